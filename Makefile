@@ -1,0 +1,31 @@
+# The two commands of the README: `make play` and `make test`. Everything else is a helper.
+.PHONY: play test deps build build-release bench format clean
+
+ARGS ?=
+
+deps:
+	@scripts/install-deps
+
+build-release: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+
+play: build-release
+	./build/release/src/marsfront $(ARGS)
+
+test: deps
+	@cmake --preset debug >/dev/null
+	@cmake --build --preset debug
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan
+	@ctest --preset tsan
+	@ctest --preset debug
+
+bench: build-release
+	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,83 @@
+#include "engine/core/input_state.h"
+
+#include "platform/config_error.h"
+
+namespace mf::engine {
+
+InputState::InputState() {
+  // Keys first, then virtual buttons, then axes.
+  for (char ch = 'A'; ch <= 'Z'; ++ch) names_.emplace_back(1, ch);
+  for (char ch = '0'; ch <= '9'; ++ch) names_.emplace_back(1, ch);
+  for (int f = 1; f <= 12; ++f) names_.push_back("F" + std::to_string(f));
+  for (const char* k : {"Escape", "Space", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
+                        "RightControl", "LeftAlt", "Up", "Down", "Left", "Right", "Mouse0", "Mouse1", "Mouse2"}) {
+    names_.emplace_back(k);
+  }
+  for (const char* b : {"Fire1", "Fire2", "Fire3", "Jump", "Reload", "Sprint", "Crouch", "Prone", "Use", "Grenade",
+                        "Submit", "Cancel", "NextWeapon", "PreviousWeapon", "LeanLeft", "LeanRight", "Zoom"}) {
+    names_.emplace_back(b);
+  }
+  first_axis_ = static_cast<input::Id>(names_.size());
+  for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X", "Look Y"}) {
+    names_.emplace_back(a);
+  }
+}
+
+bool InputState::lookup(std::string_view name, input::Id& out) const {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) {
+      out = static_cast<input::Id>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void InputState::set_down(input::Id id, bool down) {
+  if (id >= kMax || down_[id] == down) return;
+  down_[id] = down;
+  (down ? pressed_ : released_)[id] = true;
+}
+
+void InputState::set_axis(input::Id id, float value) {
+  if (id < kMax) axes_[id] = value;
+}
+
+void InputState::end_frame() {
+  pressed_.fill(false);
+  released_.fill(false);
+}
+
+void InputState::reset() {
+  down_.fill(false);
+  pressed_.fill(false);
+  released_.fill(false);
+  axes_.fill(0.0f);
+}
+
+InputState& input_state() {
+  static InputState state;
+  return state;
+}
+
+}  // namespace mf::engine
+
+namespace mf::input {
+
+Id id(std::string_view name) {
+  Id out = 0;
+  if (!engine::input_state().lookup(name, out)) throw ConfigError("unknown key, button or axis \"" + std::string(name) + "\"");
+  return out;
+}
+
+bool known(std::string_view name) {
+  Id out = 0;
+  return engine::input_state().lookup(name, out);
+}
+
+bool held(Id id) { return engine::input_state().held(id); }
+bool pressed(Id id) { return engine::input_state().pressed(id); }
+bool released(Id id) { return engine::input_state().released(id); }
+float axis(Id id) { return engine::input_state().axis(id); }
+
+}  // namespace mf::input

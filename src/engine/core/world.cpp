@@ -1,0 +1,631 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/guard.h"
+#include "engine/core/input_state.h"
+#include "platform/log.h"
+#include "platform/time.h"
+
+namespace mf::engine {
+
+namespace {
+World* g_world = nullptr;
+constexpr int kMaxFixedSteps = 8;
+constexpr double kAsyncBudgetSeconds = 0.004;  // scene building per frame in a background load
+constexpr int kMaxDestroyRounds = 16;          // on_destroy that destroys more, a few levels deep
+}  // namespace
+
+// A background load: builds over frames, then activates at the end of the frame it completes.
+class World::AsyncLoad : public SceneLoad {
+ public:
+  std::string name;
+  std::unique_ptr<SceneBuild> build;
+  float built = 0;
+  bool is_done = false, is_failed = false;
+
+  float progress() const override { return is_done ? 1.0f : 0.9f * built; }
+  bool done() const override { return is_done; }
+  bool failed() const override { return is_failed; }
+};
+
+World::World() : active_(std::make_unique<Scene>()), persistent_(std::make_unique<Scene>()) {
+  persistent_->name = "DontDestroyOnLoad";
+  persistent_->persistent = true;
+  for (auto& l : lists_) l.reserve(1024);
+  pending_start_.reserve(256);
+  starting_.reserve(256);
+}
+
+World::~World() {
+  async_loads_.clear();
+  for (Scene* s : {active_.get(), persistent_.get()}) {
+    auto roots = s->roots;
+    for (auto& r : roots) destroy_now(*r, true);
+  }
+  scheduler_.clear();
+}
+
+World& World::get() {
+  if (!g_world) g_world = new World();
+  return *g_world;
+}
+
+void World::reset() {
+  World* old = g_world;
+  g_world = nullptr;
+  delete old;
+  g_world = new World();
+  input_state().reset();
+}
+
+// ---------------------------------------------------------------- objects
+
+Ref<GameObject> World::create_object(std::string name, GameObject* parent) {
+  auto o = std::make_shared<GameObject>();
+  o->name_ = std::move(name);
+  Ref<GameObject> ref(o);
+  if (parent && parent->destroyed()) {
+    log::error("create object " + o->name_ + ": parent " + parent->name_ + " is destroyed; made at the root");
+    parent = nullptr;
+  }
+  if (parent) {
+    o->parent_ = parent;
+    o->scene_ = parent->scene_;
+    o->constructing_ = parent->constructing_;
+    parent->children_.push_back(ref);
+    o->active_in_hierarchy_ = !parent->constructing_ && parent->active_in_hierarchy_;
+  } else {
+    o->scene_ = active_.get();
+    active_->roots.push_back(ref);
+    o->active_in_hierarchy_ = true;
+  }
+  return ref;
+}
+
+Ref<GameObject> World::create_detached(std::string name) {
+  auto o = std::make_shared<GameObject>();
+  o->name_ = std::move(name);
+  o->constructing_ = true;
+  return Ref<GameObject>(o);
+}
+
+void World::attach_detached(GameObject& parent, const Ref<GameObject>& child) {
+  child->parent_ = &parent;
+  parent.children_.push_back(child);
+}
+
+Ref<Component> World::add_component(GameObject& object, const ClassInfo& cls) {
+  if (object.destroyed()) {
+    log::error("add " + cls.name + " to " + object.name_ + ": the object is destroyed");
+    return {};
+  }
+  if (!cls.create) {
+    log::error("add " + cls.name + " to " + object.name_ + ": the class cannot be created");
+    return {};
+  }
+  auto c = cls.create();
+  c->object_ = &object;
+  c->keep_object_ = object.shared_from_this();
+  Ref<Component> ref(c);
+  object.components_.push_back(ref);
+  if (!object.constructing_ && object.active_in_hierarchy_) wake(*c);
+  return ref;
+}
+
+void World::finish_construction(GameObject& o, Scene* scene) {
+  o.constructing_ = false;
+  o.scene_ = scene;
+  o.active_in_hierarchy_ = false;
+  for (std::size_t i = 0; i < o.children_.size(); ++i) finish_construction(*o.children_[i], scene);
+}
+
+void World::install(const std::vector<Ref<GameObject>>& roots, Scene& scene, GameObject* parent) {
+  for (const auto& r : roots) {
+    if (parent) {
+      r->parent_ = parent;
+      parent->children_.push_back(r);
+      finish_construction(*r, parent->scene_);
+    } else {
+      r->parent_ = nullptr;
+      scene.roots.push_back(r);
+      finish_construction(*r, &scene);
+    }
+  }
+  // Every object exists before the first awake, so awake may look any of them up.
+  for (const auto& r : roots) {
+    bool parent_active = parent ? parent->active_in_hierarchy_ : true;
+    refresh_tree(*r, parent_active);
+  }
+}
+
+void World::discard(GameObject& o) {
+  for (auto& c : o.components_) {
+    c->destroyed_ = true;
+    c->keep_object_.reset();
+  }
+  o.components_.clear();
+  for (auto& ch : o.children_) {
+    ch->parent_ = nullptr;
+    discard(*ch);
+  }
+  o.children_.clear();
+  o.destroyed_ = true;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void World::wake(Component& c) {
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    guarded(&c, "awake", [&] { c.awake(); });
+  }
+  if (c.destroyed_ || !c.object_->active_in_hierarchy_) return;
+  if (c.enabled_ && !c.enable_called_) enable(c);
+}
+
+void World::enable(Component& c) {
+  c.enable_called_ = true;
+  guarded(&c, "on_enable", [&] { c.on_enable(); });
+  if (!c.enable_called_ || c.destroyed_) return;  // switched off again inside on_enable
+  if (!c.started_) {
+    if (!c.start_queued_) {
+      c.start_queued_ = true;
+      pending_start_.push_back(c.self<Component>());
+    }
+  } else {
+    add_to_lists(c);
+  }
+}
+
+void World::disable(Component& c) {
+  if (!c.enable_called_) return;
+  c.enable_called_ = false;
+  c.start_queued_ = false;
+  remove_from_lists(c);
+  guarded(&c, "on_disable", [&] { c.on_disable(); });
+}
+
+void World::refresh_tree(GameObject& o, bool parent_active) {
+  bool now_active = parent_active && o.active_self_;
+  if (now_active == o.active_in_hierarchy_) return;
+  o.active_in_hierarchy_ = now_active;
+  // Index loops: callbacks may add components or children while we walk.
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (now_active) {
+      wake(c);
+    } else {
+      disable(c);
+      scheduler_.stop_routines(c, {});
+    }
+    if (o.active_in_hierarchy_ != now_active) return;  // a callback flipped this object again
+  }
+  for (std::size_t i = 0; i < o.children_.size(); ++i) refresh_tree(*o.children_[i], now_active);
+}
+
+void World::set_active(GameObject& o, bool active) {
+  if (o.destroyed()) {
+    log::error("set_active on destroyed object " + o.name_);
+    return;
+  }
+  if (o.active_self_ == active) return;
+  o.active_self_ = active;
+  if (o.constructing_) return;
+  bool parent_active = o.parent_ ? o.parent_->active_in_hierarchy_ : true;
+  refresh_tree(o, parent_active);
+}
+
+void World::set_enabled(Component& c, bool enabled) {
+  if (c.destroyed_) {
+    log::error("set_enabled on destroyed component " + c.class_name());
+    return;
+  }
+  if (c.enabled_ == enabled) return;
+  c.enabled_ = enabled;
+  if (c.object_->constructing_ || !c.object_->active_in_hierarchy_) return;
+  if (enabled) {
+    wake(c);
+  } else {
+    disable(c);
+  }
+}
+
+void World::set_parent(GameObject& o, GameObject* parent, bool keep_world) {
+  if (o.destroyed() || (parent && parent->destroyed())) {
+    log::error("set_parent on destroyed object " + o.name_);
+    return;
+  }
+  for (GameObject* p = parent; p; p = p->parent_) {
+    if (p == &o) {
+      log::error("set_parent: " + o.name_ + " cannot become a child of its own descendant");
+      return;
+    }
+  }
+  if (o.parent_ == parent && (parent || o.scene_ == active_.get() || o.scene_ == persistent_.get())) return;
+  vec3 wp = o.transform_.position();
+  quat wr = o.transform_.rotation();
+  vec3 ws = o.transform_.lossy_scale();
+  Ref<GameObject> keep = o.self();
+  if (o.parent_) {
+    auto& sib = o.parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), keep), sib.end());
+  } else if (o.scene_) {
+    auto& roots = o.scene_->roots;
+    roots.erase(std::remove(roots.begin(), roots.end(), keep), roots.end());
+  }
+  o.parent_ = parent;
+  Scene* scene = parent ? parent->scene_ : (o.scene_ ? o.scene_ : active_.get());
+  if (parent) {
+    parent->children_.push_back(keep);
+  } else {
+    scene->roots.push_back(keep);
+  }
+  std::function<void(GameObject&)> set_scene = [&](GameObject& g) {
+    g.scene_ = scene;
+    for (auto& ch : g.children_) set_scene(*ch);
+  };
+  set_scene(o);
+  if (keep_world) {
+    o.transform_.set_position(wp);
+    o.transform_.set_rotation(wr);
+    vec3 ps = parent ? parent->transform_.lossy_scale() : vec3(1);
+    o.transform_.set_local_scale(ws / glm::max(glm::abs(ps), vec3(1e-6f)) * glm::sign(ps));
+  }
+  if (!o.constructing_) refresh_tree(o, parent ? parent->active_in_hierarchy_ : true);
+}
+
+void World::dont_destroy_on_load(GameObject& o) {
+  GameObject* root = &o;
+  while (root->parent_) root = root->parent_;
+  if (root->scene_ == persistent_.get()) return;
+  Ref<GameObject> keep = root->self();
+  if (root->scene_) {
+    auto& roots = root->scene_->roots;
+    roots.erase(std::remove(roots.begin(), roots.end(), keep), roots.end());
+  }
+  persistent_->roots.push_back(keep);
+  std::function<void(GameObject&)> set_scene = [&](GameObject& g) {
+    g.scene_ = persistent_.get();
+    for (auto& ch : g.children_) set_scene(*ch);
+  };
+  set_scene(*root);
+}
+
+void World::destroy(const Ref<GameObject>& o, float delay) {
+  if (!o.is_set()) return;
+  if (o->destroyed()) {
+    log::error("destroy: " + o->name_ + " is already destroyed");
+    return;
+  }
+  if (delay > 0) {
+    timed_destroys_.push_back({time_.now + delay, o, {}});
+  } else {
+    destroy_objects_.push_back(o);
+  }
+}
+
+void World::destroy(const Ref<Component>& c, float delay) {
+  if (!c.is_set()) return;
+  if (c->destroyed()) {
+    log::error("destroy: component " + c->class_name() + " is already destroyed");
+    return;
+  }
+  if (delay > 0) {
+    timed_destroys_.push_back({time_.now + delay, {}, c});
+  } else {
+    destroy_components_.push_back(c);
+  }
+}
+
+void World::destroy_component_now(Component& c) {
+  if (c.destroyed_) return;
+  disable(c);
+  if (c.awoken_) guarded(&c, "on_destroy", [&] { c.on_destroy(); });
+  scheduler_.cancel_invokes(c, {});
+  scheduler_.stop_routines(c, {});
+  remove_from_lists(c);
+  c.start_queued_ = false;
+  c.destroyed_ = true;
+}
+
+void World::destroy_now(GameObject& o, bool detach) {
+  if (o.destroyed_) return;
+  Ref<GameObject> keep = o.self();
+  if (o.active_in_hierarchy_) {
+    // on_disable before on_destroy, as when the object is switched off.
+    o.active_self_ = false;
+    refresh_tree(o, false);
+  }
+  for (std::size_t i = 0; i < o.children_.size(); ++i) destroy_now(*o.children_[i], false);
+  for (std::size_t i = 0; i < o.components_.size(); ++i) destroy_component_now(*o.components_[i]);
+  o.destroyed_ = true;
+  if (detach) {
+    if (o.parent_) {
+      auto& sib = o.parent_->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), keep), sib.end());
+    } else if (o.scene_) {
+      auto& roots = o.scene_->roots;
+      roots.erase(std::remove(roots.begin(), roots.end(), keep), roots.end());
+    }
+  }
+  // Break ownership cycles; Refs held elsewhere still read the (destroyed) object safely.
+  for (auto& ch : o.children_) ch->parent_ = nullptr;
+  o.children_.clear();
+  o.components_.clear();
+  o.parent_ = nullptr;
+  o.scene_ = nullptr;
+}
+
+void World::walk(const std::function<bool(GameObject&)>& f) {
+  std::function<bool(GameObject&)> rec = [&](GameObject& g) {
+    if (!f(g)) return false;
+    for (std::size_t i = 0; i < g.children_.size(); ++i) {
+      if (!rec(*g.children_[i])) return false;
+    }
+    return true;
+  };
+  for (Scene* s : {active_.get(), persistent_.get()}) {
+    for (std::size_t i = 0; i < s->roots.size(); ++i) {
+      if (!rec(*s->roots[i])) return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- per-frame lists
+
+void World::add_to_lists(Component& c) {
+  const ClassInfo& info = c.info();
+  const bool wants[3] = {info.has_update, info.has_fixed_update, info.has_late_update};
+  for (int k = 0; k < 3; ++k) {
+    if (!wants[k] || c.list_slot_[k] >= 0 || c.list_pending_[k]) continue;
+    c.list_pending_[k] = true;
+    pending_[k].push_back(&c);
+  }
+}
+
+void World::remove_from_lists(Component& c) {
+  for (int k = 0; k < 3; ++k) {
+    if (c.list_slot_[k] >= 0) {
+      lists_[k][c.list_slot_[k]] = nullptr;
+      c.list_slot_[k] = -1;
+      list_dirty_[k] = true;
+    }
+    if (c.list_pending_[k]) {
+      c.list_pending_[k] = false;
+      auto& p = pending_[k];
+      p.erase(std::remove(p.begin(), p.end(), &c), p.end());
+    }
+  }
+}
+
+void World::merge_lists() {
+  for (int k = 0; k < 3; ++k) {
+    auto& list = lists_[k];
+    if (list_dirty_[k]) {
+      std::size_t out = 0;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (Component* c = list[i]) {
+          c->list_slot_[k] = static_cast<int32_t>(out);
+          list[out++] = c;
+        }
+      }
+      list.resize(out);
+      list_dirty_[k] = false;
+    }
+    for (Component* c : pending_[k]) {
+      if (!c->list_pending_[k]) continue;
+      c->list_pending_[k] = false;
+      c->list_slot_[k] = static_cast<int32_t>(list.size());
+      list.push_back(c);
+    }
+    pending_[k].clear();
+  }
+}
+
+void World::run_starts() {
+  starting_.clear();
+  starting_.swap(pending_start_);
+  for (auto& ref : starting_) {
+    Component& c = *ref;
+    if (c.destroyed_ || !c.start_queued_ || c.started_) continue;
+    c.start_queued_ = false;
+    c.started_ = true;
+    guarded(&c, "start", [&] { c.start(); });
+    if (c.enable_called_ && !c.destroyed_) add_to_lists(c);
+  }
+  starting_.clear();
+  // Components started this frame join the lists now, so their first update is this frame.
+  merge_lists();
+}
+
+void World::run_list(ListKind kind, const char* what) {
+  auto& list = lists_[kind];
+  const std::size_t n = list.size();  // additions wait in pending_ until the next merge
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c) continue;
+    switch (kind) {
+      case kUpdate:
+        guarded(c, what, [c] { c->update(); });
+        break;
+      case kFixed:
+        guarded(c, what, [c] { c->fixed_update(); });
+        break;
+      case kLate:
+        guarded(c, what, [c] { c->late_update(); });
+        break;
+    }
+  }
+}
+
+std::size_t World::update_list_size() const { return lists_[kUpdate].size(); }
+
+// ---------------------------------------------------------------- queue
+
+void World::post(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  queue_.push_back(std::move(work));
+}
+
+void World::drain_queue() {
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    if (queue_.empty()) return;
+    queue_run_.swap(queue_);
+  }
+  for (auto& work : queue_run_) guarded(nullptr, "main-thread work", [&] { work(); });
+  queue_run_.clear();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::request_load(std::string_view name) {
+  if (!source_ || !source_->exists(name)) {
+    log::error("load scene: there is no scene named \"" + std::string(name) + "\"");
+    return;
+  }
+  pending_load_.assign(name);
+}
+
+Ref<SceneLoad> World::load_async(std::string_view name) {
+  auto op = std::make_shared<AsyncLoad>();
+  op->name.assign(name);
+  if (!source_ || !source_->exists(name)) {
+    log::error("load scene: there is no scene named \"" + op->name + "\"");
+    op->is_failed = op->is_done = true;
+    return Ref<SceneLoad>(op);
+  }
+  op->build = source_->begin(name);
+  if (!op->build) {
+    op->is_failed = op->is_done = true;
+    return Ref<SceneLoad>(op);
+  }
+  async_loads_.push_back(op);
+  return Ref<SceneLoad>(op);
+}
+
+bool World::replace_scene(std::string_view name, std::vector<Ref<GameObject>> roots) {
+  auto old_roots = active_->roots;
+  for (auto& r : old_roots) destroy_now(*r, true);
+  active_ = std::make_unique<Scene>();
+  active_->name.assign(name);
+  install(roots, *active_, nullptr);
+  log::info("scene \"" + active_->name + "\" loaded");
+  return true;
+}
+
+bool World::load_now(std::string_view name) {
+  if (!source_ || !source_->exists(name)) {
+    log::error("load scene: there is no scene named \"" + std::string(name) + "\"");
+    return false;
+  }
+  auto build = source_->begin(name);
+  if (!build) return false;
+  build->step(1e9);
+  if (build->failed()) {
+    log::error("load scene \"" + std::string(name) + "\" failed; the current scene stays");
+    return false;
+  }
+  return replace_scene(name, build->finish());
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::run_timed_destroys() {
+  for (std::size_t i = 0; i < timed_destroys_.size();) {
+    if (timed_destroys_[i].due <= time_.now) {
+      TimedDestroy t = std::move(timed_destroys_[i]);
+      timed_destroys_[i] = std::move(timed_destroys_.back());
+      timed_destroys_.pop_back();
+      if (t.object && !t.object->destroyed()) destroy_objects_.push_back(t.object);
+      if (t.component && !t.component->destroyed()) destroy_components_.push_back(t.component);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void World::end_of_frame() {
+  for (int round = 0; round < kMaxDestroyRounds; ++round) {
+    if (destroy_objects_.empty() && destroy_components_.empty()) break;
+    destroying_objects_.swap(destroy_objects_);
+    destroying_components_.swap(destroy_components_);
+    for (auto& c : destroying_components_) {
+      if (c->destroyed()) continue;
+      Component& comp = *c;
+      destroy_component_now(comp);
+      auto& list = comp.object_->components_;
+      list.erase(std::remove(list.begin(), list.end(), c), list.end());
+    }
+    for (auto& o : destroying_objects_) destroy_now(*o, true);
+    destroying_objects_.clear();
+    destroying_components_.clear();
+  }
+
+  for (std::size_t i = 0; i < async_loads_.size();) {
+    auto op = async_loads_[i];
+    op->built = op->build->step(kAsyncBudgetSeconds);
+    if (op->build->failed()) {
+      log::error("load scene \"" + op->name + "\" failed; the current scene stays");
+      op->is_failed = op->is_done = true;
+    } else if (op->built >= 1.0f) {
+      replace_scene(op->name, op->build->finish());
+      op->is_done = true;
+    }
+    if (op->is_done) {
+      async_loads_.erase(async_loads_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+
+  if (!pending_load_.empty()) {
+    std::string name;
+    name.swap(pending_load_);
+    load_now(name);
+  }
+}
+
+void World::frame(double unscaled_dt) {
+  drain_queue();
+  if (present_ && !present_->poll()) quit_requested_ = true;
+
+  time_.unscaled_delta = static_cast<float>(std::min(unscaled_dt, 0.1));
+  time_.delta = time_.unscaled_delta * time_.scale;
+  time_.now += time_.delta;
+  time_.realtime += time_.unscaled_delta;
+
+  run_starts();
+
+  time_.fixed_accumulator += time_.delta;
+  int steps = 0;
+  const float frame_delta = time_.delta;
+  while (time_.fixed_accumulator >= mf::time::fixed_delta - 1e-7 && steps < kMaxFixedSteps) {
+    time_.in_fixed = true;
+    time_.delta = mf::time::fixed_delta;
+    run_list(kFixed, "fixed_update");
+    if (physics_) {
+      physics_->step(mf::time::fixed_delta);
+      physics_->dispatch_contacts();
+    }
+    time_.fixed_accumulator -= mf::time::fixed_delta;
+    ++steps;
+  }
+  if (steps == kMaxFixedSteps && time_.fixed_accumulator > mf::time::fixed_delta) time_.fixed_accumulator = 0;
+  time_.in_fixed = false;
+  time_.delta = frame_delta;
+
+  run_list(kUpdate, "update");
+  scheduler_.run_due(time_.now, time_.realtime);
+  run_timed_destroys();
+  run_list(kLate, "late_update");
+
+  if (present_) present_->render();
+  end_of_frame();
+  input_state().end_frame();
+  ++time_.frames;
+}
+
+}  // namespace mf::engine

@@ -1,0 +1,141 @@
+#pragma once
+// The world: loaded scenes, the lifecycle of objects and components, the frame loop, the clocks,
+// the scheduler and the main-thread queue. One per process; tests replace it with reset().
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/backends.h"
+#include "engine/core/scheduler.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+
+namespace mf::engine {
+
+struct TimeState {
+  float delta = 0;
+  float unscaled_delta = 0;
+  double now = 0;
+  double realtime = 0;
+  float scale = 1;
+  uint64_t frames = 0;
+  bool in_fixed = false;
+  double fixed_accumulator = 0;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  static World& get();
+  // Destroys every object and starts an empty world (keeps the registry and assets).
+  static void reset();
+
+  // ---- backends (not owned; null means none) ----
+  void set_scene_source(SceneSource* source) { source_ = source; }
+  SceneSource* scene_source() const { return source_; }
+  void set_physics(PhysicsBackend* physics) { physics_ = physics; }
+  void set_present(PresentBackend* present) { present_ = present; }
+
+  // ---- scenes and objects ----
+  Scene& active_scene() { return *active_; }
+  Scene& persistent_scene() { return *persistent_; }
+  Ref<GameObject> create_object(std::string name, GameObject* parent);
+  // An inert object for the loader: no scene, no lifecycle until install().
+  Ref<GameObject> create_detached(std::string name);
+  // Parents a detached child (loader use, no lifecycle).
+  void attach_detached(GameObject& parent, const Ref<GameObject>& child);
+  Ref<Component> add_component(GameObject& object, const ClassInfo& cls);
+  // Puts built objects into a scene (or under parent) and runs their awake / on_enable.
+  void install(const std::vector<Ref<GameObject>>& roots, Scene& scene, GameObject* parent);
+  // Drops an inert tree that will never be installed (breaks its ownership cycles).
+  void discard(GameObject& object);
+
+  void set_active(GameObject& object, bool active);
+  void set_enabled(Component& component, bool enabled);
+  void set_parent(GameObject& object, GameObject* parent, bool keep_world);
+  void dont_destroy_on_load(GameObject& object);
+  void destroy(const Ref<GameObject>& object, float delay);
+  void destroy(const Ref<Component>& component, float delay);
+
+  // Calls f on every object of the loaded scenes (active scene first), depth first.
+  // Return false from f to stop.
+  void walk(const std::function<bool(GameObject&)>& f);
+
+  // ---- scheduling ----
+  Scheduler& scheduler() { return scheduler_; }
+  void post(std::function<void()> work);
+
+  // ---- scenes by name ----
+  const std::string& active_scene_name() const { return active_->name; }
+  void request_load(std::string_view name);
+  Ref<SceneLoad> load_async(std::string_view name);
+  // Loads at once (outside a frame: start-up and tests). False when it cannot be built.
+  bool load_now(std::string_view name);
+
+  // ---- frame ----
+  void frame(double unscaled_dt);
+  TimeState& time() { return time_; }
+  bool quit_requested() const { return quit_requested_; }
+  void request_quit() { quit_requested_ = true; }
+
+  std::size_t update_list_size() const;
+
+ private:
+  class AsyncLoad;
+  enum ListKind { kUpdate = 0, kFixed = 1, kLate = 2 };
+
+  void wake(Component& c);
+  void enable(Component& c);
+  void disable(Component& c);
+  void refresh_tree(GameObject& o, bool parent_active);
+  void add_to_lists(Component& c);
+  void remove_from_lists(Component& c);
+  void merge_lists();
+  void run_starts();
+  void run_list(ListKind kind, const char* what);
+  void end_of_frame();
+  void destroy_now(GameObject& o, bool detach);
+  void destroy_component_now(Component& c);
+  void finish_construction(GameObject& o, Scene* scene);
+  bool replace_scene(std::string_view name, std::vector<Ref<GameObject>> roots);
+  void run_timed_destroys();
+  void drain_queue();
+
+  std::unique_ptr<Scene> active_, persistent_;
+  SceneSource* source_ = nullptr;
+  PhysicsBackend* physics_ = nullptr;
+  PresentBackend* present_ = nullptr;
+
+  TimeState time_;
+  Scheduler scheduler_;
+  bool quit_requested_ = false;
+
+  std::vector<Component*> lists_[3];
+  std::vector<Component*> pending_[3];
+  bool list_dirty_[3] = {false, false, false};
+  std::vector<Ref<Component>> pending_start_, starting_;
+
+  std::vector<Ref<GameObject>> destroy_objects_, destroying_objects_;
+  std::vector<Ref<Component>> destroy_components_, destroying_components_;
+  struct TimedDestroy {
+    double due;
+    Ref<GameObject> object;
+    Ref<Component> component;
+  };
+  std::vector<TimedDestroy> timed_destroys_;
+
+  std::string pending_load_;
+  std::vector<std::shared_ptr<AsyncLoad>> async_loads_;
+
+  std::mutex queue_mutex_;
+  std::vector<std::function<void()>> queue_, queue_run_;
+};
+
+}  // namespace mf::engine

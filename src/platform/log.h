@@ -1,0 +1,44 @@
+#pragma once
+// The engine log: stderr and a file in the data directory. Release builds keep only errors.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace mf {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+namespace log {
+
+// Writes one line at the given level to every sink.
+void write(LogLevel level, std::string_view line);
+
+inline void debug(std::string_view line) { write(LogLevel::Debug, line); }
+inline void info(std::string_view line) { write(LogLevel::Info, line); }
+inline void warn(std::string_view line) { write(LogLevel::Warning, line); }
+inline void error(std::string_view line) { write(LogLevel::Error, line); }
+
+// Lowest level that reaches stderr and the file (release builds default to Error).
+void set_min_level(LogLevel level);
+LogLevel min_level();
+
+// Extra sink that sees every line at every level (the scenario driver records them). Returns an id.
+using Sink = std::function<void(LogLevel, std::string_view)>;
+int add_sink(Sink sink);
+void remove_sink(int id);
+
+// Opens (appends to) a log file; an empty path closes it.
+void set_file(const std::string& path);
+
+}  // namespace log
+
+// Builds a string from streamable parts: str("hit ", 3, " at ", 1.5f).
+template <class... A>
+std::string str(const A&... parts) {
+  std::ostringstream out;
+  (out << ... << parts);
+  return out.str();
+}
+
+}  // namespace mf

@@ -1,0 +1,41 @@
+#pragma once
+// PrefsStore: the persistent store of named 32-bit ints and floats. An absent key reads as 0 / 0.0;
+// a key read as the other type than it was written reads as absent. Writes persist before they return.
+#include <cstdint>
+#include <string_view>
+
+namespace mf {
+
+class PrefsStore {
+ public:
+  static int32_t GetInt(std::string_view key);
+  static void SetInt(std::string_view key, int32_t value);
+  static float GetFloat(std::string_view key);
+  static void SetFloat(std::string_view key, float value);
+
+  // Not used by the game; for set-up, tests and the scenario driver.
+  static bool HasKey(std::string_view key);
+  static void DeleteAll();
+};
+
+// The backend PrefsStore delegates to; the engine installs one at start (SQLite or in-memory).
+class PrefsBackend {
+ public:
+  virtual ~PrefsBackend() = default;
+  virtual bool get_int(std::string_view key, int32_t& out) const = 0;
+  virtual bool get_float(std::string_view key, float& out) const = 0;
+  virtual void set_int(std::string_view key, int32_t value) = 0;
+  virtual void set_float(std::string_view key, float value) = 0;
+  virtual bool has(std::string_view key) const = 0;
+  virtual void clear() = 0;
+};
+
+// Installs the backend (not owned); nullptr restores the built-in in-memory store.
+void set_prefs_backend(PrefsBackend* backend);
+// The installed backend, or the built-in in-memory store when none is installed.
+PrefsBackend& prefs_backend();
+// Restores the built-in store if backend is the installed one (backends call it when destroyed, so
+// PrefsStore never reaches a dead backend); otherwise does nothing.
+void release_prefs_backend(PrefsBackend* backend);
+
+}  // namespace mf

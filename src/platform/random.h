@@ -1,0 +1,18 @@
+#pragma once
+// The one engine random generator, seeded by --seed. Integer draws say whether the top is included.
+#include <cstdint>
+
+namespace mf::random {
+
+enum class Top { Included, Excluded };
+
+void seed(uint64_t seed);
+uint64_t current_seed();
+// A whole number from lo to hi; with Top::Excluded hi itself never comes (and lo >= hi gives lo).
+int range(int lo, int hi, Top top);
+// A float in [lo, hi].
+float range(float lo, float hi);
+// A float in [0, 1].
+float value();
+
+}  // namespace mf::random
