@@ -1,0 +1,53 @@
+// PrefsStore's static operations: each one delegates to the installed backend.
+#include "platform/prefs.h"
+
+#include <atomic>
+
+#include "engine/store/memory_prefs.h"
+
+namespace mf {
+namespace {
+
+// nullptr means the built-in store. Acquire/release so a backend set up on one thread is seen whole on
+// another.
+constinit std::atomic<PrefsBackend*> g_backend{nullptr};
+
+// The built-in in-memory store. Never destroyed, so a read during static destruction is still safe.
+PrefsBackend& builtin_backend() {
+  static engine::MemoryPrefs* const store = new engine::MemoryPrefs();
+  return *store;
+}
+
+}  // namespace
+
+void set_prefs_backend(PrefsBackend* backend) { g_backend.store(backend, std::memory_order_release); }
+
+PrefsBackend& prefs_backend() {
+  PrefsBackend* backend = g_backend.load(std::memory_order_acquire);
+  return backend != nullptr ? *backend : builtin_backend();
+}
+
+void release_prefs_backend(PrefsBackend* backend) {
+  if (backend == nullptr) return;
+  g_backend.compare_exchange_strong(backend, nullptr, std::memory_order_acq_rel);
+}
+
+int32_t PrefsStore::GetInt(std::string_view key) {
+  int32_t value = 0;
+  return prefs_backend().get_int(key, value) ? value : 0;
+}
+
+void PrefsStore::SetInt(std::string_view key, int32_t value) { prefs_backend().set_int(key, value); }
+
+float PrefsStore::GetFloat(std::string_view key) {
+  float value = 0.0f;
+  return prefs_backend().get_float(key, value) ? value : 0.0f;
+}
+
+void PrefsStore::SetFloat(std::string_view key, float value) { prefs_backend().set_float(key, value); }
+
+bool PrefsStore::HasKey(std::string_view key) { return prefs_backend().has(key); }
+
+void PrefsStore::DeleteAll() { prefs_backend().clear(); }
+
+}  // namespace mf

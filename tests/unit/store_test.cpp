@@ -1,0 +1,703 @@
+// The preferences store: PrefsStore over its backends, and the SQLite store's persistence, repair,
+// read-only and full-disk behaviour and durability against a killed process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/store/memory_prefs.h"
+#include "engine/store/sqlite_prefs.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mf::PrefsStore;
+using mf::engine::MemoryPrefs;
+using mf::engine::SqliteOptions;
+using mf::engine::SqlitePrefs;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "mf-store-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  fs::path db() const { return path_ / "prefs.db"; }
+
+ private:
+  fs::path path_;
+};
+
+// Records every log line written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    id_ = mf::log::add_sink([this](mf::LogLevel level, std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(level, std::string(line));
+    });
+  }
+  ~LogCapture() { mf::log::remove_sink(id_); }
+  std::vector<std::string> errors() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [level, line] : lines_)
+      if (level == mf::LogLevel::Error) out.push_back(line);
+    return out;
+  }
+  std::string all() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& entry : lines_) out += entry.second + "\n";
+    return out;
+  }
+
+ private:
+  int id_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<mf::LogLevel, std::string>> lines_;
+};
+
+// Installs a backend for the test and restores the built-in store after it.
+class Installed {
+ public:
+  explicit Installed(mf::PrefsBackend* backend) { mf::set_prefs_backend(backend); }
+  ~Installed() { mf::set_prefs_backend(nullptr); }
+};
+
+// PRAGMA integrity_check on a database file, through SQLite directly: "ok" or what is wrong.
+std::string integrity_of(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::string verdict;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    verdict = std::string("cannot open: ") + sqlite3_errmsg(db);
+  } else {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK) {
+      verdict = sqlite3_errmsg(db);
+    } else {
+      while (sqlite3_step(stmt) == SQLITE_ROW) verdict += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      if (verdict.empty()) verdict = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close_v2(db);
+  return verdict;
+}
+
+// The first result column of a one-row query on a database file, as text.
+std::string query_text(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    out = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close_v2(db);
+  return out;
+}
+
+std::vector<fs::path> files_starting_with(const fs::path& dir, const std::string& prefix) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) out.push_back(entry.path());
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// PrefsStore and the built-in store
+
+TEST(PrefsStore, BuiltInStoreServesUntilABackendIsInstalled) {
+  mf::set_prefs_backend(nullptr);
+  PrefsStore::DeleteAll();
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 0);
+  PrefsStore::SetInt("TotalCoins", 250);
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 250);
+
+  MemoryPrefs other;
+  {
+    Installed installed(&other);
+    EXPECT_EQ(&mf::prefs_backend(), &other);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 0);
+    PrefsStore::SetInt("TotalCoins", 7);
+  }
+  // nullptr brought the built-in store back, with its own values.
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 250);
+  int32_t value = 0;
+  EXPECT_TRUE(other.get_int("TotalCoins", value));
+  EXPECT_EQ(value, 7);
+  PrefsStore::DeleteAll();
+}
+
+TEST(PrefsStore, DestroyedBackendUninstallsItself) {
+  mf::set_prefs_backend(nullptr);
+  PrefsStore::DeleteAll();
+  {
+    auto temp = std::make_unique<MemoryPrefs>();
+    mf::set_prefs_backend(temp.get());
+    PrefsStore::SetInt("lvlwin", 3);
+  }
+  EXPECT_FALSE(PrefsStore::HasKey("lvlwin"));
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 0);
+  PrefsStore::SetInt("lvlwin", 1);  // reaches the built-in store, not freed memory
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 1);
+  PrefsStore::DeleteAll();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The four operations, on every backend through PrefsStore
+
+enum class Backend { Memory, Sqlite };
+
+class PrefsOperations : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Memory) {
+      backend_ = std::make_unique<MemoryPrefs>();
+    } else {
+      backend_ = SqlitePrefs::open(dir_.str());
+    }
+    mf::set_prefs_backend(backend_.get());
+  }
+  void TearDown() override { mf::set_prefs_backend(nullptr); }
+
+  TempDir dir_;
+  std::unique_ptr<mf::PrefsBackend> backend_;
+};
+
+TEST_P(PrefsOperations, AbsentKeysReadAsZero) {
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 0);
+  EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.0f);
+  EXPECT_FALSE(PrefsStore::HasKey("TotalCoins"));
+  EXPECT_FALSE(PrefsStore::HasKey("Music"));
+}
+
+TEST_P(PrefsOperations, IntsAndFloatsReadBackAsWritten) {
+  PrefsStore::SetInt("TotalCoins", 1500);
+  PrefsStore::SetInt("Low", std::numeric_limits<int32_t>::min());
+  PrefsStore::SetInt("High", std::numeric_limits<int32_t>::max());
+  PrefsStore::SetInt("Negative", -42);
+  PrefsStore::SetFloat("Music", 0.75f);
+  PrefsStore::SetFloat("Tiny", std::numeric_limits<float>::denorm_min());
+  PrefsStore::SetFloat("Big", std::numeric_limits<float>::max());
+  PrefsStore::SetFloat("MinusZero", -0.0f);
+  PrefsStore::SetFloat("Infinity", -std::numeric_limits<float>::infinity());
+  PrefsStore::SetFloat("NaN", std::numeric_limits<float>::quiet_NaN());
+
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 1500);
+  EXPECT_EQ(PrefsStore::GetInt("Low"), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(PrefsStore::GetInt("High"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(PrefsStore::GetInt("Negative"), -42);
+  EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.75f);
+  EXPECT_EQ(PrefsStore::GetFloat("Tiny"), std::numeric_limits<float>::denorm_min());
+  EXPECT_EQ(PrefsStore::GetFloat("Big"), std::numeric_limits<float>::max());
+  EXPECT_TRUE(std::signbit(PrefsStore::GetFloat("MinusZero")));
+  EXPECT_EQ(PrefsStore::GetFloat("Infinity"), -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(PrefsStore::GetFloat("NaN")));
+  EXPECT_TRUE(PrefsStore::HasKey("TotalCoins"));
+  EXPECT_TRUE(PrefsStore::HasKey("Music"));
+}
+
+TEST_P(PrefsOperations, LaterWriteReplacesEarlier) {
+  PrefsStore::SetInt("lvlwin", 2);
+  PrefsStore::SetInt("lvlwin", 3);
+  PrefsStore::SetFloat("SoundFX", 1.0f);
+  PrefsStore::SetFloat("SoundFX", 0.25f);
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 3);
+  EXPECT_EQ(PrefsStore::GetFloat("SoundFX"), 0.25f);
+}
+
+TEST_P(PrefsOperations, KeyReadAsTheOtherTypeReadsAsAbsent) {
+  PrefsStore::SetInt("Gun3", 1);
+  PrefsStore::SetFloat("Music", 0.5f);
+  EXPECT_EQ(PrefsStore::GetFloat("Gun3"), 0.0f);
+  EXPECT_EQ(PrefsStore::GetInt("Music"), 0);
+  // Still there for their own type.
+  EXPECT_EQ(PrefsStore::GetInt("Gun3"), 1);
+  EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.5f);
+}
+
+TEST_P(PrefsOperations, WritingTheOtherTypeReplacesTheKey) {
+  PrefsStore::SetInt("Auto", 1);
+  PrefsStore::SetFloat("Auto", 2.5f);
+  EXPECT_EQ(PrefsStore::GetInt("Auto"), 0);
+  EXPECT_EQ(PrefsStore::GetFloat("Auto"), 2.5f);
+  PrefsStore::SetInt("Auto", 4);
+  EXPECT_EQ(PrefsStore::GetInt("Auto"), 4);
+  EXPECT_EQ(PrefsStore::GetFloat("Auto"), 0.0f);
+}
+
+TEST_P(PrefsOperations, KeysAreExactBytes) {
+  PrefsStore::SetInt("Gun1", 1);
+  EXPECT_EQ(PrefsStore::GetInt("gun1"), 0);
+  EXPECT_EQ(PrefsStore::GetInt("Gun1 "), 0);
+  PrefsStore::SetInt("", 5);
+  PrefsStore::SetInt("it's \"quoted\"; DROP TABLE prefs; --", 6);
+  PrefsStore::SetInt("Münze €", 7);
+  const std::string longer = "Gun9-and-more";
+  PrefsStore::SetInt(std::string_view(longer).substr(0, 4), 9);  // a view that is not NUL-terminated
+  EXPECT_EQ(PrefsStore::GetInt(""), 5);
+  EXPECT_EQ(PrefsStore::GetInt("it's \"quoted\"; DROP TABLE prefs; --"), 6);
+  EXPECT_EQ(PrefsStore::GetInt("Münze €"), 7);
+  EXPECT_EQ(PrefsStore::GetInt("Gun9"), 9);
+  EXPECT_EQ(PrefsStore::GetInt("Gun1"), 1);
+}
+
+TEST_P(PrefsOperations, DeleteAllEmptiesTheStore) {
+  PrefsStore::SetInt("TotalCoins", 10);
+  PrefsStore::SetFloat("Music", 1.0f);
+  PrefsStore::DeleteAll();
+  EXPECT_FALSE(PrefsStore::HasKey("TotalCoins"));
+  EXPECT_FALSE(PrefsStore::HasKey("Music"));
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 0);
+  PrefsStore::SetInt("TotalCoins", 3);
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PrefsOperations, ::testing::Values(Backend::Memory, Backend::Sqlite),
+                         [](const auto& info) { return info.param == Backend::Memory ? "Memory" : "Sqlite"; });
+
+// ---------------------------------------------------------------------------------------------------
+// SQLite store: persistence and files
+
+TEST(SqlitePrefs, ValuesSurviveReopen) {
+  TempDir dir;
+  LogCapture log;
+  {
+    auto store = SqlitePrefs::open(dir.str());
+    EXPECT_TRUE(store->persistent());
+    EXPECT_EQ(store->path(), dir.db().string());
+    Installed installed(store.get());
+    PrefsStore::SetInt("TotalCoins", 1200);
+    PrefsStore::SetInt("lvlwin", 4);
+    for (int gun = 1; gun <= 9; ++gun) PrefsStore::SetInt("Gun" + std::to_string(gun), gun % 2);
+    PrefsStore::SetFloat("Music", 1.0f);
+    PrefsStore::SetFloat("SoundFX", 0.3f);
+    PrefsStore::SetInt("Retyped", 5);
+    PrefsStore::SetFloat("Retyped", 0.125f);
+    PrefsStore::SetFloat("NaN", std::numeric_limits<float>::quiet_NaN());
+  }
+  auto store = SqlitePrefs::open(dir.str());
+  Installed installed(store.get());
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 1200);
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 4);
+  for (int gun = 1; gun <= 9; ++gun) EXPECT_EQ(PrefsStore::GetInt("Gun" + std::to_string(gun)), gun % 2);
+  EXPECT_EQ(PrefsStore::GetFloat("Music"), 1.0f);
+  EXPECT_EQ(PrefsStore::GetFloat("SoundFX"), 0.3f);
+  EXPECT_EQ(PrefsStore::GetInt("Retyped"), 0);
+  EXPECT_EQ(PrefsStore::GetFloat("Retyped"), 0.125f);
+  EXPECT_TRUE(std::isnan(PrefsStore::GetFloat("NaN")));
+  EXPECT_FALSE(PrefsStore::HasKey("Auto"));
+  EXPECT_TRUE(log.errors().empty()) << log.all();
+}
+
+TEST(SqlitePrefs, DeleteAllSurvivesReopen) {
+  TempDir dir;
+  {
+    auto store = SqlitePrefs::open(dir.str());
+    store->set_int("TotalCoins", 5);
+    store->clear();
+    store->set_int("FirstTime", 1);
+  }
+  auto store = SqlitePrefs::open(dir.str());
+  EXPECT_FALSE(store->has("TotalCoins"));
+  int32_t value = 0;
+  EXPECT_TRUE(store->get_int("FirstTime", value));
+  EXPECT_EQ(value, 1);
+}
+
+TEST(SqlitePrefs, UsesWalAndKeepsABackupOfTheLastCleanStart) {
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 100); }
+  {
+    auto store = SqlitePrefs::open(dir.str());  // clean start: backs up TotalCoins = 100
+    EXPECT_EQ(query_text(dir.db(), "PRAGMA journal_mode"), "wal");
+    store->set_int("TotalCoins", 200);  // after the backup: not in it
+  }
+  const fs::path backup = dir.path() / "prefs.db.bak";
+  ASSERT_TRUE(fs::exists(backup));
+  EXPECT_EQ(integrity_of(backup), "ok");
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "100");
+  EXPECT_EQ(query_text(dir.db(), "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "200");
+  EXPECT_FALSE(fs::exists(dir.path() / "prefs.db.bak.tmp"));
+}
+
+TEST(SqlitePrefs, CreatesItsDirectory) {
+  TempDir dir;
+  const fs::path nested = dir.path() / "xdg" / "marsfront";
+  LogCapture log;
+  {
+    auto store = SqlitePrefs::open(nested.string());
+    EXPECT_TRUE(store->persistent());
+    store->set_int("privacy", 1);
+  }
+  EXPECT_TRUE(fs::exists(nested / "prefs.db"));
+  EXPECT_TRUE(log.errors().empty()) << log.all();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQLite store: damaged databases are moved aside and the backup restored
+
+struct Damage {
+  const char* name;
+  std::function<void(const fs::path& db)> apply;
+};
+
+void overwrite(const fs::path& file, std::uintmax_t offset, const std::string& bytes) {
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string random_bytes(std::size_t count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out(count, '\0');
+  for (char& c : out) c = static_cast<char>(rng() & 0xff);
+  return out;
+}
+
+const Damage kDamages[] = {
+    {"Garbage", [](const fs::path& db) { overwrite(db, 0, random_bytes(fs::file_size(db), 1)); }},
+    {"TruncatedToZero", [](const fs::path& db) { fs::resize_file(db, 0); }},
+    {"TruncatedInsideHeader", [](const fs::path& db) { fs::resize_file(db, 60); }},
+    {"TruncatedToFirstPage", [](const fs::path& db) { fs::resize_file(db, 4096); }},
+    {"TruncatedMidPage", [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2 + 100); }},
+    {"HeaderMagicOverwritten", [](const fs::path& db) { overwrite(db, 0, "This is no db!!"); }},
+    {"TablePageScrambled", [](const fs::path& db) { overwrite(db, 4096 + 8, random_bytes(2000, 2)); }},
+    {"LastPageZeroed", [](const fs::path& db) { overwrite(db, fs::file_size(db) - 4096, std::string(4096, '\0')); }},
+    {"TextFile",
+     [](const fs::path& db) {
+       fs::remove(db);
+       std::ofstream(db) << "TotalCoins=1000000\n";
+     }},
+    {"ForeignSqliteDatabase",
+     [](const fs::path& db) {
+       fs::remove(db);
+       sqlite3* raw = nullptr;
+       sqlite3_open(db.c_str(), &raw);
+       sqlite3_exec(raw, "CREATE TABLE scores(name TEXT, points INTEGER)", nullptr, nullptr, nullptr);
+       sqlite3_close(raw);
+     }},
+};
+
+class DamagedDatabase : public ::testing::TestWithParam<Damage> {};
+
+// A store with enough keys to span several pages, closed and reopened once so the backup holds them.
+void fill_and_back_up(const TempDir& dir) {
+  {
+    auto store = SqlitePrefs::open(dir.str());
+    store->set_int("TotalCoins", 4321);
+    store->set_float("Music", 0.5f);
+    for (int i = 0; i < 300; ++i) store->set_int("filler_key_" + std::to_string(i), i);
+  }
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 9999); }  // after the backup: lost on restore
+}
+
+TEST_P(DamagedDatabase, IsMovedAsideAndTheBackupRestored) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  ASSERT_GT(fs::file_size(dir.db()), 3 * 4096u);
+  GetParam().apply(dir.db());
+
+  LogCapture log;
+  {
+    auto store = SqlitePrefs::open(dir.str());
+    EXPECT_TRUE(store->persistent());
+    Installed installed(store.get());
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 4321);
+    EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.5f);
+    EXPECT_EQ(PrefsStore::GetInt("filler_key_299"), 299);
+    PrefsStore::SetInt("lvlwin", 2);  // the restored store is writable
+  }
+  const auto aside = files_starting_with(dir.path(), "prefs.db.corrupt-");
+  ASSERT_EQ(aside.size(), 1u) << log.all();
+  bool named = false;
+  for (const auto& line : log.errors()) named = named || line.find(aside[0].string()) != std::string::npos;
+  EXPECT_TRUE(named) << "the log does not name " << aside[0] << ":\n" << log.all();
+
+  EXPECT_EQ(integrity_of(dir.db()), "ok");
+  auto store = SqlitePrefs::open(dir.str());
+  int32_t value = 0;
+  EXPECT_TRUE(store->get_int("lvlwin", value));
+  EXPECT_EQ(value, 2);
+  EXPECT_TRUE(store->get_int("TotalCoins", value));
+  EXPECT_EQ(value, 4321);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatabase, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlitePrefs, DamagedDatabaseWithoutBackupStartsEmpty) {
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 5); }
+  fs::remove(dir.path() / "prefs.db.bak");
+  overwrite(dir.db(), 0, random_bytes(4096, 3));
+  LogCapture log;
+  auto store = SqlitePrefs::open(dir.str());
+  EXPECT_TRUE(store->persistent());
+  EXPECT_FALSE(store->has("TotalCoins"));
+  EXPECT_EQ(files_starting_with(dir.path(), "prefs.db.corrupt-").size(), 1u);
+  EXPECT_FALSE(log.errors().empty());
+  store->set_int("TotalCoins", 6);
+  store.reset();
+  EXPECT_EQ(integrity_of(dir.db()), "ok");
+}
+
+TEST(SqlitePrefs, DamagedBackupIsNotRestored) {
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 5); }
+  { SqlitePrefs::open(dir.str()); }
+  overwrite(dir.path() / "prefs.db.bak", 0, random_bytes(4096, 4));
+  overwrite(dir.db(), 0, random_bytes(4096, 5));
+  LogCapture log;
+  auto store = SqlitePrefs::open(dir.str());
+  EXPECT_TRUE(store->persistent());
+  EXPECT_FALSE(store->has("TotalCoins"));
+  EXPECT_NE(log.all().find("prefs.db.bak"), std::string::npos) << log.all();
+  store->set_int("TotalCoins", 6);
+  store.reset();
+  EXPECT_EQ(integrity_of(dir.db()), "ok");
+  // The next clean start replaces the damaged backup with a good one.
+  { SqlitePrefs::open(dir.str()); }
+  EXPECT_EQ(integrity_of(dir.path() / "prefs.db.bak"), "ok");
+}
+
+TEST(SqlitePrefs, TwoDamagesInOneSecondKeepBothFiles) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  for (int i = 0; i < 2; ++i) {
+    fs::resize_file(dir.db(), 0);
+    SqlitePrefs::open(dir.str());
+  }
+  EXPECT_EQ(files_starting_with(dir.path(), "prefs.db.corrupt-").size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQLite store: a store that cannot be written says so once and play goes on in memory
+
+TEST(SqlitePrefs, ReadOnlyStoreLogsOneErrorAndPlaysOnInMemory) {
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 50); }
+
+  LogCapture log;
+  {
+    SqliteOptions opts;
+    opts.read_only = true;
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    Installed installed(store.get());
+    EXPECT_FALSE(store->persistent());
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 50);  // what the player had is still read
+    PrefsStore::SetInt("TotalCoins", 70);
+    PrefsStore::SetFloat("Music", 0.5f);
+    for (int i = 0; i < 20; ++i) PrefsStore::SetInt("lvlwin", i);
+    PrefsStore::DeleteAll();
+    PrefsStore::SetInt("TotalCoins", 80);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 80);
+    EXPECT_FALSE(PrefsStore::HasKey("Music"));
+  }
+  const auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u) << log.all();
+  EXPECT_NE(errors[0].find(dir.db().string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("read-only"), std::string::npos) << errors[0];
+
+  auto store = SqlitePrefs::open(dir.str());  // nothing of that run reached the file
+  int32_t value = 0;
+  EXPECT_TRUE(store->get_int("TotalCoins", value));
+  EXPECT_EQ(value, 50);
+}
+
+TEST(SqlitePrefs, FullDiskLogsOneErrorAndPlaysOnInMemory) {
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 50); }
+
+  LogCapture log;
+  int first_lost = -1;
+  constexpr int kKeys = 400;
+  {
+    SqliteOptions opts;
+    opts.max_page_count = 1;  // no growth past the current size
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    Installed installed(store.get());
+    const std::string padding(60, 'x');
+    for (int i = 0; i < kKeys; ++i) {
+      PrefsStore::SetInt(padding + std::to_string(i), i);
+      if (first_lost < 0 && !store->persistent()) first_lost = i;
+    }
+    ASSERT_GE(first_lost, 0) << "the database never filled up";
+    for (int i = 0; i < kKeys; ++i) EXPECT_EQ(PrefsStore::GetInt(padding + std::to_string(i)), i);
+    PrefsStore::SetInt("TotalCoins", 60);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 60);
+  }
+  const auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u) << log.all();
+  EXPECT_NE(errors[0].find(dir.db().string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("full"), std::string::npos) << errors[0];
+
+  // The file holds everything written before the disk filled, and is sound.
+  EXPECT_EQ(integrity_of(dir.db()), "ok");
+  auto store = SqlitePrefs::open(dir.str());
+  const std::string padding(60, 'x');
+  int32_t value = -1;
+  EXPECT_TRUE(store->get_int(padding + std::to_string(first_lost - 1), value));
+  EXPECT_EQ(value, first_lost - 1);
+  EXPECT_FALSE(store->has(padding + std::to_string(first_lost)));
+  EXPECT_TRUE(store->get_int("TotalCoins", value));
+  EXPECT_EQ(value, 50);
+}
+
+TEST(SqlitePrefs, UnreachableDirectoryLogsOneErrorAndPlaysOnInMemory) {
+  TempDir dir;
+  const fs::path file = dir.path() / "a-file";
+  std::ofstream(file) << "x";
+  LogCapture log;
+  auto store = SqlitePrefs::open((file / "marsfront").string());  // ENOTDIR: cannot be created
+  Installed installed(store.get());
+  EXPECT_FALSE(store->persistent());
+  PrefsStore::SetInt("TotalCoins", 10);
+  PrefsStore::SetInt("TotalCoins", 11);
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 11);
+  const auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u) << log.all();
+  EXPECT_NE(errors[0].find((file / "marsfront" / "prefs.db").string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("Not a directory"), std::string::npos) << errors[0];
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQLite store: a writer killed at random moments loses nothing it acknowledged
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Child start_writer(const std::string& tool, const std::string& dir) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  std::string arg0 = tool, arg1 = dir;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    dup2(fds[1], STDOUT_FILENO);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return {};
+  }
+  return {pid, fds[0]};
+}
+
+// Reads complete lines from fd until the deadline (or EOF); returns false at EOF.
+bool read_acks(int fd, std::string& pending, int64_t& last, int& count, std::chrono::steady_clock::time_point until) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+    if (ready <= 0) return true;  // deadline
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+      last = std::stoll(pending.substr(0, nl));
+      ++count;
+    }
+  }
+}
+
+TEST(SqlitePrefsDurability, WriterKilledAtRandomMomentsLosesNothingAcknowledged) {
+  const std::string tool = std::string(MF_TEST_TOOLS_DIR) + "/store_writer";
+  ASSERT_TRUE(fs::exists(tool)) << tool;
+  TempDir dir;
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> delay_ms(0, 30);
+
+  int64_t acked = 0;  // the highest value any writer acknowledged
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Child child = start_writer(tool, dir.str());
+    ASSERT_GT(child.pid, 0);
+    using clock = std::chrono::steady_clock;
+    std::string pending;
+    int count = 0;
+    int64_t last = acked;
+    // Every fourth round the kill may land while the store is still opening; the others, while writing.
+    const auto started = clock::now();
+    if (round % 4 != 0) {
+      const auto give_up = started + std::chrono::seconds(10);
+      while (count == 0 && clock::now() < give_up &&
+             read_acks(child.out, pending, last, count, std::min(give_up, clock::now() + std::chrono::milliseconds(5)))) {
+      }
+      ASSERT_GT(count, 0) << "the writer acknowledged nothing";
+    }
+    const auto kill_at = clock::now() + std::chrono::milliseconds(delay_ms(rng));
+    const bool alive = read_acks(child.out, pending, last, count, kill_at);
+    kill(child.pid, SIGKILL);
+    // Whatever it printed before it died was acknowledged too: read up to the end of the pipe.
+    const bool hung = read_acks(child.out, pending, last, count, clock::now() + std::chrono::seconds(5));
+    close(child.out);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    ASSERT_TRUE(alive && !hung && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer ended by itself, status " << status;
+    ASSERT_GE(last, acked);
+    acked = last;
+
+    // A kill before the store was first created leaves no database yet.
+    if (acked > 0 || fs::exists(dir.db())) {
+      ASSERT_EQ(integrity_of(dir.db()), "ok");
+    }
+    LogCapture log;
+    auto store = SqlitePrefs::open(dir.str());
+    EXPECT_TRUE(log.errors().empty()) << log.all();
+    int32_t counter = 0;
+    float counter_f = 0;
+    if (acked > 0) {
+      ASSERT_TRUE(store->get_int("counter", counter));
+      ASSERT_TRUE(store->get_float("counter_f", counter_f));
+    }
+    // At least what was acknowledged; at most the one write in flight when it died.
+    EXPECT_GE(counter, acked);
+    EXPECT_LE(counter, acked + 1);
+    EXPECT_GE(static_cast<int64_t>(counter_f), acked);
+    EXPECT_LE(static_cast<int64_t>(counter_f), counter);
+  }
+  EXPECT_GT(acked, 0);
+}
+
+}  // namespace
