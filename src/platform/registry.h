@@ -52,6 +52,7 @@ struct TypeDesc {
   Ref<Component> (*read_component)(const void* field) = nullptr;
   bool (*assign_asset)(void* field, const Ref<Asset>& a) = nullptr;
   Ref<Asset> (*read_asset)(const void* field) = nullptr;
+  void (*reset_ref)(void* field) = nullptr;  // Component and asset references: unset the field
   std::string asset_kind;  // Asset: the asset registry's kind ("audio", "sprite", ...)
 };
 
@@ -198,6 +199,7 @@ const TypeDesc* make_type_desc() {
         return true;
       };
       d->read_component = [](const void* field) { return Ref<Component>(*static_cast<const Ref<U>*>(field)); };
+      d->reset_ref = [](void* field) { static_cast<Ref<U>*>(field)->reset(); };
     } else {
       static_assert(std::is_base_of_v<Asset, U>, "Ref field of an unsupported type");
       d->kind = Kind::Asset;
@@ -210,6 +212,7 @@ const TypeDesc* make_type_desc() {
         return true;
       };
       d->read_asset = [](const void* field) { return Ref<Asset>(*static_cast<const Ref<U>*>(field)); };
+      d->reset_ref = [](void* field) { static_cast<Ref<U>*>(field)->reset(); };
     }
   } else if constexpr (requires { T::kRecordName; }) {
     d->kind = Kind::Record;
