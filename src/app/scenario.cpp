@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/script_hooks.h"
 #include "app/script_line.h"
 #include "app/state_dump.h"
 #include "app/target.h"
@@ -83,6 +84,7 @@ class Driver {
       std::fprintf(stderr, "%s: cannot read the script\n", file_.c_str());
       return 2;
     }
+    sdk_script_begin();
     std::string text;
     Words words;
     while (std::getline(in, text)) {
@@ -133,6 +135,11 @@ class Driver {
         {"app", true, false, &Driver::not_yet},       {"clock", false, false, &Driver::not_yet},
     };
     const std::string& name = w[0].text;
+    std::string hook_error;
+    if (run_sdk_command(w, hook_error)) {
+      if (!hook_error.empty()) fail(hook_error);
+      return;
+    }
     for (const auto& c : kCommands) {
       if (name != c.name) continue;
       if (c.needs_game && !launch_.started()) {
@@ -216,6 +223,7 @@ class Driver {
   void cmd_start(const Words& w) {
     if (!arity(w, 1, 2, "start [SCENE]")) return;
     if (launch_.started()) return fail("start: the game has already started");
+    sdk_script_started();
     if (!launch_.start(w.size() == 2 ? w[1].text : ""))
       fail("start: the scene did not load (see the log above)");
   }
