@@ -112,7 +112,7 @@ void push_radial(Walk& w, const Image& img, const Box& b, vec2 uv0, vec2 uv1, Co
   const float end = img.fillClockwise ? origin - sweep : origin + sweep;
   const float cx = b.x + b.w * 0.5f, cy = b.y + b.h * 0.5f;
   auto inside = [&](float x, float y) {
-    float a = std::atan2(cy - y, x - cx);
+    float a = std::atan2((cy - y) / b.h, (x - cx) / b.w);  // in the unit square, as the texture
     float d = img.fillClockwise ? origin - a : a - origin;
     d = std::fmod(d, 2 * 3.14159265f);
     if (d < 0) d += 2 * 3.14159265f;
@@ -122,7 +122,7 @@ void push_radial(Walk& w, const Image& img, const Box& b, vec2 uv0, vec2 uv1, Co
   const float rh = b.h / static_cast<float>(rows);
   for (int r = 0; r < rows; ++r) {
     const float y0 = b.y + rh * static_cast<float>(r), yc = y0 + rh * 0.5f;
-    const float dy = cy - yc;
+    const float dy = (cy - yc) / b.h;
     float xs[4] = {b.x, b.x, b.x, b.x + b.w};
     int n = 1;
     for (float a : {origin, end}) {
@@ -130,7 +130,7 @@ void push_radial(Walk& w, const Image& img, const Box& b, vec2 uv0, vec2 uv1, Co
       if (std::fabs(s) < 1e-6f) continue;
       const float t = dy / s;
       if (t <= 0) continue;
-      const float x = cx + t * std::cos(a);
+      const float x = cx + t * std::cos(a) * b.w;
       if (x > b.x && x < b.x + b.w) xs[n++] = x;
     }
     xs[n++] = b.x + b.w;
