@@ -79,11 +79,12 @@ void Animation::CrossFade(std::string_view name, float fade) {
     log::error(str(engine::describe(*this), ": CrossFade: no clip named \"", name, "\""));
     return;
   }
-  if (!r.playing || r.current < 0 || fade <= 0) {
+  if (fade <= 0) {
     Play(name);
     return;
   }
-  r.previous = r.current;
+  // With nothing playing the fade starts from the pose the objects hold now.
+  r.previous = r.playing ? r.current : -1;
   r.prev_t = r.t;
   r.current = i;
   r.t = 0;
@@ -115,10 +116,10 @@ void Animation::update() {
   engine::anim::ClipPlayer& now = r.clips[r.current];
   const float before = r.t;
   r.t += dt;
-  if (r.fade_len > 0 && r.previous >= 0) {
+  if (r.fade_len > 0) {
     r.prev_t += dt;
     r.fade += dt;
-    r.clips[r.previous].apply(r.prev_t, 1);
+    if (r.previous >= 0) r.clips[r.previous].apply(r.prev_t, 1);
     now.apply(r.t, std::clamp(r.fade / r.fade_len, 0.0f, 1.0f));
     if (r.fade >= r.fade_len) r.fade_len = 0, r.previous = -1;
   } else {
