@@ -134,7 +134,7 @@ void push_radial(Walk& w, const Image& img, const Box& b, vec2 uv0, vec2 uv1, Co
       if (x > b.x && x < b.x + b.w) xs[n++] = x;
     }
     xs[n++] = b.x + b.w;
-    std::sort(xs + 1, xs + n - 1);
+    if (n == 4 && xs[2] < xs[1]) std::swap(xs[1], xs[2]);
     float run_start = -1;
     for (int i = 0; i + 1 < n; ++i) {
       const bool in = xs[i + 1] > xs[i] && inside((xs[i] + xs[i + 1]) * 0.5f, yc);
@@ -344,9 +344,14 @@ void walk_all(DrawList* out) {
   State& s = st();
   s.items.clear();
   s.sorted.assign(s.canvases.begin(), s.canvases.end());
-  std::stable_sort(s.sorted.begin(), s.sorted.end(), [](const Canvas* a, const Canvas* b) {
+  // Insertion sort: stable, and no scratch buffer (stable_sort allocates one).
+  auto before = [](const Canvas* a, const Canvas* b) {
     return a->sortOrder != b->sortOrder ? a->sortOrder < b->sortOrder : a->order() < b->order();
-  });
+  };
+  for (std::size_t i = 1; i < s.sorted.size(); ++i) {
+    for (std::size_t j = i; j > 0 && before(s.sorted[j], s.sorted[j - 1]); --j)
+      std::swap(s.sorted[j], s.sorted[j - 1]);
+  }
   Walk w;
   w.out = out;
   w.screen_h = static_cast<float>(s.height);
