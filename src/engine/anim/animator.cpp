@@ -1,0 +1,287 @@
+// The parameter-driven state machine over transform clips.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/clip_player.h"
+#include "engine/core/guard.h"
+#include "platform/log.h"
+#include "platform/time.h"
+
+namespace mf {
+
+void AnimKey::describe(RecordBuilder<AnimKey>& r) {
+  r.field("time", &AnimKey::time).field("value", &AnimKey::value);
+}
+void AnimTrack::describe(RecordBuilder<AnimTrack>& r) {
+  r.field("path", &AnimTrack::path).field("property", &AnimTrack::property).field("keys", &AnimTrack::keys);
+}
+void AnimEventDef::describe(RecordBuilder<AnimEventDef>& r) {
+  r.field("time", &AnimEventDef::time)
+      .field("function", &AnimEventDef::function)
+      .field("intParameter", &AnimEventDef::intParameter)
+      .field("floatParameter", &AnimEventDef::floatParameter)
+      .field("stringParameter", &AnimEventDef::stringParameter);
+}
+void AnimClip::describe(RecordBuilder<AnimClip>& r) {
+  r.field("name", &AnimClip::name)
+      .field("length", &AnimClip::length)
+      .field("loop", &AnimClip::loop)
+      .field("tracks", &AnimClip::tracks)
+      .field("events", &AnimClip::events);
+}
+void AnimParam::describe(RecordBuilder<AnimParam>& r) {
+  r.field("name", &AnimParam::name)
+      .field("type", &AnimParam::type)
+      .field("defaultValue", &AnimParam::defaultValue);
+}
+void AnimCondition::describe(RecordBuilder<AnimCondition>& r) {
+  r.field("parameter", &AnimCondition::parameter)
+      .field("mode", &AnimCondition::mode)
+      .field("threshold", &AnimCondition::threshold);
+}
+void AnimStateDef::describe(RecordBuilder<AnimStateDef>& r) {
+  r.field("name", &AnimStateDef::name)
+      .field("clip", &AnimStateDef::clip)
+      .field("speed", &AnimStateDef::speed);
+}
+void AnimTransition::describe(RecordBuilder<AnimTransition>& r) {
+  r.field("from", &AnimTransition::from)
+      .field("to", &AnimTransition::to)
+      .field("conditions", &AnimTransition::conditions)
+      .field("duration", &AnimTransition::duration)
+      .field("exitTime", &AnimTransition::exitTime);
+}
+
+namespace {
+enum class PType { Int, Bool, Float, Trigger };
+enum class Mode { If, IfNot, Greater, Less, Equals, NotEqual };
+const std::string kNone;
+}  // namespace
+
+struct Animator::Runtime {
+  struct Param {
+    std::string name;
+    PType type;
+    float value, initial;
+  };
+  struct Cond {
+    int param;
+    Mode mode;
+    float threshold;
+  };
+  struct Trans {
+    int from;  // -1: any state
+    int to;
+    std::vector<Cond> conds;
+    float duration, exit_time;
+  };
+  std::vector<Param> params;
+  std::vector<engine::anim::ClipPlayer> clips;
+  std::vector<float> speeds;
+  std::vector<Trans> trans;
+  int initial = -1;
+  int current = -1, previous = -1;
+  float t = 0, prev_t = 0;
+  float fade = 0, fade_len = 0;  // fade_len > 0: blending from previous
+};
+
+void Animator::describe(ClassBuilder<Animator>& c) {
+  c.field("parameters", &Animator::parameters)
+      .field("states", &Animator::states)
+      .field("transitions", &Animator::transitions)
+      .field("defaultState", &Animator::defaultState)
+      .field("speed", &Animator::speed);
+}
+MF_REGISTER(Animator)
+
+Animator::Animator() : rt_(std::make_unique<Runtime>()) {}
+Animator::~Animator() = default;
+
+void Animator::awake() {
+  Runtime& r = *rt_;
+  const std::string where = engine::describe(*this);
+  r.params.clear();
+  for (const AnimParam& p : parameters) {
+    PType t = PType::Float;
+    if (p.type == "int") {
+      t = PType::Int;
+    } else if (p.type == "bool") {
+      t = PType::Bool;
+    } else if (p.type == "trigger") {
+      t = PType::Trigger;
+    } else if (p.type != "float") {
+      log::error(str(where, ": parameter \"", p.name, "\": unknown type \"", p.type,
+                     "\" (int, bool, float, trigger)"));
+    }
+    r.params.push_back({p.name, t, p.defaultValue, p.defaultValue});
+  }
+  r.clips.assign(states.size(), {});
+  r.speeds.clear();
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    r.clips[i].bind(*this, states[i].clip);
+    r.speeds.push_back(states[i].speed);
+  }
+  auto state_index = [&](const std::string& n) {
+    for (std::size_t i = 0; i < states.size(); ++i)
+      if (states[i].name == n) return static_cast<int>(i);
+    return -2;
+  };
+  r.trans.clear();
+  for (std::size_t i = 0; i < transitions.size(); ++i) {
+    const AnimTransition& d = transitions[i];
+    Runtime::Trans t{d.from == "Any" || d.from == "*" ? -1 : state_index(d.from),
+                     state_index(d.to),
+                     {},
+                     d.duration,
+                     d.exitTime};
+    if (t.from == -2 || t.to < 0) {
+      log::error(
+          str(where, ": transition ", i, " names an unknown state (\"", d.from, "\" -> \"", d.to, "\")"));
+      continue;
+    }
+    bool ok = true;
+    for (const AnimCondition& c : d.conditions) {
+      static const char* kModes[] = {"If", "IfNot", "Greater", "Less", "Equals", "NotEqual"};
+      int m = -1;
+      for (int k = 0; k < 6; ++k)
+        if (c.mode == kModes[k]) m = k;
+      const int p = parameter_id(c.parameter);
+      if (m < 0 || p < 0) {
+        log::error(str(where, ": transition ", i, ": condition on \"", c.parameter, "\" with mode \"", c.mode,
+                       "\" names an unknown parameter or mode"));
+        ok = false;
+        break;
+      }
+      t.conds.push_back({p, static_cast<Mode>(m), c.threshold});
+    }
+    // Without conditions a transition waits for the end of its state.
+    if (t.conds.empty() && t.exit_time < 0) t.exit_time = 1;
+    if (ok) r.trans.push_back(std::move(t));
+  }
+  r.initial = states.empty() ? -1 : 0;
+  if (!defaultState.empty()) {
+    const int d = state_index(defaultState);
+    if (d < 0) {
+      log::error(str(where, ": defaultState \"", defaultState, "\" is not one of the states"));
+    } else {
+      r.initial = d;
+    }
+  }
+}
+
+void Animator::on_enable() {
+  Runtime& r = *rt_;
+  r.current = r.initial;
+  r.previous = -1;
+  r.t = r.prev_t = 0;
+  r.fade = r.fade_len = 0;
+  if (r.current >= 0) r.clips[r.current].fire(-1, 0);
+}
+
+int Animator::parameter_id(std::string_view name) const {
+  for (std::size_t i = 0; i < rt_->params.size(); ++i)
+    if (rt_->params[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+void Animator::set_parameter(int id, float v) {
+  if (id >= 0 && id < static_cast<int>(rt_->params.size())) rt_->params[id].value = v;
+}
+float Animator::parameter(int id) const {
+  return id >= 0 && id < static_cast<int>(rt_->params.size()) ? rt_->params[id].value : 0.0f;
+}
+
+void Animator::set_by_name(std::string_view name, float v, const char* what) {
+  const int id = parameter_id(name);
+  if (id < 0) {
+    log::error(str(engine::describe(*this), ": ", what, ": no parameter named \"", name, "\""));
+    return;
+  }
+  set_parameter(id, v);
+}
+
+void Animator::SetInteger(std::string_view n, int v) { set_by_name(n, static_cast<float>(v), "SetInteger"); }
+void Animator::SetBool(std::string_view n, bool v) { set_by_name(n, v ? 1.0f : 0.0f, "SetBool"); }
+void Animator::SetFloat(std::string_view n, float v) { set_by_name(n, v, "SetFloat"); }
+void Animator::SetTrigger(std::string_view n) { set_by_name(n, 1, "SetTrigger"); }
+void Animator::ResetTrigger(std::string_view n) { set_by_name(n, 0, "ResetTrigger"); }
+int Animator::GetInteger(std::string_view n) const {
+  return static_cast<int>(std::lround(parameter(parameter_id(n))));
+}
+bool Animator::GetBool(std::string_view n) const { return parameter(parameter_id(n)) != 0; }
+float Animator::GetFloat(std::string_view n) const { return parameter(parameter_id(n)); }
+
+const std::string& Animator::current_state() const {
+  return rt_->current >= 0 && rt_->current < static_cast<int>(states.size()) ? states[rt_->current].name
+                                                                             : kNone;
+}
+bool Animator::in_transition() const { return rt_->fade_len > 0; }
+
+void Animator::update() {
+  Runtime& r = *rt_;
+  if (r.current < 0) return;
+  const float dt = mf::time::delta() * speed;
+  const engine::anim::ClipPlayer& cur = r.clips[r.current];
+  // Transitions are looked at once the running cross-fade is over.
+  if (r.fade_len <= 0) {
+    const float norm = cur.length() > 0 ? r.t / cur.length() : 1.0f;
+    for (const Runtime::Trans& tr : r.trans) {
+      if (tr.from != r.current && !(tr.from == -1 && tr.to != r.current)) continue;
+      if (tr.exit_time >= 0 && norm < tr.exit_time) continue;
+      bool pass = true;
+      for (const Runtime::Cond& c : tr.conds) {
+        const float v = r.params[c.param].value;
+        switch (c.mode) {
+          case Mode::If:
+            pass = v != 0;
+            break;
+          case Mode::IfNot:
+            pass = v == 0;
+            break;
+          case Mode::Greater:
+            pass = v > c.threshold;
+            break;
+          case Mode::Less:
+            pass = v < c.threshold;
+            break;
+          case Mode::Equals:
+            pass = v == c.threshold;
+            break;
+          case Mode::NotEqual:
+            pass = v != c.threshold;
+            break;
+        }
+        if (!pass) break;
+      }
+      if (!pass) continue;
+      for (const Runtime::Cond& c : tr.conds) {
+        if (r.params[c.param].type == PType::Trigger) r.params[c.param].value = 0;  // a trigger is used up
+      }
+      r.previous = r.current;
+      r.prev_t = r.t;
+      r.current = tr.to;
+      r.t = 0;
+      r.fade = 0;
+      r.fade_len = tr.duration;
+      r.clips[r.current].fire(-1, 0);
+      break;
+    }
+  }
+  engine::anim::ClipPlayer& now = r.clips[r.current];
+  const float before = r.t;
+  r.t += dt * r.speeds[r.current];
+  if (r.fade_len > 0 && r.previous >= 0) {
+    r.prev_t += dt * r.speeds[r.previous];
+    r.fade += dt;
+    r.clips[r.previous].apply(r.prev_t, 1);
+    const float w = std::clamp(r.fade / r.fade_len, 0.0f, 1.0f);
+    now.apply(r.t, w);
+    if (r.fade >= r.fade_len) r.fade_len = 0, r.previous = -1;
+  } else {
+    r.fade_len = 0;
+    now.apply(r.t, 1);
+  }
+  now.fire(before, r.t);
+}
+
+}  // namespace mf

@@ -1,0 +1,44 @@
+#pragma once
+// A clip bound to the objects it moves and the operations its events call.
+#include <string>
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/object.h"
+
+namespace mf::engine::anim {
+
+class ClipPlayer {
+ public:
+  // Resolves track paths and event functions under `owner`'s object; problems are logged and the
+  // entry left out.
+  void bind(const Component& owner, const AnimClip& def);
+  const std::string& name() const { return name_; }
+  float length() const { return length_; }
+  bool loop() const { return loop_; }
+  // Local clip time for a play time: wraps when looping, else holds at the end.
+  float local(float t) const;
+  // Poses the targets at play time t; weight < 1 blends from their current pose.
+  void apply(float t, float weight) const;
+  // Calls the events whose time lies in (from, to] of play time (across loop wraps).
+  void fire(float from, float to) const;
+
+ private:
+  enum Prop { kPosition, kRotation, kScale };
+  struct Track {
+    Ref<GameObject> target;
+    Prop prop;
+    std::vector<AnimKey> keys;
+  };
+  struct Ev {
+    float time;
+    Event calls;
+  };
+  std::string name_;
+  float length_ = 0;
+  bool loop_ = false;
+  std::vector<Track> tracks_;
+  std::vector<Ev> events_;
+};
+
+}  // namespace mf::engine::anim

@@ -1,0 +1,112 @@
+// The sprites the interface is drawn with, made in code: white shapes that widgets tint.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/ui/ui_engine.h"
+#include "platform/assets.h"
+
+namespace mf::engine::ui {
+
+namespace {
+
+using Shape = std::function<bool(float x, float y)>;  // x, y in 0..1, y down
+
+float seg_dist(float px, float py, float ax, float ay, float bx, float by) {
+  const float dx = bx - ax, dy = by - ay;
+  const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+  return std::hypot(px - ax - dx * t, py - ay - dy * t);
+}
+
+bool in_triangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy) {
+  auto side = [&](float x0, float y0, float x1, float y1) {
+    return (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
+  };
+  const float a = side(ax, ay, bx, by), b = side(bx, by, cx, cy), c = side(cx, cy, ax, ay);
+  return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
+}
+
+bool in_round_box(float x, float y, float x0, float y0, float x1, float y1, float r) {
+  const float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+  return x >= x0 && x <= x1 && y >= y0 && y <= y1 && std::hypot(x - cx, y - cy) <= r;
+}
+
+// 4 x 4 samples a pixel, so the edges are smooth.
+void bake(const char* name, int size, const Shape& inside, vec4 border = {}) {
+  std::vector<uint8_t> px(static_cast<std::size_t>(size) * size * 4, 255);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+          hits += inside(
+              (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4) / static_cast<float>(size),
+              (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4) / static_cast<float>(size));
+      px[(static_cast<std::size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
+    }
+  }
+  make_sprite(name, size, size, std::move(px), border);
+}
+
+}  // namespace
+
+void init() {
+  if (assets::find(Sprite::kAssetKind, "solid")) return;
+  bake("solid", 4, [](float, float) { return true; });
+  bake("rounded", 64, [](float x, float y) { return in_round_box(x, y, 0, 0, 1, 1, 0.25f); },
+       {16, 16, 16, 16});
+  bake("circle", 64, [](float x, float y) { return std::hypot(x - 0.5f, y - 0.5f) <= 0.5f; });
+  bake("ring", 64, [](float x, float y) {
+    const float d = std::hypot(x - 0.5f, y - 0.5f);
+    return d <= 0.5f && d >= 0.4f;
+  });
+  bake("crosshair", 64, [](float x, float y) {
+    const float d = std::hypot(x - 0.5f, y - 0.5f);
+    const bool ring = d <= 0.3f && d >= 0.25f;
+    const bool ticks =
+        (std::fabs(x - 0.5f) < 0.03f || std::fabs(y - 0.5f) < 0.03f) && d >= 0.36f && d <= 0.5f;
+    return ring || ticks;
+  });
+  bake("arrow_left", 64, [](float x, float y) {
+    return seg_dist(x, y, 0.65f, 0.15f, 0.3f, 0.5f) < 0.08f ||
+           seg_dist(x, y, 0.3f, 0.5f, 0.65f, 0.85f) < 0.08f;
+  });
+  bake("arrow_right", 64, [](float x, float y) {
+    return seg_dist(x, y, 0.35f, 0.15f, 0.7f, 0.5f) < 0.08f ||
+           seg_dist(x, y, 0.7f, 0.5f, 0.35f, 0.85f) < 0.08f;
+  });
+  bake("play", 64,
+       [](float x, float y) { return in_triangle(x, y, 0.25f, 0.15f, 0.85f, 0.5f, 0.25f, 0.85f); });
+  bake("pause", 64, [](float x, float y) {
+    return y > 0.15f && y < 0.85f && ((x > 0.22f && x < 0.42f) || (x > 0.58f && x < 0.78f));
+  });
+  bake("check", 64, [](float x, float y) {
+    return seg_dist(x, y, 0.15f, 0.55f, 0.4f, 0.8f) < 0.08f ||
+           seg_dist(x, y, 0.4f, 0.8f, 0.88f, 0.22f) < 0.08f;
+  });
+  bake("cross", 64, [](float x, float y) {
+    return seg_dist(x, y, 0.2f, 0.2f, 0.8f, 0.8f) < 0.08f || seg_dist(x, y, 0.8f, 0.2f, 0.2f, 0.8f) < 0.08f;
+  });
+  bake("plus", 64, [](float x, float y) {
+    return (std::fabs(x - 0.5f) < 0.09f && y > 0.15f && y < 0.85f) ||
+           (std::fabs(y - 0.5f) < 0.09f && x > 0.15f && x < 0.85f);
+  });
+  bake("lock", 64, [](float x, float y) {
+    const float d = std::hypot(x - 0.5f, y - 0.42f);
+    const bool shackle = y < 0.42f && d <= 0.24f && d >= 0.15f;
+    const bool body = in_round_box(x, y, 0.18f, 0.42f, 0.82f, 0.9f, 0.06f);
+    const bool hole = std::hypot(x - 0.5f, y - 0.62f) < 0.06f;
+    return (shackle || body) && !hole;
+  });
+  bake("coin", 64, [](float x, float y) {
+    const float d = std::hypot(x - 0.5f, y - 0.5f);
+    return d <= 0.5f && !(d <= 0.36f && d >= 0.3f);
+  });
+  bake("heart", 64, [](float x, float y) {
+    const float u = (x - 0.5f) * 2.6f, v = (0.42f - y) * 2.6f;
+    const float a = u * u + v * v - 1;
+    return a * a * a - u * u * v * v * v <= 0;
+  });
+}
+
+}  // namespace mf::engine::ui

@@ -1,0 +1,89 @@
+#pragma once
+// Sound: clips made at start-up (assets of kind "audio"), sources on scene objects, the listener.
+// Sources keep playing while the time scale is 0: sound runs on real time.
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace mf {
+
+// Mono PCM samples, -1..1.
+class AudioClip : public Asset {
+ public:
+  static constexpr const char* kAssetKind = "audio";
+  int sample_rate = 48000;
+  std::vector<float> samples;
+  float length() const { return sample_rate > 0 ? static_cast<float>(samples.size()) / sample_rate : 0; }
+};
+
+// Plays a clip. Volumes are limited to 0..1. spatialBlend 0 is flat; 1 fades linearly from full at
+// minDistance to silence at maxDistance from the listener, and pans left / right.
+class AudioSource : public Component {
+  MF_CLASS(AudioSource)
+ public:
+  Ref<AudioClip> clip;
+  float volume = 1;
+  float pitch = 1;
+  bool loop = false;
+  bool playOnAwake = true;
+  bool mute = false;
+  float spatialBlend = 0;
+  float minDistance = 1;
+  float maxDistance = 500;
+
+  // Starts `clip` from the beginning (replacing what Play started before; one-shots go on).
+  void Play();
+  // Plays a clip over whatever is playing, at volume × volumeScale, following this source's pitch.
+  void PlayOneShot(const Ref<AudioClip>& clip, float volumeScale = 1);
+  // Stops the clip and every one-shot of this source.
+  void Stop();
+  void Pause();
+  void UnPause();
+  // The clip started by Play is sounding (not paused, not ended).
+  bool isPlaying() const;
+  // Playback position of the clip started by Play, seconds.
+  float time() const;
+  void set_volume(float v);
+
+  void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
+
+ private:
+  friend struct AudioAccess;
+  int voice_ = -1;
+  uint32_t voice_gen_ = 0;
+};
+
+// The ears of the scene: sound positions are heard from the object that carries it.
+class AudioListener : public Component {
+  MF_CLASS(AudioListener)
+ public:
+  void on_enable() override;
+  void on_disable() override;
+};
+
+namespace audio {
+
+// The global volume every sound passes through, 0..1.
+float listener_volume();
+void set_listener_volume(float volume);
+
+struct PlayAtOptions {
+  float spatialBlend = 1;
+  float pitch = 1;
+  float minDistance = 1;
+  float maxDistance = 500;
+};
+// A one-shot at a world position, not tied to any object.
+void play_at(const Ref<AudioClip>& clip, vec3 position, float volume = 1, const PlayAtOptions& options = {});
+
+// The clip of that name; unset (after one log line naming it) when there is none: it plays as silence.
+Ref<AudioClip> clip(std::string_view name);
+
+}  // namespace audio
+
+}  // namespace mf
