@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/audio/audio_engine.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/scene/json_scene_source.h"
 #include "engine/store/sqlite_prefs.h"
+#include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -94,6 +96,9 @@ bool Launch::init() {
     return false;
   }
   engine::settings::load(data_root_ + "/settings.json");
+  engine::ui::init();
+  engine::audio::init();
+  engine::World::add_frame_hook(&engine::audio::frame);
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
   return true;

@@ -17,6 +17,8 @@
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui_driver.h"
+#include "platform/audio.h"
 #include "platform/component.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -357,6 +359,36 @@ class Driver {
 
   void cmd_dump(const Words& w) {
     if (arity(w, 2, 2, "dump FILE") && !write_state(w[1].text)) fail("dump: cannot write " + w[1].text);
+  }
+
+  // click TARGET, slider TARGET V, toggle TARGET on|off: as a player would, refused when they could not.
+  void cmd_widget(const Words& w) {
+    const std::string& verb = w[0].text;
+    if (verb == "click" ? !arity(w, 2, 2, "click TARGET")
+                        : !arity(w, 3, 3, verb == "slider" ? "slider TARGET V" : "toggle TARGET on|off")) {
+      return;
+    }
+    Target t;
+    std::string error;
+    if (!resolve_target(w[1].text, t, error)) return fail(verb + ": " + error);
+    auto c = t.as_component();
+    if (verb == "click") {
+      auto button = c.as<Button>();
+      if (!button) return fail("click: " + w[1].text + " is not a button");
+      error = engine::ui::click(*button);
+    } else if (verb == "slider") {
+      auto slider = c.as<Slider>();
+      double v = 0;
+      if (!slider) return fail("slider: " + w[1].text + " is not a slider");
+      if (!parse_float(w[2].text, v)) return fail("slider: expected a number, got \"" + w[2].text + "\"");
+      error = engine::ui::slide(*slider, static_cast<float>(v));
+    } else {
+      auto toggle = c.as<Toggle>();
+      if (!toggle) return fail("toggle: " + w[1].text + " is not a toggle");
+      if (w[2].text != "on" && w[2].text != "off") return fail("toggle: expected on or off, got \"" + w[2].text + "\"");
+      error = engine::ui::set_toggle(*toggle, w[2].text == "on");
+    }
+    if (!error.empty()) fail(verb + " " + w[1].text + ": " + error);
   }
 
   void not_yet(const Words& w) { fail("\"" + w[0].text + "\" is not yet available in this build"); }

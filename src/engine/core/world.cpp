@@ -15,6 +15,11 @@ World* g_world = nullptr;
 constexpr int kMaxFixedSteps = 8;
 constexpr double kAsyncBudgetSeconds = 0.004;  // scene building per frame in a background load
 constexpr int kMaxDestroyRounds = 16;          // on_destroy that destroys more, a few levels deep
+
+std::vector<World::FrameHook>& frame_hooks() {
+  static std::vector<World::FrameHook> hooks;
+  return hooks;
+}
 }  // namespace
 
 // A background load: builds over frames, then activates at the end of the frame it completes.
@@ -626,6 +631,12 @@ void World::frame(double unscaled_dt) {
   end_of_frame();
   input_state().end_frame();
   ++time_.frames;
+  for (FrameHook hook : frame_hooks()) hook(time_.unscaled_delta);
+}
+
+void World::add_frame_hook(FrameHook hook) {
+  auto& hooks = frame_hooks();
+  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 
 }  // namespace mf::engine

@@ -87,6 +87,10 @@ class World {
 
   std::size_t update_list_size() const;
 
+  // Subsystems stepped once after every frame with its unscaled time (audio). Kept across reset().
+  using FrameHook = void (*)(float unscaled_dt);
+  static void add_frame_hook(FrameHook hook);
+
  private:
   class AsyncLoad;
   enum ListKind { kUpdate = 0, kFixed = 1, kLate = 2 };
