@@ -597,6 +597,7 @@ void World::frame(double unscaled_dt) {
   time_.now += time_.delta;
   time_.realtime += time_.unscaled_delta;
 
+  scheduler_.begin_frame();
   run_starts();
 
   time_.fixed_accumulator += time_.delta;
