@@ -40,10 +40,9 @@ World::World() : active_(std::make_unique<Scene>()), persistent_(std::make_uniqu
 
 World::~World() {
   async_loads_.clear();
-  for (Scene* s : {active_.get(), persistent_.get()}) {
-    auto roots = s->roots;
-    for (auto& r : roots) destroy_now(*r, true);
-  }
+  unload(*active_);
+  unload(*persistent_);
+  unload(*active_);  // made by the persistent objects on their way out
   scheduler_.clear();
 }
 
@@ -53,9 +52,8 @@ World& World::get() {
 }
 
 void World::reset() {
-  World* old = g_world;
-  g_world = nullptr;
-  delete old;
+  // Components tidying up on the way out (cancel_invoke in on_disable, say) still reach this world.
+  delete g_world;
   g_world = new World();
   input_state().reset();
 }
@@ -141,10 +139,8 @@ void World::install(const std::vector<Ref<GameObject>>& roots, Scene& scene, Gam
 }
 
 void World::discard(GameObject& o) {
-  for (auto& c : o.components_) {
-    c->destroyed_ = true;
-    c->keep_object_.reset();
-  }
+  // Components keep their object (a Ref to one must stay readable); the object lets go of them.
+  for (auto& c : o.components_) c->destroyed_ = true;
   o.components_.clear();
   for (auto& ch : o.children_) {
     ch->parent_ = nullptr;
@@ -506,9 +502,21 @@ Ref<SceneLoad> World::load_async(std::string_view name) {
   return Ref<SceneLoad>(op);
 }
 
+void World::unload(Scene& scene) {
+  // Callbacks on the way out may make objects in the scene going away; they go too.
+  for (int round = 0; round < kMaxDestroyRounds && !scene.roots.empty(); ++round) {
+    auto roots = scene.roots;
+    for (auto& r : roots) destroy_now(*r, true);
+  }
+  if (!scene.roots.empty()) {
+    log::error("scene \"" + scene.name + "\": objects kept making new objects while it was unloaded");
+    for (auto& r : scene.roots) r->scene_ = nullptr;
+    scene.roots.clear();
+  }
+}
+
 bool World::replace_scene(std::string_view name, std::vector<Ref<GameObject>> roots) {
-  auto old_roots = active_->roots;
-  for (auto& r : old_roots) destroy_now(*r, true);
+  unload(*active_);
   active_ = std::make_unique<Scene>();
   active_->name.assign(name);
   install(roots, *active_, nullptr);

@@ -104,6 +104,8 @@ class World {
   void destroy_now(GameObject& o, bool detach);
   void destroy_component_now(Component& c);
   void finish_construction(GameObject& o, Scene* scene);
+  // Destroys every object of the scene, and those its objects make on the way out.
+  void unload(Scene& scene);
   bool replace_scene(std::string_view name, std::vector<Ref<GameObject>> roots);
   void run_timed_destroys();
   void drain_queue();
