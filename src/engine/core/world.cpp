@@ -600,7 +600,8 @@ void World::frame(double unscaled_dt) {
   drain_queue();
   if (present_ && !present_->poll()) quit_requested_ = true;
 
-  time_.unscaled_delta = static_cast<float>(std::min(unscaled_dt, 0.1));
+  // A clock that stepped back (or a bad dt) counts as no time, never as negative time.
+  time_.unscaled_delta = unscaled_dt > 0 ? static_cast<float>(std::min(unscaled_dt, 0.1)) : 0.0f;
   time_.delta = time_.unscaled_delta * time_.scale;
   time_.now += time_.delta;
   time_.realtime += time_.unscaled_delta;
