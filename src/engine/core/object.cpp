@@ -219,16 +219,17 @@ Ref<GameObject> instantiate(const Ref<Prefab>& prefab, vec3 pos, quat rot, const
   }
   Ref<GameObject> root = w.scene_source()->build_prefab(*prefab);
   if (!root) return {};
-  root->transform().set_local_position(pos);
-  root->transform().set_local_rotation(rot);
-  if (parent && !parent->destroyed()) {
-    // Place in world space under the parent.
-    w.install({root}, w.active_scene(), parent.get());
-    root->transform().set_position(pos);
-    root->transform().set_rotation(rot);
+  GameObject* under = parent && !parent->destroyed() ? parent.get() : nullptr;
+  // The pose is in world space; awake must already see it.
+  if (under) {
+    const Transform& pt = under->transform();
+    root->transform().set_local_position(pt.inverse_transform_point(pos));
+    root->transform().set_local_rotation(glm::inverse(pt.rotation()) * rot);
   } else {
-    w.install({root}, w.active_scene(), nullptr);
+    root->transform().set_local_position(pos);
+    root->transform().set_local_rotation(rot);
   }
+  w.install({root}, w.active_scene(), under);
   return root;
 }
 

@@ -131,11 +131,22 @@ void World::install(const std::vector<Ref<GameObject>>& roots, Scene& scene, Gam
       finish_construction(*r, &scene);
     }
   }
-  // Every object exists before the first awake, so awake may look any of them up.
-  for (const auto& r : roots) {
-    bool parent_active = parent ? parent->active_in_hierarchy_ : true;
-    refresh_tree(*r, parent_active);
-  }
+  // Every object exists and is active before the first awake, so awake may look any of them up.
+  const bool parent_active = parent ? parent->active_in_hierarchy_ : true;
+  for (const auto& r : roots) mark_active(*r, parent_active);
+  for (const auto& r : roots) wake_tree(*r);
+}
+
+void World::mark_active(GameObject& o, bool parent_active) {
+  o.active_in_hierarchy_ = parent_active && o.active_self_;
+  for (auto& ch : o.children_) mark_active(*ch, o.active_in_hierarchy_);
+}
+
+void World::wake_tree(GameObject& o) {
+  // Index loops, and the activity checked again after each callback: awake may add components or
+  // children, or switch objects (this one included) on or off.
+  for (std::size_t i = 0; i < o.components_.size() && o.active_in_hierarchy_; ++i) wake(*o.components_[i]);
+  for (std::size_t i = 0; i < o.children_.size() && o.active_in_hierarchy_; ++i) wake_tree(*o.children_[i]);
 }
 
 void World::discard(GameObject& o) {

@@ -95,6 +95,9 @@ class World {
   void enable(Component& c);
   void disable(Component& c);
   void refresh_tree(GameObject& o, bool parent_active);
+  // Installing: sets activity over a new tree without callbacks, then wakes its active objects.
+  void mark_active(GameObject& o, bool parent_active);
+  void wake_tree(GameObject& o);
   void add_to_lists(Component& c);
   void remove_from_lists(Component& c);
   void merge_lists();
