@@ -11,7 +11,6 @@
 namespace mf::engine {
 
 namespace {
-World* g_world = nullptr;
 constexpr int kMaxFixedSteps = 8;
 constexpr double kAsyncBudgetSeconds = 0.004;  // scene building per frame in a background load
 constexpr int kMaxDestroyRounds = 16;          // on_destroy that destroys more, a few levels deep
@@ -46,15 +45,15 @@ World::~World() {
   scheduler_.clear();
 }
 
-World& World::get() {
-  if (!g_world) g_world = new World();
-  return *g_world;
+World& World::make() {
+  instance_ = new World();
+  return *instance_;
 }
 
 void World::reset() {
   // Components tidying up on the way out (cancel_invoke in on_disable, say) still reach this world.
-  delete g_world;
-  g_world = new World();
+  delete instance_;
+  instance_ = new World();
   input_state().reset();
 }
 
@@ -447,22 +446,31 @@ void World::run_starts() {
   merge_lists();
 }
 
-void World::run_list(ListKind kind, const char* what) {
-  auto& list = lists_[kind];
+template <World::ListKind K>
+void World::run_list(const char* what) {
+  auto& list = lists_[K];
   const std::size_t n = list.size();  // additions wait in pending_ until the next merge
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = list[i];
-    if (!c) continue;
-    switch (kind) {
-      case kUpdate:
-        guarded(c, what, [c] { c->update(); });
-        break;
-      case kFixed:
-        guarded(c, what, [c] { c->fixed_update(); });
-        break;
-      case kLate:
-        guarded(c, what, [c] { c->late_update(); });
-        break;
+  // Components live apart on the heap; fetching a few ahead hides most of the wait for them.
+  constexpr std::size_t kAhead = 8;
+  std::size_t i = 0;
+  Component* c = nullptr;
+  // One try around the loop, not one per call; after a failure the walk goes on with the next.
+  while (i < n) {
+    try {
+      for (; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        c = list[i];
+        if (!c) continue;
+        if constexpr (K == kUpdate) c->update();
+        if constexpr (K == kFixed) c->fixed_update();
+        if constexpr (K == kLate) c->late_update();
+      }
+    } catch (const ConfigError& e) {
+      report_failure(c, what, e.what(), true);
+      ++i;
+    } catch (const std::exception& e) {
+      report_failure(c, what, e.what(), false);
+      ++i;
     }
   }
 }
@@ -514,10 +522,12 @@ Ref<SceneLoad> World::load_async(std::string_view name) {
 }
 
 void World::unload(Scene& scene) {
-  // Callbacks on the way out may make objects in the scene going away; they go too.
+  // Callbacks on the way out may make objects in the scene going away; they go too. The roots are
+  // taken whole, not detached one by one (that is quadratic in their number).
   for (int round = 0; round < kMaxDestroyRounds && !scene.roots.empty(); ++round) {
-    auto roots = scene.roots;
-    for (auto& r : roots) destroy_now(*r, true);
+    auto roots = std::move(scene.roots);
+    scene.roots.clear();
+    for (auto& r : roots) destroy_now(*r, false);
   }
   if (!scene.roots.empty()) {
     log::error("scene \"" + scene.name + "\": objects kept making new objects while it was unloaded");
@@ -626,7 +636,7 @@ void World::frame(double unscaled_dt) {
   while (time_.fixed_accumulator >= mf::time::fixed_delta - 1e-7 && steps < kMaxFixedSteps) {
     time_.in_fixed = true;
     time_.delta = mf::time::fixed_delta;
-    run_list(kFixed, "fixed_update");
+    run_list<kFixed>("fixed_update");
     if (physics_) {
       physics_->step(mf::time::fixed_delta);
       physics_->dispatch_contacts();
@@ -638,10 +648,10 @@ void World::frame(double unscaled_dt) {
   time_.in_fixed = false;
   time_.delta = frame_delta;
 
-  run_list(kUpdate, "update");
+  run_list<kUpdate>("update");
   scheduler_.run_due(time_.now, time_.realtime);
   run_timed_destroys();
-  run_list(kLate, "late_update");
+  run_list<kLate>("late_update");
 
   if (present_) present_->render();
   end_of_frame();

@@ -33,7 +33,8 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  static World& get();
+  // Inline: every engine call from a component goes through here, many times a frame.
+  static World& get() { return instance_ ? *instance_ : make(); }
   // Destroys every object and starts an empty world (keeps the registry and assets).
   static void reset();
 
@@ -89,6 +90,8 @@ class World {
 
  private:
   class AsyncLoad;
+  static World& make();
+  static inline World* instance_ = nullptr;
   enum ListKind { kUpdate = 0, kFixed = 1, kLate = 2 };
 
   void wake(Component& c);
@@ -102,7 +105,8 @@ class World {
   void remove_from_lists(Component& c);
   void merge_lists();
   void run_starts();
-  void run_list(ListKind kind, const char* what);
+  template <ListKind K>
+  void run_list(const char* what);
   void end_of_frame();
   void destroy_now(GameObject& o, bool detach);
   void destroy_component_now(Component& c);
