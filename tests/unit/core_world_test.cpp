@@ -299,6 +299,17 @@ TEST_F(WorldTest, FixedStepsFollowTheClockOverManyFrames) {
   EXPECT_NEAR(time::realtime(), 1.5, 1e-5);
 }
 
+TEST_F(WorldTest, NoFixedStepAtScaleZeroAfterTheCap) {
+  // 0.18 s of scaled time: 8 steps, and what is left is dropped, not run once time stands still.
+  auto a = probed("A");
+  time::set_scale(1.8f);
+  run_frames(1, 0.1);
+  EXPECT_EQ(count(take_journal(), "A.fixed_update"), 8);
+  time::set_scale(0);
+  run_frames(3, 0.1);
+  EXPECT_EQ(count(take_journal(), "A.fixed_update"), 0);
+}
+
 TEST_F(WorldTest, BadTimeScaleIsRefused) {
   time::set_scale(0.5f);
   time::set_scale(std::numeric_limits<float>::quiet_NaN());

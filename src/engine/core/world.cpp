@@ -633,7 +633,8 @@ void World::frame(double unscaled_dt) {
   time_.fixed_accumulator += time_.delta;
   int steps = 0;
   const float frame_delta = time_.delta;
-  while (time_.fixed_accumulator >= mf::time::fixed_delta - 1e-7 && steps < kMaxFixedSteps) {
+  constexpr double kStepDue = mf::time::fixed_delta - 1e-7;  // float rounding must not lose a step
+  while (time_.fixed_accumulator >= kStepDue && steps < kMaxFixedSteps) {
     time_.in_fixed = true;
     time_.delta = mf::time::fixed_delta;
     run_list<kFixed>("fixed_update");
@@ -644,7 +645,9 @@ void World::frame(double unscaled_dt) {
     time_.fixed_accumulator -= mf::time::fixed_delta;
     ++steps;
   }
-  if (steps == kMaxFixedSteps && time_.fixed_accumulator > mf::time::fixed_delta) time_.fixed_accumulator = 0;
+  // Past the cap the backlog is dropped, all of it: a step left over would run in a later frame, even
+  // one at time scale 0.
+  if (steps == kMaxFixedSteps && time_.fixed_accumulator >= kStepDue) time_.fixed_accumulator = 0;
   time_.in_fixed = false;
   time_.delta = frame_delta;
 
