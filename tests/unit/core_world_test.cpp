@@ -124,6 +124,21 @@ TEST_F(WorldTest, FindSeesOnlyActiveObjectsByNamePathAndTag) {
   EXPECT_THAT(GameObject::find_all_with_tag("Enemy"), ElementsAre(p, keeper));
 }
 
+TEST_F(WorldTest, PathFindsTheActiveOneAmongSameNames) {
+  auto off = GameObject::create("Dup");
+  GameObject::create("X", off);
+  off->set_active(false);
+  auto on = GameObject::create("Dup");
+  auto hidden_x = GameObject::create("X", on);
+  hidden_x->set_active(false);
+  auto x = GameObject::create("X", on);
+  auto leaf = GameObject::create("Leaf", x);
+  EXPECT_EQ(GameObject::find("/Dup"), on);
+  EXPECT_EQ(GameObject::find("/Dup/X"), x);
+  EXPECT_EQ(GameObject::find("/Dup/X/Leaf"), leaf);
+  EXPECT_EQ(GameObject::find("Dup"), on);
+}
+
 TEST_F(WorldTest, ComponentsInChildrenAndParents) {
   auto p = GameObject::create("P");
   auto c = GameObject::create("C", p);
