@@ -72,6 +72,12 @@ class BenchWaiter : public Component {
  public:
   int calls = 0;
   void Tick() { ++calls; }
+  Routine EveryFrame() {
+    for (;;) {
+      co_await next_frame();
+      ++calls;
+    }
+  }
   Routine Sleep(float s) {
     for (;;) {
       co_await seconds(s);
@@ -135,6 +141,26 @@ void BM_FrameWithPendingWorkNoneDue(benchmark::State& state) {
   engine::World::reset();
 }
 BENCHMARK(BM_FrameWithPendingWorkNoneDue);
+
+// 1,000 routines resuming every frame: the steady state must not allocate either.
+void BM_FrameThousandRoutinesEachFrame(benchmark::State& state) {
+  engine::World::reset();
+  auto& w = engine::World::get();
+  auto obj = GameObject::create("runners");
+  for (int k = 0; k < 1000; ++k) {
+    auto c = obj->add_component<BenchWaiter>();
+    c->start_routine("each", c->EveryFrame());
+  }
+  for (int i = 0; i < 10; ++i) w.frame(kDt);
+  const uint64_t before = g_allocs.load();
+  for (auto _ : state) w.frame(kDt);
+  set_allocs(state, before);
+  state.counters["per_routine"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1000,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  engine::World::reset();
+}
+BENCHMARK(BM_FrameThousandRoutinesEachFrame);
 
 // One walk of the due work with one thing due each time, over the same 2,000 pending items.
 template <class Arm>
