@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core_support.h"
@@ -175,6 +176,30 @@ TEST_F(Schedule, BadOperationNamesAreLoggedAndIgnored) {
   EXPECT_FALSE(t->is_invoking());
   EXPECT_EQ(log_.count("Ticker on /T: invoke: no operation named \"Missing\""), 1);
   EXPECT_EQ(log_.count("Ticker on /T: invoke: \"Takes\" takes an argument"), 1);
+}
+
+TEST_F(Schedule, NotANumberTimesAreRefusedAndHarmNothingElse) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto t = ticker();
+  t->invoke("Ping", nan);
+  t->invoke_repeating("Ping", 0, nan);
+  EXPECT_FALSE(t->is_invoking());
+  EXPECT_EQ(log_.count("Ticker on /T: invoke \"Ping\": the delay or rate is not a number"), 2);
+  bool bad_done = false;
+  t->start_routine("bad", wait_then(seconds(nan), &bad_done));
+  EXPECT_EQ(log_.count("Ticker on /T: routine bad: waits a time that is not a number; resumes next frame"),
+            1);
+  // The heaps stay ordered: later work still comes due on time.
+  bool done[3] = {false, false, false};
+  t->start_routine("w0", wait_then(seconds(0.09f), &done[0]));
+  t->start_routine("w1", wait_then(seconds(0.03f), &done[1]));
+  t->start_routine("w2", wait_then(seconds(0.05f), &done[2]));
+  t->invoke("Ping", 0.03f);
+  EXPECT_EQ(frames_until([&] { return done[1]; }), 2);
+  EXPECT_EQ(t->pings, 1);
+  EXPECT_TRUE(bad_done);
+  EXPECT_EQ(frames_until([&] { return done[2]; }), 1);
+  EXPECT_EQ(frames_until([&] { return done[0]; }), 2);
 }
 
 TEST_F(Schedule, DeactivationStopsRoutinesButNotCalls) {

@@ -1,6 +1,7 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/core/guard.h"
@@ -188,7 +189,13 @@ void Scheduler::resume(uint32_t id, double scaled_now, double real_now) {
 
 void Scheduler::park(uint32_t id, double scaled_now, double real_now) {
   RoutineRec& r = routines_[id];
-  const Wait& w = r.h.promise().wait;
+  Wait& w = r.h.promise().wait;
+  if ((w.kind == WaitKind::Seconds || w.kind == WaitKind::Realtime) && std::isnan(w.amount)) {
+    // A NaN due time would break the ordering of every waiting routine.
+    log::error(describe(*r.owner) + ": routine " + r.name +
+               ": waits a time that is not a number; resumes next frame");
+    w.kind = WaitKind::NextFrame;
+  }
   switch (w.kind) {
     case WaitKind::Seconds:
       if (walking_) {
