@@ -1,5 +1,7 @@
 #include "platform/component.h"
 
+#include <cmath>
+
 #include "engine/core/guard.h"
 #include "engine/core/world.h"
 #include "platform/log.h"
@@ -23,6 +25,11 @@ void Component::invoke(std::string_view op, float delay) { invoke_repeating(op, 
 void Component::invoke_repeating(std::string_view op, float delay, float rate) {
   if (destroyed()) {
     log::error(str("invoke ", op, ": ", class_name(), " is destroyed"));
+    return;
+  }
+  if (std::isnan(delay) || std::isnan(rate)) {
+    // A NaN due time would break the ordering of every pending call.
+    log::error(str(engine::describe(*this), ": invoke \"", op, "\": the delay or rate is not a number"));
     return;
   }
   const OpDesc* desc = info().op(op);

@@ -8,7 +8,8 @@ InputState::InputState() {
   // Keys first, then virtual buttons, then axes.
   for (char ch = 'A'; ch <= 'Z'; ++ch) names_.emplace_back(1, ch);
   for (char ch = '0'; ch <= '9'; ++ch) names_.emplace_back(1, ch);
-  for (int f = 1; f <= 12; ++f) names_.push_back("F" + std::to_string(f));
+  // Appended, not "F" + to_string: g++ 12 at -O3 warns falsely (-Wrestrict) on the operator+ form.
+  for (int f = 1; f <= 12; ++f) names_.push_back(std::string("F").append(std::to_string(f)));
   for (const char* k :
        {"Escape", "Space", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
         "RightControl", "LeftAlt", "Up", "Down", "Left", "Right", "Mouse0", "Mouse1", "Mouse2"}) {

@@ -154,6 +154,19 @@ void GameObject::dont_destroy_on_load() { World::get().dont_destroy_on_load(*thi
 
 namespace {
 
+// The first active object at `rest` below `at`; same-named siblings are all tried.
+GameObject* find_active_below(GameObject& at, std::string_view rest) {
+  if (rest.empty()) return &at;
+  std::size_t slash = rest.find('/');
+  std::string_view part = rest.substr(0, slash);
+  std::string_view tail = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+  for (const auto& ch : at.children()) {
+    if (!ch->active_in_hierarchy() || ch->name() != part) continue;
+    if (GameObject* hit = find_active_below(*ch, tail)) return hit;
+  }
+  return nullptr;
+}
+
 Ref<GameObject> find_by_path(std::string_view path) {
   // "/Root/Child": first segment is a root of a loaded scene.
   path.remove_prefix(1);
@@ -163,9 +176,8 @@ Ref<GameObject> find_by_path(std::string_view path) {
   World& w = World::get();
   for (Scene* s : {&w.active_scene(), &w.persistent_scene()}) {
     for (const auto& r : s->roots) {
-      if (r->name() != root_name) continue;
-      Ref<GameObject> hit = rest.empty() ? r : r->find_child(rest);
-      if (hit) return hit;
+      if (!r->active_in_hierarchy() || r->name() != root_name) continue;
+      if (GameObject* hit = find_active_below(*r, rest)) return hit->self();
     }
   }
   return {};
@@ -175,8 +187,7 @@ Ref<GameObject> find_by_path(std::string_view path) {
 
 Ref<GameObject> GameObject::find(std::string_view name_or_path) {
   if (!name_or_path.empty() && name_or_path.front() == '/') {
-    Ref<GameObject> hit = find_by_path(name_or_path);
-    return hit && hit->active_in_hierarchy() ? hit : Ref<GameObject>();
+    return find_by_path(name_or_path);
   }
   Ref<GameObject> found;
   World::get().walk([&](GameObject& g) {
@@ -226,16 +237,17 @@ Ref<GameObject> instantiate(const Ref<Prefab>& prefab, vec3 pos, quat rot, const
   }
   Ref<GameObject> root = w.scene_source()->build_prefab(*prefab);
   if (!root) return {};
-  root->transform().set_local_position(pos);
-  root->transform().set_local_rotation(rot);
-  if (parent && !parent->destroyed()) {
-    // Place in world space under the parent.
-    w.install({root}, w.active_scene(), parent.get());
-    root->transform().set_position(pos);
-    root->transform().set_rotation(rot);
+  GameObject* under = parent && !parent->destroyed() ? parent.get() : nullptr;
+  // The pose is in world space; awake must already see it.
+  if (under) {
+    const Transform& pt = under->transform();
+    root->transform().set_local_position(pt.inverse_transform_point(pos));
+    root->transform().set_local_rotation(glm::inverse(pt.rotation()) * rot);
   } else {
-    w.install({root}, w.active_scene(), nullptr);
+    root->transform().set_local_position(pos);
+    root->transform().set_local_rotation(rot);
   }
+  w.install({root}, w.active_scene(), under);
   return root;
 }
 

@@ -1,7 +1,9 @@
 // The platform's free functions for time, scenes and the main-thread queue, over the world.
+#include <cmath>
 #include <thread>
 
 #include "engine/core/world.h"
+#include "platform/log.h"
 #include "platform/main_thread.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -16,7 +18,14 @@ float unscaled_delta() { return World::get().time().unscaled_delta; }
 double now() { return World::get().time().now; }
 double realtime() { return World::get().time().realtime; }
 float scale() { return World::get().time().scale; }
-void set_scale(float s) { World::get().time().scale = s < 0 ? 0 : s; }
+void set_scale(float s) {
+  // One bad value would poison the scaled clock for good (every wait compares against it).
+  if (!std::isfinite(s)) {
+    log::error(str("time scale ", s, " refused; it stays ", scale()));
+    return;
+  }
+  World::get().time().scale = s < 0 ? 0 : s;
+}
 uint64_t frame_count() { return World::get().time().frames; }
 bool in_fixed_step() { return World::get().time().in_fixed; }
 }  // namespace time

@@ -1,6 +1,8 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
 
 #include "engine/core/guard.h"
 #include "platform/component.h"
@@ -13,6 +15,9 @@ constexpr double kMinCatchUpRate = 1e-3;
 }  // namespace
 
 Scheduler::Scheduler() {
+  next_frame_.reserve(256);
+  next_frame_ready_.reserve(256);
+  next_frame_run_.reserve(256);
   invoke_heap_.reserve(256);
   scaled_heap_.reserve(256);
   real_heap_.reserve(64);
@@ -33,6 +38,7 @@ void Scheduler::clear() {
   scaled_heap_.clear();
   real_heap_.clear();
   next_frame_.clear();
+  next_frame_ready_.clear();
   until_.clear();
   invoke_later_.clear();
   scaled_later_.clear();
@@ -183,7 +189,13 @@ void Scheduler::resume(uint32_t id, double scaled_now, double real_now) {
 
 void Scheduler::park(uint32_t id, double scaled_now, double real_now) {
   RoutineRec& r = routines_[id];
-  const Wait& w = r.h.promise().wait;
+  Wait& w = r.h.promise().wait;
+  if ((w.kind == WaitKind::Seconds || w.kind == WaitKind::Realtime) && std::isnan(w.amount)) {
+    // A NaN due time would break the ordering of every waiting routine.
+    log::error(describe(*r.owner) + ": routine " + r.name +
+               ": waits a time that is not a number; resumes next frame");
+    w.kind = WaitKind::NextFrame;
+  }
   switch (w.kind) {
     case WaitKind::Seconds:
       if (walking_) {
@@ -206,6 +218,15 @@ void Scheduler::park(uint32_t id, double scaled_now, double real_now) {
     case WaitKind::NextFrame:
       next_frame_.push_back({id, r.gen});
       break;
+  }
+}
+
+void Scheduler::begin_frame() {
+  if (next_frame_ready_.empty()) {
+    next_frame_ready_.swap(next_frame_);
+  } else {
+    next_frame_ready_.insert(next_frame_ready_.end(), next_frame_.begin(), next_frame_.end());
+    next_frame_.clear();
   }
 }
 
@@ -257,7 +278,7 @@ void Scheduler::run_due(double scaled_now, double real_now) {
   run_heap(real_heap_, real_now);
 
   next_frame_run_.clear();
-  next_frame_run_.swap(next_frame_);
+  next_frame_run_.swap(next_frame_ready_);
   for (const Ticket& t : next_frame_run_) {
     if (routines_[t.id].live && routines_[t.id].gen == t.gen) resume(t.id, scaled_now, real_now);
   }
@@ -265,11 +286,26 @@ void Scheduler::run_due(double scaled_now, double real_now) {
   until_run_.clear();
   until_run_.swap(until_);
   for (const Ticket& t : until_run_) {
-    RoutineRec& r = routines_[t.id];
-    if (!r.live || r.gen != t.gen) continue;
+    if (!routines_[t.id].live || routines_[t.id].gen != t.gen) continue;
+    Routine::Handle h = routines_[t.id].h;
+    Component* owner = routines_[t.id].owner;
+    // Running while its predicate runs: a predicate that stops its own routine must not free it.
+    routines_[t.id].running = true;
     bool ready = false;
-    Component* owner = r.owner;
-    if (!guarded(owner, r.name, [&] { ready = r.h.promise().wait.predicate(); })) {
+    std::exception_ptr error;
+    try {
+      ready = h.promise().wait.predicate();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    RoutineRec& r = routines_[t.id];
+    r.running = false;
+    if (!r.live) {
+      free_routine(t.id);
+      continue;
+    }
+    if (error) {
+      guarded(owner, "routine " + r.name, [&] { std::rethrow_exception(error); });
       kill_routine(t.id);
       continue;
     }

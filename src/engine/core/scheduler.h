@@ -31,6 +31,8 @@ class Scheduler {
   void stop_routines(Component& owner, std::string_view name);  // empty name: all
   bool routine_running(const Component& owner, std::string_view name) const;
 
+  // Marks a frame boundary: routines parked on next_frame until now become due in this frame.
+  void begin_frame();
   // Runs due calls, then the routines whose wait is over.
   void run_due(double scaled_now, double real_now);
 
@@ -82,7 +84,8 @@ class Scheduler {
   std::vector<uint32_t> free_routines_;
 
   std::vector<Entry> invoke_heap_, scaled_heap_, real_heap_;
-  std::vector<Ticket> next_frame_, next_frame_run_, until_, until_run_;
+  // next_frame_: parked since the frame began; next_frame_ready_: parked before it, due now.
+  std::vector<Ticket> next_frame_, next_frame_ready_, next_frame_run_, until_, until_run_;
   // Work scheduled while run_due walks is held here until the walk ends (due next frame at soonest).
   bool walking_ = false;
   std::vector<Entry> invoke_later_, scaled_later_, real_later_;

@@ -11,7 +11,6 @@
 namespace mf::engine {
 
 namespace {
-World* g_world = nullptr;
 constexpr int kMaxFixedSteps = 8;
 constexpr double kAsyncBudgetSeconds = 0.004;  // scene building per frame in a background load
 constexpr int kMaxDestroyRounds = 16;          // on_destroy that destroys more, a few levels deep
@@ -45,23 +44,21 @@ World::World() : active_(std::make_unique<Scene>()), persistent_(std::make_uniqu
 
 World::~World() {
   async_loads_.clear();
-  for (Scene* s : {active_.get(), persistent_.get()}) {
-    auto roots = s->roots;
-    for (auto& r : roots) destroy_now(*r, true);
-  }
+  unload(*active_);
+  unload(*persistent_);
+  unload(*active_);  // made by the persistent objects on their way out
   scheduler_.clear();
 }
 
-World& World::get() {
-  if (!g_world) g_world = new World();
-  return *g_world;
+World& World::make() {
+  instance_ = new World();
+  return *instance_;
 }
 
 void World::reset() {
-  World* old = g_world;
-  g_world = nullptr;
-  delete old;
-  g_world = new World();
+  // Components tidying up on the way out (cancel_invoke in on_disable, say) still reach this world.
+  delete instance_;
+  instance_ = new World();
   input_state().reset();
 }
 
@@ -138,18 +135,27 @@ void World::install(const std::vector<Ref<GameObject>>& roots, Scene& scene, Gam
       finish_construction(*r, &scene);
     }
   }
-  // Every object exists before the first awake, so awake may look any of them up.
-  for (const auto& r : roots) {
-    bool parent_active = parent ? parent->active_in_hierarchy_ : true;
-    refresh_tree(*r, parent_active);
-  }
+  // Every object exists and is active before the first awake, so awake may look any of them up.
+  const bool parent_active = parent ? parent->active_in_hierarchy_ : true;
+  for (const auto& r : roots) mark_active(*r, parent_active);
+  for (const auto& r : roots) wake_tree(*r);
+}
+
+void World::mark_active(GameObject& o, bool parent_active) {
+  o.active_in_hierarchy_ = parent_active && o.active_self_;
+  for (auto& ch : o.children_) mark_active(*ch, o.active_in_hierarchy_);
+}
+
+void World::wake_tree(GameObject& o) {
+  // Index loops, and the activity checked again after each callback: awake may add components or
+  // children, or switch objects (this one included) on or off.
+  for (std::size_t i = 0; i < o.components_.size() && o.active_in_hierarchy_; ++i) wake(*o.components_[i]);
+  for (std::size_t i = 0; i < o.children_.size() && o.active_in_hierarchy_; ++i) wake_tree(*o.children_[i]);
 }
 
 void World::discard(GameObject& o) {
-  for (auto& c : o.components_) {
-    c->destroyed_ = true;
-    c->keep_object_.reset();
-  }
+  // Components keep their object (a Ref to one must stay readable); the object lets go of them.
+  for (auto& c : o.components_) c->destroyed_ = true;
   o.components_.clear();
   for (auto& ch : o.children_) {
     ch->parent_ = nullptr;
@@ -445,22 +451,31 @@ void World::run_starts() {
   merge_lists();
 }
 
-void World::run_list(ListKind kind, const char* what) {
-  auto& list = lists_[kind];
+template <World::ListKind K>
+void World::run_list(const char* what) {
+  auto& list = lists_[K];
   const std::size_t n = list.size();  // additions wait in pending_ until the next merge
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = list[i];
-    if (!c) continue;
-    switch (kind) {
-      case kUpdate:
-        guarded(c, what, [c] { c->update(); });
-        break;
-      case kFixed:
-        guarded(c, what, [c] { c->fixed_update(); });
-        break;
-      case kLate:
-        guarded(c, what, [c] { c->late_update(); });
-        break;
+  // Components live apart on the heap; fetching a few ahead hides most of the wait for them.
+  constexpr std::size_t kAhead = 8;
+  std::size_t i = 0;
+  Component* c = nullptr;
+  // One try around the loop, not one per call; after a failure the walk goes on with the next.
+  while (i < n) {
+    try {
+      for (; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        c = list[i];
+        if (!c) continue;
+        if constexpr (K == kUpdate) c->update();
+        if constexpr (K == kFixed) c->fixed_update();
+        if constexpr (K == kLate) c->late_update();
+      }
+    } catch (const ConfigError& e) {
+      report_failure(c, what, e.what(), true);
+      ++i;
+    } catch (const std::exception& e) {
+      report_failure(c, what, e.what(), false);
+      ++i;
     }
   }
 }
@@ -511,9 +526,23 @@ Ref<SceneLoad> World::load_async(std::string_view name) {
   return Ref<SceneLoad>(op);
 }
 
+void World::unload(Scene& scene) {
+  // Callbacks on the way out may make objects in the scene going away; they go too. The roots are
+  // taken whole, not detached one by one (that is quadratic in their number).
+  for (int round = 0; round < kMaxDestroyRounds && !scene.roots.empty(); ++round) {
+    auto roots = std::move(scene.roots);
+    scene.roots.clear();
+    for (auto& r : roots) destroy_now(*r, false);
+  }
+  if (!scene.roots.empty()) {
+    log::error("scene \"" + scene.name + "\": objects kept making new objects while it was unloaded");
+    for (auto& r : scene.roots) r->scene_ = nullptr;
+    scene.roots.clear();
+  }
+}
+
 bool World::replace_scene(std::string_view name, std::vector<Ref<GameObject>> roots) {
-  auto old_roots = active_->roots;
-  for (auto& r : old_roots) destroy_now(*r, true);
+  unload(*active_);
   active_ = std::make_unique<Scene>();
   active_->name.assign(name);
   install(roots, *active_, nullptr);
@@ -597,20 +626,23 @@ void World::frame(double unscaled_dt) {
   drain_queue();
   if (present_ && !present_->poll()) quit_requested_ = true;
 
-  time_.unscaled_delta = static_cast<float>(std::min(unscaled_dt, 0.1));
+  // A clock that stepped back (or a bad dt) counts as no time, never as negative time.
+  time_.unscaled_delta = unscaled_dt > 0 ? static_cast<float>(std::min(unscaled_dt, 0.1)) : 0.0f;
   time_.delta = time_.unscaled_delta * time_.scale;
   time_.now += time_.delta;
   time_.realtime += time_.unscaled_delta;
 
+  scheduler_.begin_frame();
   run_starts();
 
   time_.fixed_accumulator += time_.delta;
   int steps = 0;
   const float frame_delta = time_.delta;
-  while (time_.fixed_accumulator >= mf::time::fixed_delta - 1e-7 && steps < kMaxFixedSteps) {
+  constexpr double kStepDue = mf::time::fixed_delta - 1e-7;  // float rounding must not lose a step
+  while (time_.fixed_accumulator >= kStepDue && steps < kMaxFixedSteps) {
     time_.in_fixed = true;
     time_.delta = mf::time::fixed_delta;
-    run_list(kFixed, "fixed_update");
+    run_list<kFixed>("fixed_update");
     if (physics_) {
       physics_->step(mf::time::fixed_delta);
       physics_->dispatch_contacts();
@@ -618,14 +650,16 @@ void World::frame(double unscaled_dt) {
     time_.fixed_accumulator -= mf::time::fixed_delta;
     ++steps;
   }
-  if (steps == kMaxFixedSteps && time_.fixed_accumulator > mf::time::fixed_delta) time_.fixed_accumulator = 0;
+  // Past the cap the backlog is dropped, all of it: a step left over would run in a later frame, even
+  // one at time scale 0.
+  if (steps == kMaxFixedSteps && time_.fixed_accumulator >= kStepDue) time_.fixed_accumulator = 0;
   time_.in_fixed = false;
   time_.delta = frame_delta;
 
-  run_list(kUpdate, "update");
+  run_list<kUpdate>("update");
   scheduler_.run_due(time_.now, time_.realtime);
   run_timed_destroys();
-  run_list(kLate, "late_update");
+  run_list<kLate>("late_update");
 
   if (present_) present_->render();
   end_of_frame();

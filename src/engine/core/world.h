@@ -33,7 +33,8 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  static World& get();
+  // Inline: every engine call from a component goes through here, many times a frame.
+  static World& get() { return instance_ ? *instance_ : make(); }
   // Destroys every object and starts an empty world (keeps the registry and assets).
   static void reset();
 
@@ -93,21 +94,29 @@ class World {
 
  private:
   class AsyncLoad;
+  static World& make();
+  static inline World* instance_ = nullptr;
   enum ListKind { kUpdate = 0, kFixed = 1, kLate = 2 };
 
   void wake(Component& c);
   void enable(Component& c);
   void disable(Component& c);
   void refresh_tree(GameObject& o, bool parent_active);
+  // Installing: sets activity over a new tree without callbacks, then wakes its active objects.
+  void mark_active(GameObject& o, bool parent_active);
+  void wake_tree(GameObject& o);
   void add_to_lists(Component& c);
   void remove_from_lists(Component& c);
   void merge_lists();
   void run_starts();
-  void run_list(ListKind kind, const char* what);
+  template <ListKind K>
+  void run_list(const char* what);
   void end_of_frame();
   void destroy_now(GameObject& o, bool detach);
   void destroy_component_now(Component& c);
   void finish_construction(GameObject& o, Scene* scene);
+  // Destroys every object of the scene, and those its objects make on the way out.
+  void unload(Scene& scene);
   bool replace_scene(std::string_view name, std::vector<Ref<GameObject>> roots);
   void run_timed_destroys();
   void drain_queue();
