@@ -385,7 +385,8 @@ class Driver {
     } else {
       auto toggle = c.as<Toggle>();
       if (!toggle) return fail("toggle: " + w[1].text + " is not a toggle");
-      if (w[2].text != "on" && w[2].text != "off") return fail("toggle: expected on or off, got \"" + w[2].text + "\"");
+      if (w[2].text != "on" && w[2].text != "off")
+        return fail("toggle: expected on or off, got \"" + w[2].text + "\"");
       error = engine::ui::set_toggle(*toggle, w[2].text == "on");
     }
     if (!error.empty()) fail(verb + " " + w[1].text + ": " + error);
