@@ -60,13 +60,12 @@ MeshData make_round(float radius, float stretch, int segments, int rings) {
     std::vector<Vertex> v;
     int row = segments + 1;
     for (int r = 0; r <= rings; ++r) {
-      for (int s = 0; s < row; ++s) {
-        Vertex x = m.vertices[r * row + s];
-        if (r * 2 == rings) {
-          v.push_back({x.pos + vec3(0, stretch, 0), x.normal});
-          x.pos.y -= stretch;
-        }
-        v.push_back(x);
+      const Vertex* ring = &m.vertices[r * row];
+      if (r * 2 == rings) {
+        for (int s = 0; s < row; ++s) v.push_back({ring[s].pos + vec3(0, stretch, 0), ring[s].normal});
+        for (int s = 0; s < row; ++s) v.push_back({ring[s].pos - vec3(0, stretch, 0), ring[s].normal});
+      } else {
+        v.insert(v.end(), ring, ring + row);
       }
     }
     m.vertices = std::move(v);
