@@ -229,12 +229,19 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   screen_h_ = height;
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
-  glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const auto& cams = Camera::all();
+  // Skip the black clear when the first camera paints the whole screen anyway.
+  vec4 first = cams.empty() ? vec4(0) : cams[0]->pixel_rect();
+  bool covered = !cams.empty() && cams[0]->clearFlags <= Camera::SolidColor && first.x <= 0 && first.y <= 0 &&
+                 first.z >= float(width) && first.w >= float(height);
+  if (!covered) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   render::CameraView view;
-  for (Camera* cam : Camera::all()) {
+  for (Camera* cam : cams) {
     render::make_view(*cam, view);
     draw_camera(view);
   }
@@ -264,8 +271,10 @@ void GlRenderer::draw_camera(const render::CameraView& view) {
 
   render::build_frame(view, frame_, 8);
   stats_.culled += static_cast<uint32_t>(frame_.culled);
+  draw_meshes(view, false);
+  // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
-  draw_meshes(view);
+  draw_meshes(view, true);
   draw_particles(view);
   draw_lines(view);
   glDisable(GL_SCISSOR_TEST);
@@ -274,7 +283,8 @@ void GlRenderer::draw_camera(const render::CameraView& view) {
 void GlRenderer::draw_sky(const render::CameraView& view) {
   if (!sky_.ok) return;
   const Environment& env = mf::render::environment();
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glUseProgram(sky_.id);
@@ -296,15 +306,18 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::draw_meshes(const render::CameraView& view) {
+void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pass) {
   if (frame_.instances.empty()) return;
+  if (transparent_pass && !frame_.batches.back().material->transparent()) return;
   const Environment& env = mf::render::environment();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glBindVertexArray(mesh_vao_);
-  upload(GL_ARRAY_BUFFER, instance_vbo_, instance_capacity_, frame_.instances.data(),
-         frame_.instances.size() * sizeof(render::Instance));
+  if (!transparent_pass) {
+    upload(GL_ARRAY_BUFFER, instance_vbo_, instance_capacity_, frame_.instances.data(),
+           frame_.instances.size() * sizeof(render::Instance));
+  }
 
   const Program& lit = lit_.ok ? lit_ : flat_;
   glUseProgram(lit.id);
@@ -340,6 +353,7 @@ void GlRenderer::draw_meshes(const render::CameraView& view) {
   for (const auto& b : frame_.batches) {
     const Material& m = *b.material;
     bool transparent = m.transparent();
+    if (transparent != transparent_pass) continue;
     if (transparent) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, m.shading == Material::Shading::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);

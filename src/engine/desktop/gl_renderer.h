@@ -40,7 +40,7 @@ class GlRenderer {
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader);
   void draw_camera(const render::CameraView& view);
   void draw_sky(const render::CameraView& view);
-  void draw_meshes(const render::CameraView& view);
+  void draw_meshes(const render::CameraView& view, bool transparent_pass);
   void draw_particles(const render::CameraView& view);
   void draw_lines(const render::CameraView& view);
   void draw_ui(int width, int height, const ui::DrawList& ui);

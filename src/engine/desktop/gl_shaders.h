@@ -3,6 +3,8 @@
 
 namespace mf::engine::desktop::shaders {
 
+// Ambient, sun and the point lights past the per-pixel count are lit per vertex (faces of boxes
+// are flat, so nothing is lost there); fog is per vertex too. Software GL is fill bound.
 inline constexpr const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -14,37 +16,6 @@ layout(location = 6) in vec3 aN0;
 layout(location = 7) in vec3 aN1;
 layout(location = 8) in vec3 aN2;
 uniform mat4 uViewProj;
-uniform int uPointCount;
-uniform int uPixelLights;
-uniform vec4 uPoint[8];
-uniform vec4 uPointColor[8];
-out vec3 vWorld;
-out vec3 vNormal;
-out vec3 vVertexLight;
-vec3 point_light(int i, vec3 p, vec3 n) {
-  vec3 l = uPoint[i].xyz - p;
-  float d = max(length(l), 1e-4);
-  float k = clamp(1.0 - d / uPoint[i].w, 0.0, 1.0);
-  return uPointColor[i].rgb * (max(dot(n, l / d), 0.0) * k * k);
-}
-void main() {
-  vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = normalize(mat3(aN0, aN1, aN2) * aNormal);
-  vec3 acc = vec3(0.0);
-  for (int i = uPixelLights; i < uPointCount; ++i) acc += point_light(i, w.xyz, vNormal);
-  vVertexLight = acc;
-  gl_Position = uViewProj * w;
-}
-)";
-
-inline constexpr const char* kLitFs = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec3 vVertexLight;
-uniform vec4 uColor;
-uniform vec3 uEmission;
-uniform int uUnlit;
 uniform vec3 uCamPos;
 uniform int uDirCount;
 uniform vec3 uDirDir[2];
@@ -56,23 +27,58 @@ uniform vec4 uPointColor[8];
 uniform vec3 uAmbient;
 uniform vec3 uGround;
 uniform vec4 uFog;
-out vec4 oColor;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLight;
+out float vFog;
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 light = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
-  for (int i = 0; i < uDirCount; ++i) light += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
-  int pixel = min(uPixelLights, uPointCount);
-  for (int i = 0; i < pixel; ++i) {
-    vec3 l = uPoint[i].xyz - vWorld;
+  vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0);
+  vec3 n = normalize(mat3(aN0, aN1, aN2) * aNormal);
+  vWorld = w.xyz;
+  vNormal = n;
+  vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
+  for (int i = 0; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
+  for (int i = uPixelLights; i < uPointCount; ++i) {
+    vec3 l = uPoint[i].xyz - w.xyz;
     float d = max(length(l), 1e-4);
     float k = clamp(1.0 - d / uPoint[i].w, 0.0, 1.0);
-    light += uPointColor[i].rgb * (max(dot(n, l / d), 0.0) * k * k);
+    acc += uPointColor[i].rgb * (max(dot(n, l / d), 0.0) * k * k);
   }
-  light += vVertexLight;
+  vLight = acc;
+  float f = uFog.w * length(w.xyz - uCamPos);
+  vFog = exp(-f * f);
+  gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kLitFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLight;
+in float vFog;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uUnlit;
+uniform int uPointCount;
+uniform int uPixelLights;
+uniform vec4 uPoint[8];
+uniform vec4 uPointColor[8];
+uniform vec4 uFog;
+out vec4 oColor;
+void main() {
+  vec3 light = vLight;
+  int pixel = min(uPixelLights, uPointCount);
+  if (pixel > 0) {
+    vec3 n = normalize(vNormal);
+    for (int i = 0; i < pixel; ++i) {
+      vec3 l = uPoint[i].xyz - vWorld;
+      float d = max(length(l), 1e-4);
+      float k = clamp(1.0 - d / uPoint[i].w, 0.0, 1.0);
+      light += uPointColor[i].rgb * (max(dot(n, l / d), 0.0) * k * k);
+    }
+  }
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + uEmission;
-  float f = uFog.w * length(vWorld - uCamPos);
-  c = mix(uFog.rgb, c, exp(-f * f));
-  oColor = vec4(c, uColor.a);
+  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
 }
 )";
 

@@ -202,8 +202,8 @@ int for_each_json(const std::string& dir, F&& f) {
 }  // namespace
 
 const MeshData& primitive_mesh(uint16_t id) {
-  static const MeshData meshes[kPrimitiveCount] = {make_box(), make_round(0.5f, 0, 20, 14),
-                                                   make_round(0.5f, 0.5f, 20, 14), make_cylinder(20),
+  static const MeshData meshes[kPrimitiveCount] = {make_box(), make_round(0.5f, 0, 12, 8),
+                                                   make_round(0.5f, 0.5f, 12, 8), make_cylinder(12),
                                                    make_plane(10)};
   return meshes[id < kPrimitiveCount ? id : uint16_t(kBox)];
 }
