@@ -191,6 +191,18 @@ int run_window(const std::string& dir) {
 }
 
 int run_no_display() {
+  struct Case {
+    const char* text;
+    bool ok;
+    int w, h;
+  } cases[] = {{"1280x720", true, 1280, 720}, {"854X480", true, 854, 480}, {"x720", false, 0, 0},
+               {"1280x", false, 0, 0},        {"12a0x720", false, 0, 0},   {"0x720", false, 0, 0},
+               {"-5x720", false, 0, 0},       {"99999999x1", false, 0, 0}};
+  for (const auto& c : cases) {
+    int w = 0, h = 0;
+    bool ok = engine::parse_window_size(c.text, w, h);
+    check(ok == c.ok && (!ok || (w == c.w && h == c.h)), mf::str("--window ", c.text));
+  }
   engine::DesktopOptions o;
   o.audio = false;
   std::vector<std::string> lines;
