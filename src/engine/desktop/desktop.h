@@ -1,15 +1,68 @@
 #pragma once
 // Starts the windowed game: SDL2 window, OpenGL renderer, audio and input.
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "engine/ui/ui_backend.h"
 
 namespace mf::engine {
 
 struct DesktopOptions {
-  int width = 1280, height = 720;
-  bool fullscreen = false;
+  int width = 1280, height = 720;  // --window WxH
+  bool fullscreen = false;         // --fullscreen (F11 toggles while running)
+  bool vsync = true;               // off during --bench-render
+  std::string title = "Mars Front";
+
+  // --screenshot-at SECONDS FILE.png, repeatable: the first frame drawn at or after SECONDS of
+  // real time since the window opened is written as a PNG.
+  struct Screenshot {
+    double seconds = 0;
+    std::string file;
+  };
+  std::vector<Screenshot> screenshots;
+  bool quit_after_screenshots = true;  // end the run once the last screenshot is written
+
+  // --bench-render [--seconds S]: renders without vsync for S seconds, prints one line
+  // "bench-render: ..." with fps, frame-time median and p99 and peak memory, then quits.
+  bool bench = false;
+  double bench_seconds = 10;
+
+  double quit_after_seconds = 0;  // 0: run until the window closes
+  int quit_after_frames = 0;      // 0: no limit
+
+  bool audio = true;  // open the audio device (the mixer fills it)
+
+  // Extra draw commands after the widgets' (tests and benchmarks draw through this).
+  std::function<void(ui::DrawList&, int width, int height)> overlay;
+  // Test hook: make the named shader fail to build, to see the placeholder path.
+  std::string fail_shader;
 };
 
-// Runs until the window closes; returns the process exit code.
-int run_desktop(const DesktopOptions& options);
+// What the run measured (filled when `bench` is set or frames were counted).
+struct DesktopReport {
+  int frames = 0;
+  double seconds = 0;
+  double fps = 0;
+  double median_ms = 0, p99_ms = 0;
+  double peak_memory_mb = 0;
+  int width = 0, height = 0;
+  int screenshots_written = 0;
+};
+
+// Parses "WxH" (e.g. "1280x720"); false when it is not two positive numbers.
+bool parse_window_size(const std::string& text, int& width, int& height);
+
+// Opens the window and runs World::get().frame(dt) with real dt until the window closes, the game
+// quits or a limit above is reached; returns the process exit code (0, or 1 with a clear message
+// on stderr when there is no display or no OpenGL 3.3).
+int run_desktop(const DesktopOptions& options, DesktopReport* report = nullptr);
+
+namespace desktop {
+// Mouse look in missions: the pointer is hidden and held, mouse motion feeds "Mouse X" / "Mouse Y".
+// Tab frees the pointer (and takes it again); Escape frees it.
+void set_pointer_locked(bool locked);
+bool pointer_locked();
+}  // namespace desktop
 
 }  // namespace mf::engine

@@ -1,0 +1,470 @@
+// The desktop runtime: SDL2 window and GL context, events into the input state, the frame loop
+// with real time, screenshots and the render benchmark.
+#include "engine/desktop/desktop.h"
+
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "engine/audio/audio_backend.h"
+#include "engine/core/input_state.h"
+#include "engine/core/world.h"
+#include "engine/desktop/gl_api.h"
+#include "engine/desktop/gl_renderer.h"
+#include "engine/desktop/png_write.h"
+#include "engine/input/bindings.h"
+#include "engine/render/render_state.h"
+#include "platform/log.h"
+
+namespace mf::engine {
+
+namespace gl {
+bool load(const char*& missing) {
+#define MF_GL_LOAD(type, name)                                 \
+  name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name)); \
+  if (!name) {                                                 \
+    missing = #name;                                           \
+    return false;                                              \
+  }
+  MF_GL_FUNCTIONS(MF_GL_LOAD)
+#undef MF_GL_LOAD
+  return true;
+}
+}  // namespace gl
+
+bool parse_window_size(const std::string& text, int& width, int& height) {
+  auto x = text.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 5 && std::all_of(s.begin(), s.end(), ::isdigit);
+  };
+  std::string w = text.substr(0, x), h = text.substr(x + 1);
+  if (!digits(w) || !digits(h)) return false;
+  int wi = std::stoi(w), hi = std::stoi(h);
+  if (wi <= 0 || hi <= 0) return false;
+  width = wi;
+  height = hi;
+  return true;
+}
+
+namespace desktop {
+void set_pointer_locked(bool locked) { mf::screen::set_pointer_locked(locked); }
+bool pointer_locked() { return mf::screen::pointer_locked(); }
+}  // namespace desktop
+
+namespace {
+
+using mf::input::Id;
+constexpr int kNoId = -1;
+
+double peak_memory_mb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+void audio_callback(void*, Uint8* stream, int len) {
+  audio::mix(reinterpret_cast<float*>(stream), len / int(sizeof(float) * audio::kChannels));
+}
+
+class DesktopPresent final : public PresentBackend {
+ public:
+  DesktopPresent(const DesktopOptions& o, SDL_Window* w) : options_(o), window_(w) {
+    ids_.fill(kNoId);
+    auto& in = input_state();
+    auto bind = [&](SDL_Scancode sc, const char* name) {
+      Id id = 0;
+      if (in.lookup(name, id)) ids_[sc] = id;
+    };
+    for (int i = 0; i < 26; ++i)
+      bind(SDL_Scancode(SDL_SCANCODE_A + i), std::string(1, char('A' + i)).c_str());
+    for (int i = 1; i <= 9; ++i) bind(SDL_Scancode(SDL_SCANCODE_1 + i - 1), std::to_string(i).c_str());
+    bind(SDL_SCANCODE_0, "0");
+    for (int i = 1; i <= 12; ++i)
+      bind(SDL_Scancode(SDL_SCANCODE_F1 + i - 1), ("F" + std::to_string(i)).c_str());
+    bind(SDL_SCANCODE_ESCAPE, "Escape");
+    bind(SDL_SCANCODE_AC_BACK, "Escape");
+    bind(SDL_SCANCODE_SPACE, "Space");
+    bind(SDL_SCANCODE_RETURN, "Return");
+    bind(SDL_SCANCODE_KP_ENTER, "Return");
+    bind(SDL_SCANCODE_TAB, "Tab");
+    bind(SDL_SCANCODE_BACKSPACE, "Backspace");
+    bind(SDL_SCANCODE_LSHIFT, "LeftShift");
+    bind(SDL_SCANCODE_RSHIFT, "RightShift");
+    bind(SDL_SCANCODE_LCTRL, "LeftControl");
+    bind(SDL_SCANCODE_RCTRL, "RightControl");
+    bind(SDL_SCANCODE_LALT, "LeftAlt");
+    bind(SDL_SCANCODE_UP, "Up");
+    bind(SDL_SCANCODE_DOWN, "Down");
+    bind(SDL_SCANCODE_LEFT, "Left");
+    bind(SDL_SCANCODE_RIGHT, "Right");
+    for (int b = 0; b < 3; ++b) in.lookup("Mouse" + std::to_string(b), mouse_[b]);
+    in.lookup("Mouse X", mouse_x_);
+    in.lookup("Mouse Y", mouse_y_);
+    in.lookup("Mouse ScrollWheel", wheel_);
+    in.lookup("Look X", look_x_);
+    in.lookup("Look Y", look_y_);
+    in.lookup("NextWeapon", next_);
+    in.lookup("PreviousWeapon", previous_);
+    shots_ = options_.screenshots;
+    std::sort(shots_.begin(), shots_.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+    update_size();
+  }
+
+  bool init_renderer(std::string& error) { return renderer_.init(error, options_.fail_shader); }
+  void shutdown() { renderer_.shutdown(); }
+
+  bool poll() override {
+    auto& in = input_state();
+    float mx = 0, my = 0, lx = 0, ly = 0, wheel = 0;
+    in.set_down(next_, false);
+    in.set_down(previous_, false);
+    apply_requests();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          closed_ = true;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          bool down = e.type == SDL_KEYDOWN;
+          SDL_Scancode sc = e.key.keysym.scancode;
+          if (down && !e.key.repeat) key_action(sc);
+          if (sc >= 0 && sc < SDL_NUM_SCANCODES && ids_[sc] != kNoId) in.set_down(Id(ids_[sc]), down);
+          break;
+        }
+        case SDL_MOUSEMOTION:
+          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+          if (locked_) {
+            mx += float(e.motion.xrel);
+            my -= float(e.motion.yrel);
+          } else {
+            ui::pointer_move(0, vec2(float(e.motion.x), float(e.motion.y)));
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which != SDL_TOUCH_MOUSEID) mouse_button(e.button);
+          break;
+        case SDL_MOUSEWHEEL:
+          wheel += float(e.wheel.y);
+          if (e.wheel.y > 0) in.set_down(next_, true);
+          if (e.wheel.y < 0) in.set_down(previous_, true);
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+          finger(e.tfinger, lx, ly);
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+          break;
+        default:
+          break;
+      }
+    }
+    in.set_axis(mouse_x_, mx);
+    in.set_axis(mouse_y_, my);
+    in.set_axis(look_x_, lx);
+    in.set_axis(look_y_, ly);
+    in.set_axis(wheel_, wheel);
+    input_bindings::apply(input_bindings::defaults(), in);
+    update_lock();
+    update_size();
+    return !closed_;
+  }
+
+  void render() override {
+    ui_list_.clear();
+    ui::collect(ui_list_, width_, height_);
+    if (options_.overlay) options_.overlay(ui_list_, width_, height_);
+    renderer_.render(width_, height_, ui_list_);
+    double t = elapsed();
+    while (next_shot_ < shots_.size() && t >= shots_[next_shot_].seconds) {
+      const auto& s = shots_[next_shot_++];
+      renderer_.read_pixels(width_, height_, pixels_);
+      if (desktop::write_png(s.file, width_, height_, pixels_)) {
+        ++shots_written_;
+        log::info(str("screenshot written: ", s.file, " (", width_, " x ", height_, ")"));
+      } else {
+        log::error(str("screenshot ", s.file, " could not be written"));
+      }
+    }
+    SDL_GL_SwapWindow(window_);
+  }
+
+  double elapsed() const {
+    return double(SDL_GetPerformanceCounter() - start_) / double(SDL_GetPerformanceFrequency());
+  }
+  bool screenshots_done() const { return !shots_.empty() && next_shot_ >= shots_.size(); }
+  int screenshots_written() const { return shots_written_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  void restart_clock() { start_ = SDL_GetPerformanceCounter(); }
+
+ private:
+  void key_action(SDL_Scancode sc) {
+    auto& s = render::screen_state();
+    if (sc == SDL_SCANCODE_F11) {
+      bool fs = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+      SDL_SetWindowFullscreen(window_, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (sc == SDL_SCANCODE_TAB && s.lock_wanted) {
+      s.lock_freed = !s.lock_freed;
+    } else if (sc == SDL_SCANCODE_ESCAPE && s.lock_wanted) {
+      s.lock_freed = true;
+    }
+  }
+
+  void mouse_button(const SDL_MouseButtonEvent& b) {
+    int index = b.button == SDL_BUTTON_LEFT     ? 0
+                : b.button == SDL_BUTTON_RIGHT  ? 1
+                : b.button == SDL_BUTTON_MIDDLE ? 2
+                                                : -1;
+    if (index < 0) return;
+    auto& in = input_state();
+    vec2 pos(float(b.x), float(b.y));
+    if (b.type == SDL_MOUSEBUTTONDOWN) {
+      if (locked_) {
+        in.set_down(mouse_[index], true);
+        to_game_[index] = true;
+        return;
+      }
+      if (index == 0 && ui::pointer_down(0, pos)) {
+        to_ui_ = true;
+        return;
+      }
+      auto& s = render::screen_state();
+      if (s.lock_wanted && s.lock_freed) {
+        s.lock_freed = false;  // a click on the scene takes the pointer back, and is not a shot
+        return;
+      }
+      in.set_down(mouse_[index], true);
+      to_game_[index] = true;
+    } else {
+      if (index == 0 && to_ui_) {
+        ui::pointer_up(0, pos);
+        to_ui_ = false;
+      }
+      if (to_game_[index]) in.set_down(mouse_[index], false);
+      to_game_[index] = false;
+    }
+  }
+
+  void finger(const SDL_TouchFingerEvent& f, float& lx, float& ly) {
+    int slot = -1, free_slot = -1;
+    for (int i = 0; i < int(fingers_.size()); ++i) {
+      if (fingers_[i].active && fingers_[i].id == f.fingerId) slot = i;
+      if (!fingers_[i].active && free_slot < 0) free_slot = i;
+    }
+    vec2 pos(f.x * float(width_), f.y * float(height_));
+    if (f.type == SDL_FINGERDOWN) {
+      if (slot >= 0 || free_slot < 0) return;
+      auto& s = fingers_[free_slot];
+      s = Finger{true, f.fingerId, ui::pointer_down(free_slot + 1, pos)};
+      return;
+    }
+    if (slot < 0) return;
+    auto& s = fingers_[slot];
+    if (f.type == SDL_FINGERMOTION) {
+      if (s.ui) {
+        ui::pointer_move(slot + 1, pos);
+      } else {
+        lx += f.dx * float(width_);
+        ly -= f.dy * float(height_);
+      }
+    } else {
+      if (s.ui) ui::pointer_up(slot + 1, pos);
+      s.active = false;
+    }
+  }
+
+  void apply_requests() {
+    auto& s = render::screen_state();
+    if (!s.request_pending) return;
+    s.request_pending = false;
+    SDL_SetWindowFullscreen(window_, s.request_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!s.request_fullscreen) SDL_SetWindowSize(window_, s.request_width, s.request_height);
+  }
+
+  void update_lock() {
+    const auto& s = render::screen_state();
+    bool want = s.lock_wanted && !s.lock_freed && focused_;
+    if (want != locked_) {
+      SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+      locked_ = want;
+    }
+  }
+
+  void update_size() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    width_ = std::max(1, w);
+    height_ = std::max(1, h);
+    render::set_screen_size(width_, height_, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
+  }
+
+  struct Finger {
+    bool active = false;
+    SDL_FingerID id = 0;
+    bool ui = false;
+  };
+
+  const DesktopOptions& options_;
+  SDL_Window* window_;
+  desktop::GlRenderer renderer_;
+  ui::DrawList ui_list_;
+  std::vector<uint8_t> pixels_;
+  std::array<int, SDL_NUM_SCANCODES> ids_{};
+  Id mouse_[3] = {0, 0, 0};
+  Id mouse_x_ = 0, mouse_y_ = 0, wheel_ = 0, look_x_ = 0, look_y_ = 0, next_ = 0, previous_ = 0;
+  bool to_game_[3] = {false, false, false};
+  bool to_ui_ = false;
+  std::array<Finger, 10> fingers_{};
+  bool locked_ = false, focused_ = true, closed_ = false;
+  int width_ = 1, height_ = 1;
+  std::vector<DesktopOptions::Screenshot> shots_;
+  std::size_t next_shot_ = 0;
+  int shots_written_ = 0;
+  uint64_t start_ = SDL_GetPerformanceCounter();
+};
+
+int fail(const std::string& message) {
+  log::error(message);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int run_desktop(const DesktopOptions& options, DesktopReport* report) {
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return fail(
+        str("no display found (SDL: ", SDL_GetError(), "); run with --headless to play without a window"));
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  int w = std::max(1, options.width), h = std::max(1, options.height);
+  SDL_Window* window =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window) {
+    std::string why = SDL_GetError();
+    SDL_Quit();
+    return fail(str("the game window could not be created (SDL: ", why,
+                    "); run with --headless to play without a window"));
+  }
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    std::string why = SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return fail(
+        str("OpenGL 3.3 is not available (SDL: ", why, "); run with --headless to play without a window"));
+  }
+  const char* missing = "";
+  if (!gl::load(missing)) {
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return fail(str("the OpenGL driver lacks ", missing, "; run with --headless to play without a window"));
+  }
+  bool vsync = options.vsync && !options.bench;
+  if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync)
+    log::warn(str("vsync is not available (SDL: ", SDL_GetError(), ")"));
+
+  SDL_AudioDeviceID audio_device = 0;
+  if (options.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = audio::kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = audio::kChannels;
+    want.samples = 1024;
+    want.callback = audio_callback;
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_device) {
+      SDL_PauseAudioDevice(audio_device, 0);
+    } else {
+      log::warn(str("no audio device (SDL: ", SDL_GetError(), "); the game runs silent"));
+    }
+  } else if (options.audio) {
+    log::warn(str("no audio (SDL: ", SDL_GetError(), "); the game runs silent"));
+  }
+
+  int code = 0;
+  {
+    DesktopPresent present(options, window);
+    std::string error;
+    if (!present.init_renderer(error)) {
+      code = fail("the renderer could not start: " + error);
+    } else {
+      World::get().set_present(&present);
+      std::vector<double> frame_ms;
+      frame_ms.reserve(1 << 16);
+      const uint64_t freq = SDL_GetPerformanceFrequency();
+      present.restart_clock();
+      uint64_t last = SDL_GetPerformanceCounter(), bench_start = last;
+      int frames = 0;
+      double dt = 1.0 / 60.0;
+      while (true) {
+        World::get().frame(dt);
+        ++frames;
+        uint64_t now = SDL_GetPerformanceCounter();
+        dt = double(now - last) / double(freq);
+        last = now;
+        // The first frames build shaders and buffers; leave them out of the figures.
+        if (frames == 10) bench_start = now;
+        if (frames > 10 && frame_ms.size() < frame_ms.capacity()) frame_ms.push_back(dt * 1000.0);
+        double t = present.elapsed();
+        if (World::get().quit_requested()) break;
+        if (options.quit_after_frames > 0 && frames >= options.quit_after_frames) break;
+        if (options.quit_after_seconds > 0 && t >= options.quit_after_seconds) break;
+        if (options.quit_after_screenshots && present.screenshots_done()) break;
+        if (options.bench && double(now - bench_start) / double(freq) >= options.bench_seconds && frames > 10)
+          break;
+      }
+      World::get().set_present(nullptr);
+      DesktopReport r;
+      r.frames = static_cast<int>(frame_ms.size());
+      r.seconds = double(last - bench_start) / double(freq);
+      r.fps = r.seconds > 0 ? double(r.frames) / r.seconds : 0;
+      if (!frame_ms.empty()) {
+        std::sort(frame_ms.begin(), frame_ms.end());
+        r.median_ms = frame_ms[frame_ms.size() / 2];
+        r.p99_ms = frame_ms[std::min(frame_ms.size() - 1, frame_ms.size() * 99 / 100)];
+      }
+      r.peak_memory_mb = peak_memory_mb();
+      r.width = present.width();
+      r.height = present.height();
+      r.screenshots_written = present.screenshots_written();
+      if (options.bench) {
+        std::printf(
+            "bench-render: %dx%d, %d frames in %.1f s: %.1f fps, frame median %.2f ms, p99 %.2f ms, peak "
+            "memory %.0f MB\n",
+            r.width, r.height, r.frames, r.seconds, r.fps, r.median_ms, r.p99_ms, r.peak_memory_mb);
+        std::fflush(stdout);
+      }
+      if (report) *report = r;
+    }
+    present.shutdown();
+  }
+  if (audio_device) SDL_CloseAudioDevice(audio_device);
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace mf::engine

@@ -1,0 +1,528 @@
+#include "engine/desktop/gl_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/desktop/gl_api.h"
+#include "engine/desktop/gl_shaders.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_state.h"
+#include "platform/log.h"
+
+namespace mf::engine::desktop {
+
+using namespace gl;  // the loaded entry points
+
+namespace {
+
+enum Uniform {
+  uViewProj,
+  uPointCount,
+  uPixelLights,
+  uPoint,
+  uPointColor,
+  uColor,
+  uEmission,
+  uUnlit,
+  uCamPos,
+  uDirCount,
+  uDirDir,
+  uDirColor,
+  uAmbient,
+  uGround,
+  uFog,
+  uInvViewProj,
+  uTop,
+  uHorizon,
+  uSunDir,
+  uSunColor,
+  uRight,
+  uUp,
+  uScreen,
+  uTex,
+  kUniformCount
+};
+const char* const kUniformNames[kUniformCount] = {
+    "uViewProj", "uPointCount", "uPixelLights", "uPoint",       "uPointColor", "uColor",
+    "uEmission", "uUnlit",      "uCamPos",      "uDirCount",    "uDirDir",     "uDirColor",
+    "uAmbient",  "uGround",     "uFog",         "uInvViewProj", "uTop",        "uHorizon",
+    "uSunDir",   "uSunColor",   "uRight",       "uUp",          "uScreen",     "uTex"};
+static_assert(kUniformCount <= 32);
+
+std::string first_line(const char* log) {
+  std::string s(log);
+  auto nl = s.find('\n');
+  return nl == std::string::npos ? s : s.substr(0, nl);
+}
+
+GLuint compile_stage(GLenum type, const char* src, std::string& error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {0};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = first_line(log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+void set_vec3(int loc, vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void set_rgb(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+
+// Grows a GL buffer to hold `bytes`, doubling, and uploads; the capacity is kept between frames.
+void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
+  glBindBuffer(target, buffer);
+  if (bytes > capacity) {
+    capacity = std::max<std::size_t>(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphan the old storage so the driver need not wait for the previous frame.
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void make_stream_vao(GLuint& vao, GLuint& vbo) {
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+}
+
+void float_attrib(GLuint index, GLint n, std::size_t stride, std::size_t offset, GLuint divisor) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<void*>(offset));
+  glVertexAttribDivisor(index, divisor);
+}
+
+}  // namespace
+
+GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const char* fs,
+                                      const std::string& fail_shader) {
+  Program p;
+  std::fill(std::begin(p.u), std::end(p.u), -1);
+  std::string error;
+  const char* bad = "#version 330 core\nvoid main() { this does not compile }\n";
+  bool forced = fail_shader == name;
+  GLuint v = compile_stage(GL_VERTEX_SHADER, forced ? bad : vs, error);
+  GLuint f = v ? compile_stage(GL_FRAGMENT_SHADER, fs, error) : 0;
+  if (v && f) {
+    p.id = glCreateProgram();
+    glAttachShader(p.id, v);
+    glAttachShader(p.id, f);
+    glLinkProgram(p.id);
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {0};
+      glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+      error = first_line(log);
+      glDeleteProgram(p.id);
+      p.id = 0;
+    }
+  }
+  if (v) glDeleteShader(v);
+  if (f) glDeleteShader(f);
+  if (!p.id) {
+    log::error(
+        str("shader \"", name, "\" failed to build (", error, "); drawing with the magenta placeholder"));
+    return p;
+  }
+  p.ok = true;
+  for (int i = 0; i < kUniformCount; ++i) p.u[i] = glGetUniformLocation(p.id, kUniformNames[i]);
+  return p;
+}
+
+bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
+  flat_ = build("flat", shaders::kFlatVs, shaders::kFlatFs, fail_shader);
+  if (!flat_.ok) {
+    error = "the placeholder shader does not build on this OpenGL driver";
+    return false;
+  }
+  lit_ = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader);
+  sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader);
+  particle_ = build("particle", shaders::kParticleVs, shaders::kParticleFs, fail_shader);
+  line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
+  ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
+
+  // All primitive meshes share one vertex and one index buffer.
+  std::vector<mf::render::Vertex> vertices;
+  std::vector<uint32_t> indices;
+  for (uint16_t i = 0; i < mf::render::kPrimitiveCount; ++i) {
+    const auto& m = mf::render::primitive_mesh(i);
+    meshes_[i] = {static_cast<int32_t>(vertices.size()), static_cast<uint32_t>(indices.size()),
+                  static_cast<uint32_t>(m.indices.size())};
+    vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
+    indices.insert(indices.end(), m.indices.begin(), m.indices.end());
+  }
+  glGenVertexArrays(1, &mesh_vao_);
+  glBindVertexArray(mesh_vao_);
+  glGenBuffers(1, &mesh_vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(mf::render::Vertex)),
+               vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(mf::render::Vertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(mf::render::Vertex),
+                        reinterpret_cast<void*>(offsetof(mf::render::Vertex, normal)));
+  glGenBuffers(1, &mesh_ibo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh_ibo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+               indices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &instance_vbo_);
+  for (GLuint a = 2; a <= 8; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+
+  glGenVertexArrays(1, &empty_vao_);
+
+  make_stream_vao(particle_vao_, particle_vbo_);
+  float_attrib(0, 4, sizeof(render::ParticleQuad), 0, 1);
+  float_attrib(1, 4, sizeof(render::ParticleQuad), offsetof(render::ParticleQuad, color), 1);
+  make_stream_vao(line_vao_, line_vbo_);
+  float_attrib(0, 3, sizeof(render::LineVertex), 0, 0);
+  float_attrib(1, 4, sizeof(render::LineVertex), offsetof(render::LineVertex, color), 0);
+  make_stream_vao(ui_vao_, ui_vbo_);
+  float_attrib(0, 2, sizeof(UiVertex), 0, 0);
+  float_attrib(1, 2, sizeof(UiVertex), offsetof(UiVertex, u), 0);
+  float_attrib(2, 4, sizeof(UiVertex), offsetof(UiVertex, r), 0);
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_tex_);
+  glBindTexture(GL_TEXTURE_2D, white_tex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  // Meshes are made with cross(b - a, c - a) outward; in a left-handed world that shows clockwise.
+  glFrontFace(GL_CW);
+  return true;
+}
+
+void GlRenderer::shutdown() {
+  for (Program* p : {&lit_, &flat_, &sky_, &particle_, &line_, &ui_}) {
+    if (p->id) glDeleteProgram(p->id);
+    *p = Program{};
+  }
+  GLuint buffers[] = {mesh_vbo_, mesh_ibo_, instance_vbo_, particle_vbo_, line_vbo_, ui_vbo_};
+  glDeleteBuffers(6, buffers);
+  GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_};
+  glDeleteVertexArrays(5, vaos);
+  glDeleteTextures(1, &white_tex_);
+  for (auto& t : ui_textures_) {
+    if (t.gl) glDeleteTextures(1, &t.gl);
+  }
+  ui_textures_.clear();
+}
+
+void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
+  stats_ = Stats{};
+  screen_h_ = height;
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  const auto& cams = Camera::all();
+  // Skip the black clear when the first camera paints the whole screen anyway.
+  vec4 first = cams.empty() ? vec4(0) : cams[0]->pixel_rect();
+  bool covered = !cams.empty() && cams[0]->clearFlags <= Camera::SolidColor && first.x <= 0 && first.y <= 0 &&
+                 first.z >= float(width) && first.w >= float(height);
+  if (!covered) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  render::CameraView view;
+  for (Camera* cam : cams) {
+    render::make_view(*cam, view);
+    draw_camera(view);
+  }
+  draw_ui(width, height, ui);
+}
+
+void GlRenderer::draw_camera(const render::CameraView& view) {
+  vec4 r = view.viewport;
+  glViewport(int(r.x), int(r.y), int(r.z), int(r.w));
+  glScissor(int(r.x), int(r.y), int(r.z), int(r.w));
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  switch (view.clear) {
+    case Camera::Skybox:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case Camera::SolidColor:
+      glClearColor(view.background.r, view.background.g, view.background.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case Camera::Depth:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    default:
+      break;
+  }
+
+  render::build_frame(view, frame_, 8);
+  stats_.culled += static_cast<uint32_t>(frame_.culled);
+  draw_meshes(view, false);
+  // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
+  if (view.clear == Camera::Skybox) draw_sky(view);
+  draw_meshes(view, true);
+  draw_particles(view);
+  draw_lines(view);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::draw_sky(const render::CameraView& view) {
+  if (!sky_.ok) return;
+  const Environment& env = mf::render::environment();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(sky_.id);
+  glm::mat4 inv = glm::inverse(view.view_proj);
+  glUniformMatrix4fv(sky_.u[uInvViewProj], 1, GL_FALSE, &inv[0][0]);
+  set_vec3(sky_.u[uCamPos], view.position);
+  set_rgb(sky_.u[uTop], env.skyTop);
+  set_rgb(sky_.u[uHorizon], env.skyHorizon);
+  set_rgb(sky_.u[uGround], env.ground);
+  if (!frame_.directional.empty()) {
+    set_vec3(sky_.u[uSunDir], glm::normalize(frame_.directional[0].dir_or_pos));
+    set_rgb(sky_.u[uSunColor], frame_.directional[0].color);
+  } else {
+    glUniform3f(sky_.u[uSunColor], 0, 0, 0);
+  }
+  glBindVertexArray(empty_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.draw_calls;
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pass) {
+  if (frame_.instances.empty()) return;
+  if (transparent_pass && !frame_.batches.back().material->transparent()) return;
+  const Environment& env = mf::render::environment();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glBindVertexArray(mesh_vao_);
+  if (!transparent_pass) {
+    upload(GL_ARRAY_BUFFER, instance_vbo_, instance_capacity_, frame_.instances.data(),
+           frame_.instances.size() * sizeof(render::Instance));
+  }
+
+  const Program& lit = lit_.ok ? lit_ : flat_;
+  glUseProgram(lit.id);
+  glUniformMatrix4fv(lit.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+  set_vec3(lit.u[uCamPos], view.position);
+  vec3 dirs[2], dcols[2];
+  for (std::size_t i = 0; i < frame_.directional.size(); ++i) {
+    dirs[i] = glm::normalize(frame_.directional[i].dir_or_pos);
+    dcols[i] =
+        vec3(frame_.directional[i].color.r, frame_.directional[i].color.g, frame_.directional[i].color.b);
+  }
+  glUniform1i(lit.u[uDirCount], static_cast<int>(frame_.directional.size()));
+  if (!frame_.directional.empty()) {
+    glUniform3fv(lit.u[uDirDir], static_cast<int>(frame_.directional.size()), &dirs[0].x);
+    glUniform3fv(lit.u[uDirColor], static_cast<int>(frame_.directional.size()), &dcols[0].x);
+  }
+  vec4 pts[8], pcols[8];
+  for (std::size_t i = 0; i < frame_.point.size(); ++i) {
+    pts[i] = vec4(frame_.point[i].dir_or_pos, frame_.point[i].range);
+    pcols[i] = vec4(frame_.point[i].color.r, frame_.point[i].color.g, frame_.point[i].color.b, 1);
+  }
+  glUniform1i(lit.u[uPointCount], static_cast<int>(frame_.point.size()));
+  glUniform1i(lit.u[uPixelLights], mf::quality::pixel_light_count());
+  if (!frame_.point.empty()) {
+    glUniform4fv(lit.u[uPoint], static_cast<int>(frame_.point.size()), &pts[0].x);
+    glUniform4fv(lit.u[uPointColor], static_cast<int>(frame_.point.size()), &pcols[0].x);
+  }
+  set_rgb(lit.u[uAmbient], env.ambient);
+  set_rgb(lit.u[uGround], env.ground);
+  glUniform4f(lit.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? env.fogDensity : 0.0f);
+
+  bool blending = false;
+  for (const auto& b : frame_.batches) {
+    const Material& m = *b.material;
+    bool transparent = m.transparent();
+    if (transparent != transparent_pass) continue;
+    if (transparent) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, m.shading == Material::Shading::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else if (blending) {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    blending = transparent;
+    bool placeholder = &m == Material::placeholder().get();
+    const Program& p = placeholder || !lit_.ok ? flat_ : lit_;
+    if (&p != &lit)
+      glUseProgram(p.id), glUniformMatrix4fv(p.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+    if (p.ok && &p == &lit_) {
+      glUniform4f(p.u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
+      Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
+      glUniform3f(p.u[uEmission], e.r, e.g, e.b);
+      glUniform1i(p.u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
+    }
+    auto stride = static_cast<GLsizei>(sizeof(render::Instance));
+    std::size_t base = std::size_t(b.first) * sizeof(render::Instance);
+    for (GLuint c = 0; c < 4; ++c) {
+      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
+    }
+    for (GLuint c = 0; c < 3; ++c) {
+      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + offsetof(render::Instance, normal) + c * 12));
+    }
+    const MeshRange& mr = meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
+                                      reinterpret_cast<void*>(std::size_t(mr.first_index) * 4),
+                                      static_cast<GLsizei>(b.count), mr.base_vertex);
+    if (&p != &lit) glUseProgram(lit.id);
+    ++stats_.draw_calls;
+    ++stats_.batches;
+    stats_.instances += b.count;
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::draw_particles(const render::CameraView& view) {
+  if (frame_.particles.empty() || !particle_.ok) return;
+  const Environment& env = mf::render::environment();
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(particle_.id);
+  glUniformMatrix4fv(particle_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+  // The view matrix's rows are the camera's right and up axes in world space.
+  set_vec3(particle_.u[uRight], vec3(view.view[0][0], view.view[1][0], view.view[2][0]));
+  set_vec3(particle_.u[uUp], vec3(view.view[0][1], view.view[1][1], view.view[2][1]));
+  set_vec3(particle_.u[uCamPos], view.position);
+  glUniform4f(particle_.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b,
+              env.fog ? env.fogDensity : 0.0f);
+  glBindVertexArray(particle_vao_);
+  upload(GL_ARRAY_BUFFER, particle_vbo_, particle_capacity_, frame_.particles.data(),
+         frame_.particles.size() * sizeof(render::ParticleQuad));
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(frame_.particles.size()));
+  ++stats_.draw_calls;
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::draw_lines(const render::CameraView& view) {
+  if (frame_.lines.empty() || !line_.ok) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glUseProgram(line_.id);
+  glUniformMatrix4fv(line_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+  glBindVertexArray(line_vao_);
+  upload(GL_ARRAY_BUFFER, line_vbo_, line_capacity_, frame_.lines.data(),
+         frame_.lines.size() * sizeof(render::LineVertex));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(frame_.lines.size()));
+  ++stats_.draw_calls;
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
+uint32_t GlRenderer::ui_texture(uint32_t id) {
+  if (id == ui::kWhite) return white_tex_;
+  const ui::Texture* t = ui::texture(id);
+  if (!t || t->width <= 0 || t->height <= 0 ||
+      t->rgba.size() < std::size_t(t->width) * std::size_t(t->height) * 4) {
+    return white_tex_;
+  }
+  if (ui_textures_.size() <= id) ui_textures_.resize(id + 1);
+  UiTex& u = ui_textures_[id];
+  if (!u.gl || u.version != t->version) {
+    if (!u.gl) glGenTextures(1, &u.gl);
+    glBindTexture(GL_TEXTURE_2D, u.gl);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t->rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    u.version = t->version;
+  }
+  return u.gl;
+}
+
+void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
+  if (ui.cmds.empty() || !ui_.ok) return;
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(ui_.id);
+  glUniform2f(ui_.u[uScreen], float(width), float(height));
+  glUniform1i(ui_.u[uTex], 0);
+  glActiveTexture(GL_TEXTURE0);
+
+  ui_vertices_.clear();
+  for (const auto& c : ui.cmds) {
+    float x0 = c.pos.x, y0 = c.pos.y, x1 = c.pos.x + c.size.x, y1 = c.pos.y + c.size.y;
+    const Color& k = c.color;
+    UiVertex q[4] = {{x0, y0, c.uv0.x, c.uv0.y, k.r, k.g, k.b, k.a},
+                     {x1, y0, c.uv1.x, c.uv0.y, k.r, k.g, k.b, k.a},
+                     {x1, y1, c.uv1.x, c.uv1.y, k.r, k.g, k.b, k.a},
+                     {x0, y1, c.uv0.x, c.uv1.y, k.r, k.g, k.b, k.a}};
+    for (int i : {0, 1, 2, 0, 2, 3}) ui_vertices_.push_back(q[i]);
+  }
+  glBindVertexArray(ui_vao_);
+  upload(GL_ARRAY_BUFFER, ui_vbo_, ui_capacity_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
+
+  // Runs of commands with the same texture and clip go in one draw, keeping back-to-front order.
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= ui.cmds.size(); ++i) {
+    const auto& a = ui.cmds[start];
+    bool same = i < ui.cmds.size() && ui.cmds[i].texture == a.texture && ui.cmds[i].clip == a.clip;
+    if (same) continue;
+    if (a.clip.z > 0) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(int(a.clip.x), height - int(a.clip.y + a.clip.w), int(a.clip.z), int(a.clip.w));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glBindTexture(GL_TEXTURE_2D, ui_texture(a.texture));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((i - start) * 6));
+    ++stats_.draw_calls;
+    start = i;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::read_pixels(int width, int height, std::vector<uint8_t>& rgba) {
+  rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+  std::vector<uint8_t> row(std::size_t(width) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // GL rows start at the bottom; images start at the top.
+  for (int y = 0; y < height / 2; ++y) {
+    uint8_t* a = rgba.data() + std::size_t(y) * row.size();
+    uint8_t* b = rgba.data() + std::size_t(height - 1 - y) * row.size();
+    std::memcpy(row.data(), a, row.size());
+    std::memcpy(a, b, row.size());
+    std::memcpy(b, row.data(), row.size());
+  }
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+}
+
+}  // namespace mf::engine::desktop

@@ -1,0 +1,75 @@
+#pragma once
+// The OpenGL 3.3 renderer: every camera in depth order (sky, instanced meshes, particles,
+// tracers), then the interface draw list. Needs a current GL context.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/frame.h"
+#include "engine/ui/ui_backend.h"
+
+namespace mf::engine::desktop {
+
+class GlRenderer {
+ public:
+  struct Stats {
+    uint32_t draw_calls = 0, batches = 0, instances = 0, culled = 0;
+  };
+
+  // Compiles the shaders and uploads the meshes. A shader that fails logs one line and draws
+  // magenta; false only when not even the placeholder can be drawn (the message says why).
+  bool init(std::string& error, const std::string& fail_shader = {});
+  void shutdown();
+  // Draws the 3D scene and then `ui` at a drawable of width x height pixels.
+  void render(int width, int height, const ui::DrawList& ui);
+  // Reads the frame just drawn as top-down RGBA8.
+  void read_pixels(int width, int height, std::vector<uint8_t>& rgba);
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct Program {
+    uint32_t id = 0;
+    bool ok = false;
+    int u[32];  // uniform locations, resolved at build
+  };
+  struct MeshRange {
+    int32_t base_vertex = 0;
+    uint32_t first_index = 0, count = 0;
+  };
+
+  Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader);
+  void draw_camera(const render::CameraView& view);
+  void draw_sky(const render::CameraView& view);
+  void draw_meshes(const render::CameraView& view, bool transparent_pass);
+  void draw_particles(const render::CameraView& view);
+  void draw_lines(const render::CameraView& view);
+  void draw_ui(int width, int height, const ui::DrawList& ui);
+  uint32_t ui_texture(uint32_t id);
+
+  Program lit_, flat_, sky_, particle_, line_, ui_;
+  uint32_t mesh_vao_ = 0, mesh_vbo_ = 0, mesh_ibo_ = 0, instance_vbo_ = 0;
+  std::size_t instance_capacity_ = 0;
+  MeshRange meshes_[8];
+  uint32_t empty_vao_ = 0;
+  uint32_t particle_vao_ = 0, particle_vbo_ = 0;
+  std::size_t particle_capacity_ = 0;
+  uint32_t line_vao_ = 0, line_vbo_ = 0;
+  std::size_t line_capacity_ = 0;
+  uint32_t ui_vao_ = 0, ui_vbo_ = 0;
+  std::size_t ui_capacity_ = 0;
+  uint32_t white_tex_ = 0;
+  struct UiTex {
+    uint32_t gl = 0;
+    uint32_t version = 0;
+  };
+  std::vector<UiTex> ui_textures_;
+  struct UiVertex {
+    float x, y, u, v, r, g, b, a;
+  };
+  std::vector<UiVertex> ui_vertices_;
+  render::FrameData frame_;
+  int screen_h_ = 0;
+  Stats stats_;
+};
+
+}  // namespace mf::engine::desktop

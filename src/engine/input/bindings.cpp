@@ -1,0 +1,64 @@
+#include "engine/input/bindings.h"
+
+#include <initializer_list>
+
+namespace mf::engine::input_bindings {
+
+namespace {
+
+::mf::input::Id id_of(const char* name) {
+  ::mf::input::Id id = 0;
+  input_state().lookup(name, id);
+  return id;
+}
+
+std::vector<::mf::input::Id> ids(std::initializer_list<const char*> names) {
+  std::vector<::mf::input::Id> out;
+  for (const char* n : names) out.push_back(id_of(n));
+  return out;
+}
+
+}  // namespace
+
+const Table& defaults() {
+  static const Table t = [] {
+    Table table;
+    auto button = [&](const char* b, std::initializer_list<const char*> keys) {
+      table.buttons.push_back({id_of(b), ids(keys)});
+    };
+    button("Fire1", {"Mouse0", "LeftControl"});
+    button("Fire2", {"Mouse1", "LeftAlt"});
+    button("Fire3", {"Mouse2"});
+    button("Zoom", {"Mouse1"});
+    button("Jump", {"Space"});
+    button("Reload", {"R"});
+    button("Sprint", {"LeftShift"});
+    button("Crouch", {"C"});
+    button("Prone", {"Z"});
+    button("Use", {"F"});
+    button("Grenade", {"G"});
+    button("Submit", {"Return"});
+    button("Cancel", {"Escape"});
+    button("LeanLeft", {"Q"});
+    button("LeanRight", {"E"});
+    table.axes.push_back({id_of("Horizontal"), ids({"A", "Left"}), ids({"D", "Right"})});
+    table.axes.push_back({id_of("Vertical"), ids({"S", "Down"}), ids({"W", "Up"})});
+    return table;
+  }();
+  return t;
+}
+
+void apply(const Table& table, InputState& state) {
+  auto any = [&](const std::vector<::mf::input::Id>& v) {
+    for (auto id : v) {
+      if (state.held(id)) return true;
+    }
+    return false;
+  };
+  for (const auto& b : table.buttons) state.set_down(b.button, any(b.sources));
+  for (const auto& a : table.axes) {
+    state.set_axis(a.axis, (any(a.positive) ? 1.0f : 0.0f) - (any(a.negative) ? 1.0f : 0.0f));
+  }
+}
+
+}  // namespace mf::engine::input_bindings

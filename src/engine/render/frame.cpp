@@ -1,0 +1,162 @@
+#include "engine/render/frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/mesh.h"
+#include "engine/render/render_state.h"
+#include "platform/object.h"
+
+namespace mf::engine::render {
+
+namespace {
+
+void fill_instance(const glm::mat4& m, Instance& out) {
+  const float* p = &m[0][0];
+  std::copy(p, p + 16, out.model);
+  glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+  const float* q = &n[0][0];
+  std::copy(q, q + 9, out.normal);
+}
+
+float max_scale(const glm::mat4& m) {
+  return std::sqrt(std::max({glm::dot(vec3(m[0]), vec3(m[0])), glm::dot(vec3(m[1]), vec3(m[1])),
+                             glm::dot(vec3(m[2]), vec3(m[2]))}));
+}
+
+Color scaled(Color c, float k) { return Color{c.r * k, c.g * k, c.b * k, c.a}; }
+
+void add_mesh(const MeshRenderer& r, const glm::mat4& world, FrameData& out) {
+  const mf::render::Model& model = r.model();
+  const Material& own = *r.shared_material().get();
+  for (const auto& part : model.parts) {
+    const Material& m = part.material.is_set() ? *part.material.get() : own;
+    out.scratch_items.push_back(
+        {batch_key(m, part.mesh), static_cast<uint32_t>(out.scratch_instances.size()), &m});
+    out.scratch_instances.emplace_back();
+    fill_instance(world * part.local, out.scratch_instances.back());
+  }
+}
+
+void add_particles(const ParticleSystem& ps, FrameData& out) {
+  for (const auto& p : ps.particles()) {
+    Color c = ps.color_at(p);
+    Color tint = ps.shared_material()->color;
+    out.particles.push_back(
+        {p.pos, ps.size_at(p), Color{c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}});
+  }
+}
+
+void add_line(const LineTracer& t, const CameraView& view, FrameData& out) {
+  float k = t.strength();
+  if (k <= 0) return;
+  vec3 along = t.to - t.from;
+  if (glm::dot(along, along) < 1e-10f) return;
+  // A ribbon turned to face the camera.
+  vec3 mid = (t.from + t.to) * 0.5f;
+  vec3 side = glm::cross(along, mid - view.position);
+  float len = glm::length(side);
+  side = len > 1e-6f ? side / len * (t.width * 0.5f) : vec3(0, t.width * 0.5f, 0);
+  Color c = t.color;
+  c.a *= k;
+  vec3 a = t.from - side, b = t.from + side, d = t.to - side, e = t.to + side;
+  for (vec3 p : {a, b, e, a, e, d}) out.lines.push_back({p, c});
+}
+
+}  // namespace
+
+uint64_t batch_key(const Material& m, uint16_t mesh) {
+  return (uint64_t(m.transparent() ? 1 : 0) << 63) | (uint64_t(m.render_id()) << 16) | mesh;
+}
+
+void make_view(const Camera& camera, CameraView& out) {
+  out.view = camera.view_matrix();
+  out.proj = camera.projection_matrix();
+  out.view_proj = out.proj * out.view;
+  out.position = camera.transform().position();
+  out.forward = camera.transform().forward();
+  out.viewport = camera.pixel_rect();
+  out.clear = camera.clearFlags;
+  out.background = camera.backgroundColor;
+  out.mask = camera.cullingMask;
+  // Gribb-Hartmann: planes straight from the rows of the view-projection matrix.
+  glm::mat4 t = glm::transpose(out.view_proj);
+  vec4 r0 = t[0], r1 = t[1], r2 = t[2], r3 = t[3];
+  vec4 planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (int i = 0; i < 6; ++i) {
+    float len = glm::length(vec3(planes[i]));
+    out.planes[i] = len > 0 ? planes[i] / len : planes[i];
+  }
+}
+
+bool sphere_visible(const CameraView& view, vec3 centre, float radius) {
+  for (const vec4& p : view.planes) {
+    if (glm::dot(vec3(p), centre) + p.w < -radius) return false;
+  }
+  return true;
+}
+
+void build_frame(const CameraView& view, FrameData& out, int max_point_lights) {
+  out.batches.clear();
+  out.instances.clear();
+  out.particles.clear();
+  out.lines.clear();
+  out.directional.clear();
+  out.point.clear();
+  out.scratch_items.clear();
+  out.scratch_instances.clear();
+  out.culled = 0;
+  const auto mask = uint32_t(view.mask);
+
+  for (Renderer* r : live().renderers) {
+    GameObject& o = r->object();
+    if (!((mask >> (o.layer() & 31)) & 1u)) {
+      ++out.culled;
+      continue;
+    }
+    switch (r->render_type()) {
+      case Renderer::Type::Mesh: {
+        auto* mr = static_cast<MeshRenderer*>(r);
+        glm::mat4 world = o.transform().world_matrix();
+        if (!sphere_visible(view, vec3(world[3]), mr->model().radius * max_scale(world))) {
+          ++out.culled;
+          break;
+        }
+        add_mesh(*mr, world, out);
+        break;
+      }
+      case Renderer::Type::Particles:
+        add_particles(*static_cast<ParticleSystem*>(r), out);
+        break;
+      case Renderer::Type::Line:
+        add_line(*static_cast<LineTracer*>(r), view, out);
+        break;
+    }
+  }
+
+  std::sort(out.scratch_items.begin(), out.scratch_items.end(),
+            [](const FrameData::Item& a, const FrameData::Item& b) { return a.key < b.key; });
+  for (const auto& item : out.scratch_items) {
+    if (out.batches.empty() || out.batches.back().key != item.key) {
+      Batch b;
+      b.key = item.key;
+      b.mesh = static_cast<uint16_t>(item.key & 0xffff);
+      b.material = item.material;
+      b.first = static_cast<uint32_t>(out.instances.size());
+      out.batches.push_back(b);
+    }
+    out.instances.push_back(out.scratch_instances[item.index]);
+    ++out.batches.back().count;
+  }
+  for (Light* l : Light::all()) {
+    const Transform& t = l->transform();
+    Color c = scaled(l->color, std::max(0.0f, l->intensity));
+    if (l->type == Light::Directional) {
+      if (out.directional.size() < 2) out.directional.push_back({t.forward(), c, 0});
+    } else if (out.point.size() < static_cast<std::size_t>(max_point_lights)) {
+      out.point.push_back({t.position(), c, std::max(0.01f, l->range)});
+    }
+  }
+}
+
+}  // namespace mf::engine::render

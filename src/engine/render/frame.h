@@ -1,0 +1,76 @@
+#pragma once
+// One camera's view of the live scene, as flat arrays the GPU side uploads: instanced batches per
+// (mesh, material), particle quads, tracer ribbons and the lights. GL-free so it is unit-tested;
+// the arrays keep their capacity, so a steady frame allocates nothing.
+#include <cstdint>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace mf::engine::render {
+
+struct CameraView {
+  glm::mat4 view{1}, proj{1}, view_proj{1};
+  vec3 position{0}, forward{0, 0, 1};
+  vec4 viewport{0, 0, 1, 1};  // pixels, y from the bottom
+  int clear = Camera::Skybox;
+  Color background;
+  int32_t mask = kAllLayers;
+  vec4 planes[6];  // frustum planes, inside where dot(plane.xyz, p) + plane.w >= 0
+};
+
+struct Instance {
+  float model[16];  // column major
+  float normal[9];  // inverse transpose of the model's upper 3x3
+};
+
+struct Batch {
+  uint64_t key = 0;
+  uint16_t mesh = 0;
+  const Material* material = nullptr;
+  uint32_t first = 0, count = 0;  // range in FrameData::instances
+};
+
+struct ParticleQuad {
+  vec3 pos;
+  float size;
+  Color color;
+};
+
+struct LineVertex {
+  vec3 pos;
+  Color color;
+};
+
+struct LightData {
+  vec3 dir_or_pos;
+  Color color;  // premultiplied by intensity
+  float range;
+};
+
+struct FrameData {
+  std::vector<Batch> batches;  // opaque first, then transparent; each group by material then mesh
+  std::vector<Instance> instances;
+  std::vector<ParticleQuad> particles;
+  std::vector<LineVertex> lines;  // triangles, two per tracer quad
+  std::vector<LightData> directional, point;
+  std::size_t culled = 0;  // renderers skipped by mask or frustum (for tests and the bench)
+
+  struct Item {
+    uint64_t key;
+    uint32_t index;
+    const Material* material;
+  };
+  std::vector<Item> scratch_items;
+  std::vector<Instance> scratch_instances;
+};
+
+// Batch key: transparent materials after opaque ones, then by material, then mesh.
+uint64_t batch_key(const Material& m, uint16_t mesh);
+void make_view(const Camera& camera, CameraView& out);
+// True when a sphere is at least partly inside the frustum.
+bool sphere_visible(const CameraView& view, vec3 centre, float radius);
+// Fills `out` with what `view` sees of the live renderers and lights.
+void build_frame(const CameraView& view, FrameData& out, int max_point_lights = 8);
+
+}  // namespace mf::engine::render

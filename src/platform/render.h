@@ -1,0 +1,299 @@
+#pragma once
+// What game code sees of rendering: materials, cameras, renderers (meshes, particles, tracers),
+// lights, the scene's sky and fog, quality settings and the screen. Everything here works without a
+// window (headless runs simulate particles and keep every field); the desktop draws it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace mf {
+
+// Shared surface look. Scene data refers to materials by name (data/materials/*.json).
+class Material : public Asset {
+ public:
+  static constexpr const char* kAssetKind = "material";
+
+  enum class Shading { Lit, Unlit, Additive };
+
+  Material();
+  Color color;                       // "_Color"
+  Color emission_color{0, 0, 0, 1};  // "_EmissionColor", added when the "_EMISSION" keyword is on
+  bool emission = false;             // keyword "_EMISSION"
+  Shading shading = Shading::Lit;
+
+  // Named colours: "_Color" and "_EmissionColor" are the fields above; other names are kept as
+  // extra properties. Reading an unknown name gives black.
+  Color get_color(std::string_view property) const;
+  void set_color(std::string_view property, Color value);
+  bool has_color(std::string_view property) const;
+  // Keywords: only "_EMISSION" changes the look; others are remembered.
+  void enable_keyword(std::string_view keyword);
+  void disable_keyword(std::string_view keyword);
+  bool is_keyword_enabled(std::string_view keyword) const;
+
+  bool transparent() const { return shading == Shading::Additive || color.a < 0.999f; }
+  // A copy of this material under a new name (not added to the asset list).
+  Ref<Material> clone(std::string name) const;
+  // Small number that orders draws; unique per material object.
+  uint32_t render_id() const { return render_id_; }
+
+  // The magenta material drawn where a mesh, model or shader could not be had.
+  static const Ref<Material>& placeholder();
+  // The grey material of renderers that name none.
+  static const Ref<Material>& fallback();
+
+ private:
+  struct Extra {
+    std::string name;
+    Color value;
+  };
+  std::vector<Extra> extra_colors_;
+  std::vector<std::string> keywords_;
+  uint32_t render_id_;
+};
+
+namespace render {
+struct Model;
+}  // namespace render
+
+// Bits of the layers a camera draws; layer n is bit n.
+inline constexpr int32_t kAllLayers = -1;
+inline constexpr int32_t layer_bit(int layer) {
+  return layer >= 0 && layer < 32 ? int32_t(uint32_t(1) << layer) : 0;
+}
+
+struct Ray {
+  vec3 origin;
+  vec3 direction;  // unit length
+};
+
+class Camera : public Component {
+  MF_CLASS(Camera)
+ public:
+  enum ClearFlags : int { Skybox = 0, SolidColor = 1, Depth = 2, Nothing = 3 };
+
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+  int cullingMask = kAllLayers;
+  float depth = 0;          // cameras draw in rising depth order
+  int clearFlags = Skybox;  // a ClearFlags value
+  Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+  float aspect = 0;       // width / height; 0 follows the viewport
+  vec4 rect{0, 0, 1, 1};  // viewport x, y, width, height as fractions of the screen (y from the bottom)
+
+  // The enabled camera tagged "MainCamera" (first found), or unset.
+  static Ref<Camera> main();
+  // Every enabled camera in draw order (rising depth, then the order they were enabled).
+  static const std::vector<Camera*>& all();
+
+  bool draws_layer(int layer) const { return (uint32_t(cullingMask) >> (layer & 31)) & 1u; }
+  float effective_aspect() const;
+  // Viewport in pixels of the current screen: x, y (from the bottom), width, height.
+  vec4 pixel_rect() const;
+  glm::mat4 view_matrix() const;
+  glm::mat4 projection_matrix() const;
+  // A ray from the camera through a screen point in pixels (origin top left, y down).
+  Ray screen_point_to_ray(vec2 pixel) const;
+  // Screen pixels (origin top left, y down) and distance in front of the camera (z < 0: behind).
+  vec3 world_to_screen_point(vec3 world) const;
+
+  void on_enable() override;
+  void on_disable() override;
+
+ private:
+  uint64_t enable_order_ = 0;
+  friend struct CameraOrder;
+};
+
+// Base of everything drawn in 3D. Switching the component off hides it.
+class Renderer : public Component {
+  MF_CLASS(Renderer)
+ public:
+  Ref<Material> material;  // shared; unset draws the grey fallback
+
+  // The material drawn (the shared one, or the fallback).
+  const Ref<Material>& shared_material() const;
+  // This renderer's own copy of its material, made on first use, so that recolouring one object
+  // leaves the others that share the material alone.
+  Material& instance_material();
+  void set_material(const Ref<Material>& m);
+  // The emissive colour reported to global illumination (kept; the sky light does not bounce).
+  Color reported_emission{0, 0, 0, 1};
+
+  void on_enable() override;
+  void on_disable() override;
+
+  int32_t render_slot = -1;  // index in the engine's renderer list while enabled
+  enum class Type : uint8_t { Mesh, Particles, Line };
+  virtual Type render_type() const = 0;
+
+ private:
+  bool own_material_ = false;
+};
+
+// Draws a primitive ("box", "sphere", "capsule", "cylinder", "plane") or a model made of them
+// (data/models/NAME.json). An unknown name is logged once and draws a magenta box.
+class MeshRenderer : public Renderer {
+  MF_CLASS(MeshRenderer)
+ public:
+  std::string mesh = "box";
+
+  // Changes the mesh by name (resolved now, not per frame).
+  void set_mesh(std::string name);
+  const render::Model& model() const;
+  Type render_type() const override { return Type::Mesh; }
+  void on_enable() override;
+
+ private:
+  const render::Model* model_ = nullptr;
+  std::string resolved_;
+};
+
+// Camera-facing soft particles born at the object's position and flying along its forward axis.
+class ParticleSystem : public Renderer {
+  MF_CLASS(ParticleSystem)
+ public:
+  float rate = 10;         // particles per second while playing
+  float lifetime = 1;      // seconds
+  float startSize = 0.3f;  // world units
+  float endSize = 0.6f;
+  float startSpeed = 1;
+  float spread = 25;             // cone half-angle, degrees
+  float gravity = 0;             // units / s^2 downwards
+  Color startColor{1, 1, 1, 1};  // colour over life: start to end
+  Color endColor{1, 1, 1, 0};
+  float maxParticleSize = 10;  // caps the drawn size
+  int maxParticles = 200;
+  bool playOnAwake = true;
+  bool looping = true;
+  float duration = 5;      // seconds of emission when not looping
+  int particleCount = 0;   // live particles (read only)
+  bool isPlaying = false;  // read only
+
+  void Play();
+  void Stop();  // stops emitting; live particles finish their life
+  void Clear();
+  void Emit(int count);
+  int particle_count() const { return particleCount; }
+  bool is_playing() const { return isPlaying; }
+
+  struct Particle {
+    vec3 pos, vel;
+    float age, life;
+  };
+  const std::vector<Particle>& particles() const { return particles_; }
+  float size_at(const Particle& p) const;
+  Color color_at(const Particle& p) const;
+
+  Type render_type() const override { return Type::Particles; }
+  void awake() override;
+  void update() override;
+
+ private:
+  void spawn();
+  float rand01();
+  std::vector<Particle> particles_;
+  float emit_accumulator_ = 0;
+  float play_time_ = 0;
+  uint32_t rng_ = 0;
+};
+
+// A line from `from` to `to` (world) that fades out over `fadeTime` scaled seconds.
+class LineTracer : public Renderer {
+  MF_CLASS(LineTracer)
+ public:
+  vec3 from{0}, to{0, 0, 1};
+  float width = 0.03f;
+  Color color{1, 0.85f, 0.5f, 1};
+  float fadeTime = 0.15f;
+  float age = 1e9f;
+
+  // Shows the line from a to b at full strength.
+  void Fire(vec3 a, vec3 b);
+  // 1 when just fired, 0 once faded.
+  float strength() const { return fadeTime > 0 && age < fadeTime ? 1 - age / fadeTime : 0; }
+  Type render_type() const override { return Type::Line; }
+  void update() override;
+};
+
+class Light : public Component {
+  MF_CLASS(Light)
+ public:
+  enum LightType : int { Directional = 0, Point = 1 };
+  int type = Directional;  // a LightType; directional lights shine along the object's forward axis
+  Color color{1, 1, 1, 1};
+  float intensity = 1;
+  float range = 10;  // point lights
+
+  static const std::vector<Light*>& all();
+  void on_enable() override;
+  void on_disable() override;
+  int32_t light_slot = -1;
+};
+
+// Sky, fog and ambient light of the scene. A scene object carrying a RenderSettings component
+// applies its values when enabled; code may also change render::environment() directly.
+struct Environment {
+  Color skyTop{0.45f, 0.29f, 0.2f, 1};
+  Color skyHorizon{0.86f, 0.6f, 0.4f, 1};
+  Color ground{0.4f, 0.22f, 0.13f, 1};
+  Color ambient{0.42f, 0.3f, 0.24f, 1};
+  bool fog = true;
+  Color fogColor{0.78f, 0.55f, 0.38f, 1};
+  float fogDensity = 0.008f;
+};
+
+class RenderSettings : public Component {
+  MF_CLASS(RenderSettings)
+ public:
+  Color skyTop = Environment{}.skyTop;
+  Color skyHorizon = Environment{}.skyHorizon;
+  Color ground = Environment{}.ground;
+  Color ambientLight = Environment{}.ambient;
+  bool fog = Environment{}.fog;
+  Color fogColor = Environment{}.fogColor;
+  float fogDensity = Environment{}.fogDensity;
+  void on_enable() override;
+};
+
+namespace render {
+Environment& environment();
+// Global illumination: remembers a renderer's emissive colour; the renderer's own material
+// already glows, so nothing else changes.
+void set_emissive(Renderer& renderer, Color color);
+// Asks for the environment lighting to be refreshed (counted; the sky light is live anyway).
+void update_environment();
+uint32_t environment_updates();
+}  // namespace render
+
+// Screen and quality settings; the window follows them on the desktop.
+namespace screen {
+int width();
+int height();
+bool fullscreen();
+// Asks for a resolution; the desktop resizes its window (or fullscreen state) to it.
+void set_resolution(int width, int height, bool fullscreen);
+// The never-sleep switch (kept; a desktop screen does not sleep while the game runs).
+void set_sleep_timeout_never(bool never);
+// Mouse look: while locked the desktop hides and holds the pointer and mouse motion drives
+// "Mouse X" / "Mouse Y"; the player frees it with Tab or Escape.
+void set_pointer_locked(bool locked);
+bool pointer_locked();
+}  // namespace screen
+
+namespace quality {
+// Texture reduction level: 0 full size, n halves every texture n times.
+int texture_reduction();
+void set_texture_reduction(int level);
+// Point lights lit per pixel; the rest are lit per vertex.
+int pixel_light_count();
+void set_pixel_light_count(int count);
+}  // namespace quality
+
+}  // namespace mf

@@ -1,0 +1,230 @@
+// Opens a real window (under Xvfb in ctest), draws a lit scene built in code plus a known rectangle
+// through the interface draw list, writes screenshots and checks what they show.
+//   desktop_smoke OUTDIR          the window checks
+//   desktop_smoke --no-display    expects run_desktop to refuse at once with the message
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/desktop/desktop.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/render.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+using namespace mf;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+  if (!ok) ++failures;
+}
+
+Ref<Material> material(const char* name, Color c) {
+  auto m = std::make_shared<Material>();
+  m->set_name(name);
+  m->color = c;
+  return Ref<Material>(m);
+}
+
+Ref<GameObject> box(const char* name, vec3 pos, vec3 scale, const Ref<Material>& m,
+                    const char* mesh = "box") {
+  auto o = GameObject::create(name);
+  o->transform().set_position(pos);
+  o->transform().set_local_scale(scale);
+  auto r = o->add_component<MeshRenderer>();
+  r->set_material(m);
+  r->set_mesh(mesh);
+  return o;
+}
+
+void build_scene() {
+  engine::World::reset();
+  auto ground =
+      box("Ground", vec3(0, 0, 0), vec3(4, 1, 4), material("Sand", Color{0.75f, 0.45f, 0.3f, 1}), "plane");
+  box("Red", vec3(-2, 0.5f, 0), vec3(1), material("Red", Color{0.9f, 0.15f, 0.1f, 1}));
+  box("Blue", vec3(2, 0.5f, 0), vec3(1), material("Blue", Color{0.1f, 0.2f, 0.9f, 1}));
+  box("Pillar", vec3(0, 1.5f, 3), vec3(0.5f, 3, 0.5f), material("Grey", Color{0.6f, 0.6f, 0.6f, 1}),
+      "cylinder");
+  box("Ball", vec3(0, 0.6f, 0), vec3(1.2f), material("White", Color{1, 1, 1, 1}), "sphere");
+  box("Missing", vec3(0, 3, 0), vec3(0.5f), material("Grey2", Color{0.5f, 0.5f, 0.5f, 1}), "no_such_mesh");
+
+  auto sun = GameObject::create("Sun");
+  sun->transform().set_euler(vec3(50, 30, 0));
+  sun->add_component<Light>()->intensity = 1.1f;
+  auto lamp = GameObject::create("Lamp");
+  lamp->transform().set_position(vec3(0, 2, -1));
+  auto pl = lamp->add_component<Light>();
+  pl->type = Light::Point;
+  pl->color = Color{1, 0.6f, 0.3f, 1};
+  pl->range = 6;
+
+  auto smoke = GameObject::create("Smoke");
+  smoke->transform().set_position(vec3(2, 1, 0));
+  smoke->transform().set_euler(vec3(-90, 0, 0));
+  smoke->add_component<ParticleSystem>()->rate = 40;
+  auto tracer = GameObject::create("Tracer")->add_component<LineTracer>();
+  tracer->fadeTime = 100;
+  tracer->Fire(vec3(-3, 1, -2), vec3(3, 1.5f, 2));
+
+  auto cam = GameObject::create("Main Camera");
+  cam->set_tag("MainCamera");
+  cam->transform().set_position(vec3(0, 3, -8));
+  cam->transform().look_at(vec3(0, 0.5f, 0));
+  cam->add_component<Camera>()->cullingMask = ~(layer_bit(8) | layer_bit(9));
+
+  // The weapon camera: drawn after the view camera, clearing only depth, seeing only layer 8.
+  auto wcam = GameObject::create("Weapon Camera", cam);
+  wcam->transform().set_local_position(vec3(0));
+  wcam->transform().set_local_rotation(quat(1, 0, 0, 0));
+  auto wc = wcam->add_component<Camera>();
+  wc->depth = 1;
+  wc->clearFlags = Camera::Depth;
+  wc->cullingMask = layer_bit(8);
+  auto gun = box("Gun", vec3(0), vec3(0.3f, 0.2f, 0.8f), material("Gunmetal", Color{0.2f, 0.9f, 0.9f, 1}));
+  gun->set_parent(wcam, false);
+  gun->transform().set_local_position(vec3(0.5f, -0.4f, 1.2f));
+  gun->set_layer(8);
+  // A box in the middle of the scene on a layer neither camera draws.
+  box("Hidden", vec3(0, 0.6f, 0), vec3(2), material("Yellow", Color{1, 1, 0, 1}))->set_layer(9);
+}
+
+struct Image {
+  int w = 0, h = 0;
+  unsigned char* px = nullptr;
+  ~Image() { stbi_image_free(px); }
+  const unsigned char* at(int x, int y) const { return px + (std::size_t(y) * w + x) * 4; }
+};
+
+bool near(const unsigned char* p, int r, int g, int b, int tol = 6) {
+  return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+}
+
+int run_window(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  const std::string shot = dir + "/scene.png", placeholder_shot = dir + "/placeholder.png";
+  std::vector<std::string> lines;
+  int sink = log::add_sink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+
+  build_scene();
+  engine::DesktopOptions o;
+  o.width = 640;
+  o.height = 360;
+  o.audio = false;
+  o.screenshots.push_back({0.3, shot});
+  o.quit_after_seconds = 20;
+  o.overlay = [](engine::ui::DrawList& list, int, int) {
+    engine::ui::DrawCmd c;
+    c.pos = vec2(100, 60);
+    c.size = vec2(80, 40);
+    c.uv0 = vec2(0);
+    c.uv1 = vec2(1);
+    c.color = Color{0, 1, 0, 1};
+    list.cmds.push_back(c);
+  };
+  engine::DesktopReport report;
+  int code = engine::run_desktop(o, &report);
+  check(code == 0, "run_desktop returns 0");
+  check(report.screenshots_written == 1, "one screenshot written");
+
+  Image img;
+  img.px = stbi_load(shot.c_str(), &img.w, &img.h, nullptr, 4);
+  check(img.px && img.w == 640 && img.h == 360, "screenshot is a 640x360 PNG");
+  if (img.px) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < img.h; y += 4) {
+      for (int x = 0; x < img.w; x += 4) {
+        const unsigned char* p = img.at(x, y);
+        colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+      }
+    }
+    check(colours.size() > 50, mf::str("the frame is not blank (", colours.size(), " colours)"));
+    check(near(img.at(140, 80), 0, 255, 0, 2), "the green rectangle covers its centre");
+    check(near(img.at(101, 61), 0, 255, 0, 2) && near(img.at(178, 98), 0, 255, 0, 2),
+          "the rectangle reaches its corners");
+    check(!near(img.at(97, 80), 0, 255, 0, 40) && !near(img.at(140, 103), 0, 255, 0, 40),
+          "nothing green just outside it");
+    const unsigned char* sky = img.at(320, 5);
+    check(sky[0] > sky[2] + 30, "the sky at the top is a dusty Mars colour");
+    const unsigned char* gun = img.at(460, 300);
+    check(gun[1] > gun[0] + 40 && gun[2] > gun[0] + 40,
+          "the weapon camera draws the cyan gun at the lower right");
+    const unsigned char* mid = img.at(320, 200);
+    check(!(mid[0] > 200 && mid[1] > 200 && mid[2] < 80),
+          "the cameras leave out a layer their masks exclude");
+    bool magenta = false;
+    for (int y = 0; y < img.h && !magenta; ++y) {
+      for (int x = 0; x < img.w; ++x) magenta = magenta || near(img.at(x, y), 255, 0, 255, 3);
+    }
+    check(magenta, "the unknown mesh shows as a magenta placeholder");
+  }
+  bool logged = false;
+  for (auto& l : lines)
+    logged = logged || l.find("no mesh or model named \"no_such_mesh\"") != std::string::npos;
+  check(logged, "the unknown mesh is logged");
+
+  // A shader that does not build: one log line, and the scene drawn in placeholder magenta.
+  lines.clear();
+  build_scene();
+  o.screenshots = {{0.2, placeholder_shot}};
+  o.fail_shader = "lit";
+  code = engine::run_desktop(o, &report);
+  check(code == 0, "a failing shader does not stop the run");
+  int shader_lines = 0;
+  for (auto& l : lines) shader_lines += l.find("shader \"lit\" failed to build") != std::string::npos ? 1 : 0;
+  check(shader_lines == 1, mf::str("the failing shader is logged once (", shader_lines, ")"));
+  Image ph;
+  ph.px = stbi_load(placeholder_shot.c_str(), &ph.w, &ph.h, nullptr, 4);
+  check(ph.px && near(ph.at(320, 215), 255, 0, 255, 3), "objects draw magenta without their shader");
+  log::remove_sink(sink);
+  engine::World::reset();
+  return failures == 0 ? 0 : 1;
+}
+
+int run_no_display() {
+  struct Case {
+    const char* text;
+    bool ok;
+    int w, h;
+  } cases[] = {{"1280x720", true, 1280, 720}, {"854X480", true, 854, 480}, {"x720", false, 0, 0},
+               {"1280x", false, 0, 0},        {"12a0x720", false, 0, 0},   {"0x720", false, 0, 0},
+               {"-5x720", false, 0, 0},       {"99999999x1", false, 0, 0}};
+  for (const auto& c : cases) {
+    int w = 0, h = 0;
+    bool ok = engine::parse_window_size(c.text, w, h);
+    check(ok == c.ok && (!ok || (w == c.w && h == c.h)), mf::str("--window ", c.text));
+  }
+  engine::DesktopOptions o;
+  o.audio = false;
+  std::vector<std::string> lines;
+  int sink = log::add_sink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+  int code = engine::run_desktop(o);
+  log::remove_sink(sink);
+  check(code == 1, "no display gives exit code 1");
+  bool said = false;
+  for (auto& l : lines)
+    said = said ||
+           (l.find("no display found (SDL: ") == 0 && l.find("run with --headless") != std::string::npos);
+  check(said, "and says so, pointing at --headless");
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--no-display") == 0) return run_no_display();
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: desktop_smoke OUTDIR | --no-display\n");
+    return 2;
+  }
+  return run_window(argv[1]);
+}

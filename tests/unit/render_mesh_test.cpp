@@ -1,0 +1,311 @@
+// Meshes, models, materials from data, batching and culling: the GL-free half of the renderer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <glm/gtc/matrix_transform.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/input_state.h"
+#include "engine/core/world.h"
+#include "engine/input/bindings.h"
+#include "engine/render/frame.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_state.h"
+#include "platform/log.h"
+#include "platform/object.h"
+
+using namespace mf;
+using namespace mf::render;
+
+namespace {
+
+TEST(RenderMesh, EveryPrimitiveIsClosedOutwardAndBounded) {
+  for (uint16_t id = 0; id < kPrimitiveCount; ++id) {
+    SCOPED_TRACE(id);
+    const MeshData& m = primitive_mesh(id);
+    ASSERT_FALSE(m.indices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+      ASSERT_LT(m.indices[i + 2], m.vertices.size());
+      const Vertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+                   &c = m.vertices[m.indices[i + 2]];
+      vec3 face = glm::cross(b.pos - a.pos, c.pos - a.pos);
+      if (glm::length(face) < 1e-7f) continue;  // pole slivers
+      // The winding the renderer culls by must agree with the normals the lighting uses.
+      ASSERT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0) << "triangle " << i / 3;
+    }
+    for (const Vertex& v : m.vertices) {
+      ASSERT_NEAR(glm::length(v.normal), 1, 1e-4f);
+      ASSERT_LE(glm::length(v.pos), m.radius + 1e-4f);
+    }
+  }
+}
+
+TEST(RenderMesh, PrimitiveSizes) {
+  struct Case {
+    const char* name;
+    vec3 lo, hi;
+  } cases[] = {{"box", vec3(-0.5f), vec3(0.5f)},
+               {"sphere", vec3(-0.5f), vec3(0.5f)},
+               {"capsule", vec3(-0.5f, -1, -0.5f), vec3(0.5f, 1, 0.5f)},
+               {"cylinder", vec3(-0.5f, -1, -0.5f), vec3(0.5f, 1, 0.5f)},
+               {"plane", vec3(-5, 0, -5), vec3(5, 0, 5)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t id = 0;
+    ASSERT_TRUE(primitive_id(c.name, id));
+    vec3 lo(1e9f), hi(-1e9f);
+    for (const Vertex& v : primitive_mesh(id).vertices) {
+      lo = glm::min(lo, v.pos);
+      hi = glm::max(hi, v.pos);
+    }
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(lo[k], c.lo[k], 1e-3f);
+      EXPECT_NEAR(hi[k], c.hi[k], 1e-3f);
+    }
+  }
+  uint16_t id = 0;
+  EXPECT_FALSE(primitive_id("cube", id));
+}
+
+class RenderModels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto m = std::make_shared<Material>();
+    m->set_name("Armour");
+    assets::add(Material::kAssetKind, Ref<Asset>(m));
+  }
+};
+
+TEST_F(RenderModels, ModelPartsCarryPlacementAndMaterial) {
+  Model m;
+  std::string error;
+  ASSERT_TRUE(parse_model("walker", R"({"parts": [
+      {"mesh": "capsule", "offset": [0, 1, 0], "scale": [1, 0.5, 1], "material": "Armour"},
+      {"mesh": "sphere", "offset": [0, 2, 0], "rotation": [0, 90, 0]}]})",
+                          m, error))
+      << error;
+  ASSERT_EQ(m.parts.size(), 2u);
+  EXPECT_EQ(m.parts[0].mesh, kCapsule);
+  EXPECT_EQ(m.parts[0].material->name(), "Armour");
+  EXPECT_FALSE(m.parts[1].material.is_set());
+  vec4 top = m.parts[0].local * vec4(0, 1, 0, 1);
+  EXPECT_NEAR(top.y, 1.5f, 1e-5f);
+  vec4 fwd = m.parts[1].local * vec4(0, 0, 1, 0);  // turned 90 degrees about y: forward becomes +x
+  EXPECT_NEAR(fwd.x, 1, 1e-5f);
+  EXPECT_GE(m.radius, 2.5f);
+  add_model(m);
+  ASSERT_NE(find_model("walker"), nullptr);
+  EXPECT_EQ(find_model("walker")->parts.size(), 2u);
+}
+
+TEST_F(RenderModels, BadModelsAreRefusedWithTheirPlace) {
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {"{", "not valid JSON"},
+      {R"({"parts": []})", "/parts: a model needs a non-empty array of parts"},
+      {R"({"parts": [{"mesh": "cube"}]})", "/parts/0/mesh: \"cube\" is not box"},
+      {R"({"parts": [{"mesh": "box"}, {"mesh": "box", "offset": [1, 2]}]})",
+       "/parts/1/offset must be an array"},
+      {R"({"parts": [{"mesh": "box", "material": "Chrome"}]})",
+       "/parts/0/material: no material named \"Chrome\""},
+  };
+  for (const auto& c : cases) {
+    Model m;
+    std::string error;
+    EXPECT_FALSE(parse_model("bad", c.json, m, error)) << c.json;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST_F(RenderModels, FilesLoadAndABadFileIsLoggedAndSkipped) {
+  auto dir = std::filesystem::temp_directory_path() / "mf_render_models_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "materials");
+  std::filesystem::create_directories(dir / "models");
+  std::ofstream(dir / "materials" / "mars.json")
+      << R"({"Rust": {"color": [0.6, 0.3, 0.2]}, "Lamp": {"emission": true, "emissionColor": [2, 2, 1], "shading": "unlit"},
+            "Odd": {"shading": "toon"}})";
+  std::ofstream(dir / "models" / "crate.json") << R"({"parts": [{"mesh": "box", "material": "Rust"}]})";
+  std::ofstream(dir / "models" / "broken.json") << R"({"parts": 3})";
+  std::vector<std::string> lines;
+  int sink = log::add_sink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+  load_assets(dir.string());
+  log::remove_sink(sink);
+  auto rust = assets::get<Material>("Rust");
+  ASSERT_TRUE(rust);
+  EXPECT_FLOAT_EQ(rust->color.g, 0.3f);
+  EXPECT_EQ(rust->color.a, 1);
+  auto lamp = assets::get<Material>("Lamp");
+  ASSERT_TRUE(lamp);
+  EXPECT_TRUE(lamp->is_keyword_enabled("_EMISSION"));
+  EXPECT_EQ(lamp->shading, Material::Shading::Unlit);
+  // An unknown shading draws magenta rather than vanishing.
+  auto odd = assets::get<Material>("Odd");
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->color, (Color{1, 0, 1, 1}));
+  ASSERT_NE(find_model("crate"), nullptr);
+  EXPECT_EQ(find_model("crate")->parts[0].material.get(), rust.get());
+  EXPECT_EQ(find_model("broken"), nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("mars.json: /Odd: shading \"toon\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("broken.json: /parts"), std::string::npos) << lines[1];
+  std::filesystem::remove_all(dir);
+}
+
+class RenderFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::World::reset();
+    engine::render::set_screen_size(1280, 720, false);
+    auto cam_obj = GameObject::create("Cam");
+    cam_obj->transform().set_position(vec3(0, 0, -10));
+    camera = cam_obj->add_component<Camera>();
+  }
+  void TearDown() override { engine::World::reset(); }
+
+  Ref<MeshRenderer> thing(vec3 pos, const Ref<Material>& m, const char* mesh = "box", int layer = 0) {
+    auto o = GameObject::create("Thing");
+    o->transform().set_position(pos);
+    o->set_layer(layer);
+    auto r = o->add_component<MeshRenderer>();
+    r->set_material(m);
+    r->set_mesh(mesh);
+    return r;
+  }
+  static Ref<Material> mat(float alpha = 1) {
+    auto m = std::make_shared<Material>();
+    m->color.a = alpha;
+    return Ref<Material>(m);
+  }
+  engine::render::FrameData build() {
+    engine::render::CameraView v;
+    engine::render::make_view(*camera, v);
+    engine::render::FrameData f;
+    engine::render::build_frame(v, f);
+    return f;
+  }
+  Ref<Camera> camera;
+};
+
+TEST_F(RenderFrame, BatchesGrowWithMaterialsAndMeshesNotObjects) {
+  auto red = mat(), blue = mat(), glass = mat(0.5f);
+  for (int i = 0; i < 50; ++i) thing(vec3(float(i % 10) - 5, float(i / 10) - 2, 0), i % 2 ? red : blue);
+  for (int i = 0; i < 5; ++i) thing(vec3(float(i), 0, 2), red, "sphere");
+  thing(vec3(0, 0, -5), glass);
+  auto f = build();
+  ASSERT_EQ(f.batches.size(), 4u);
+  EXPECT_EQ(f.instances.size(), 56u);
+  uint32_t total = 0;
+  for (std::size_t i = 0; i < f.batches.size(); ++i) {
+    EXPECT_EQ(f.batches[i].first, total);  // ranges are contiguous
+    total += f.batches[i].count;
+  }
+  EXPECT_EQ(total, 56u);
+  EXPECT_EQ(f.batches.back().material, glass.get());  // transparent last
+  EXPECT_EQ(f.batches.back().count, 1u);
+}
+
+TEST_F(RenderFrame, ModelPartsBatchWithTheirOwnMaterials) {
+  auto armour = mat(), body = mat();
+  Model m;
+  m.name = "trooper";
+  m.parts.push_back({kCapsule, glm::mat4(1), {}});
+  m.parts.push_back({kSphere, glm::translate(glm::mat4(1), vec3(0, 1.2f, 0)), armour});
+  m.radius = 2;
+  add_model(m);
+  for (int i = 0; i < 3; ++i) thing(vec3(float(i) * 2, 0, 0), body, "trooper");
+  auto f = build();
+  ASSERT_EQ(f.batches.size(), 2u);
+  for (const auto& b : f.batches) {
+    EXPECT_EQ(b.count, 3u);
+    EXPECT_EQ(b.material, b.mesh == kSphere ? armour.get() : body.get());
+  }
+  // The head instance sits 1.2 above its object.
+  const auto& head = f.batches[0].mesh == kSphere ? f.batches[0] : f.batches[1];
+  EXPECT_NEAR(f.instances[head.first].model[13], 1.2f, 1e-5f);
+}
+
+TEST_F(RenderFrame, MaskAndFrustumCullRenderers) {
+  auto m = mat();
+  thing(vec3(0, 0, 0), m);            // in view
+  thing(vec3(0, 0, -20), m);          // behind the camera
+  thing(vec3(200, 0, 0), m);          // far to the side
+  thing(vec3(0, 0, 2000), m);         // past the far plane
+  thing(vec3(1, 0, 0), m, "box", 5);  // in view but on a layer the camera leaves out
+  camera->cullingMask = ~layer_bit(5);
+  auto f = build();
+  EXPECT_EQ(f.instances.size(), 1u);
+  EXPECT_EQ(f.culled, 4u);
+  camera->cullingMask = layer_bit(5);
+  f = build();
+  EXPECT_EQ(f.instances.size(), 1u);
+  EXPECT_NEAR(f.instances[0].model[12], 1, 1e-5f);
+  camera->cullingMask = 0;
+  EXPECT_TRUE(build().instances.empty());
+}
+
+TEST_F(RenderFrame, SphereTestAgreesWithTheEdgeOfTheView) {
+  engine::render::CameraView v;
+  engine::render::make_view(*camera, v);
+  // 60 degrees vertical: at 10 units ahead the top edge is tan(30) * 10 = 5.77 up.
+  EXPECT_TRUE(engine::render::sphere_visible(v, vec3(0, 5.6f, 0), 0.1f));
+  EXPECT_FALSE(engine::render::sphere_visible(v, vec3(0, 6.2f, 0), 0.1f));
+  EXPECT_TRUE(engine::render::sphere_visible(v, vec3(0, 6.2f, 0), 1.0f));
+}
+
+TEST_F(RenderFrame, LightsParticlesAndTracersReachTheFrame) {
+  auto sun = GameObject::create("Sun")->add_component<Light>();
+  sun->intensity = 2;
+  sun->color = Color{1, 0.5f, 0.25f, 1};
+  for (int i = 0; i < 10; ++i) {
+    auto p = GameObject::create("Lamp")->add_component<Light>();
+    p->type = Light::Point;
+  }
+  auto ps = GameObject::create("Smoke")->add_component<ParticleSystem>();
+  ps->Stop();
+  ps->Emit(7);
+  auto tracer = GameObject::create("Tracer")->add_component<LineTracer>();
+  tracer->Fire(vec3(-1, 0, 0), vec3(1, 0, 5));
+  auto f = build();
+  ASSERT_EQ(f.directional.size(), 1u);
+  EXPECT_FLOAT_EQ(f.directional[0].color.g, 1.0f);  // premultiplied by the intensity
+  EXPECT_EQ(f.point.size(), 8u);
+  EXPECT_EQ(f.particles.size(), 7u);
+  EXPECT_EQ(f.lines.size(), 6u);
+  tracer->set_enabled(false);
+  EXPECT_TRUE(build().lines.empty());
+}
+
+TEST(RenderBindings, KeysDriveVirtualButtonsAndAxes) {
+  auto& in = engine::input_state();
+  in.reset();
+  auto id = [&](const char* n) {
+    ::mf::input::Id i = 0;
+    EXPECT_TRUE(in.lookup(n, i)) << n;
+    return i;
+  };
+  const auto& table = engine::input_bindings::defaults();
+  in.set_down(id("Mouse0"), true);
+  in.set_down(id("D"), true);
+  in.set_down(id("Up"), true);
+  engine::input_bindings::apply(table, in);
+  EXPECT_TRUE(in.held(id("Fire1")));
+  EXPECT_TRUE(in.pressed(id("Fire1")));
+  EXPECT_EQ(in.axis(id("Horizontal")), 1);
+  EXPECT_EQ(in.axis(id("Vertical")), 1);
+  in.end_frame();
+  in.set_down(id("Mouse0"), false);
+  in.set_down(id("A"), true);  // both ways at once cancel
+  engine::input_bindings::apply(table, in);
+  EXPECT_FALSE(in.held(id("Fire1")));
+  EXPECT_TRUE(in.released(id("Fire1")));
+  EXPECT_EQ(in.axis(id("Horizontal")), 0);
+  in.reset();
+}
+
+}  // namespace
