@@ -10,6 +10,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/render/mesh.h"
 #include "engine/scene/json_scene_source.h"
 #include "engine/store/sqlite_prefs.h"
 #include "engine/ui/ui_engine.h"
@@ -96,6 +97,7 @@ bool Launch::init() {
     return false;
   }
   engine::settings::load(data_root_ + "/settings.json");
+  render::load_assets(data_root_);
   engine::ui::init();
   engine::audio::init();
   engine::World::add_frame_hook(&engine::audio::frame);

@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
     desktop.width = options.width;
     desktop.height = options.height;
     desktop.fullscreen = options.fullscreen;
+    for (const auto& [at, file] : options.screenshots) desktop.screenshots.push_back({at, file});
+    desktop.bench = options.bench_render;
+    if (options.seconds) {
+      desktop.bench_seconds = *options.seconds;
+      if (!options.bench_render) desktop.quit_after_seconds = *options.seconds;
+    }
+    if (options.frames) desktop.quit_after_frames = *options.frames;
     code = mf::engine::run_desktop(desktop);
   }
   if (!options.dump.empty() && !mf::app::write_state(options.dump)) code = code ? code : 1;

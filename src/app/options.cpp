@@ -10,9 +10,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
   cli.set_help_flag("-h,--help", "Show this help and exit");
 
   cli.add_flag("--headless", o.headless, "Run without a window, sound or input (tests, benchmarks)");
-  auto* frames = cli.add_option("--frames", "Headless: stop after N frames")->check(CLI::PositiveNumber);
+  auto* frames = cli.add_option("--frames", "Stop after N frames")->check(CLI::PositiveNumber);
   auto* seconds =
-      cli.add_option("--seconds", "Headless: stop after S seconds of game time")->check(CLI::PositiveNumber);
+      cli.add_option(
+             "--seconds",
+             "Stop after S seconds (headless: of game time; with --bench-render: how long to measure)")
+          ->check(CLI::PositiveNumber);
   frames->excludes(seconds);
   cli.add_option("--frame-dt", o.frame_dt, "Headless: seconds per frame (default 1/60)")
       ->check(CLI::Range(0.0001, 0.1));
