@@ -41,8 +41,10 @@ Ref<GameObject> WorldResolver::object(std::string_view path) {
 void ValueContext::error(std::string_view pointer, std::string_view what) {
   std::string line = file;
   if (!line.empty()) line += ": ";
-  line += pointer.empty() ? std::string_view("/") : pointer;
-  line += ": ";
+  if (!pointer.empty()) {
+    line += pointer;
+    line += ": ";
+  }
   line += what;
   errors.push_back(std::move(line));
 }
