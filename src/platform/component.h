@@ -91,7 +91,7 @@ class Component : public EngineObject, public std::enable_shared_from_this<Compo
   bool enable_called_ = false;
   bool started_ = false;
   bool start_queued_ = false;
-  int32_t list_slot_[3] = {-1, -1, -1};   // index in the update, fixed and late lists
+  int32_t list_slot_[3] = {-1, -1, -1};  // index in the update, fixed and late lists
   bool list_pending_[3] = {false, false, false};
   std::vector<uint32_t> routine_ids_;
   std::vector<uint32_t> invoke_ids_;

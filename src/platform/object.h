@@ -152,7 +152,8 @@ void destroy(const Ref<GameObject>& object, float delay = 0);
 void destroy(const Ref<Component>& component, float delay = 0);
 
 // A copy of a template, placed at pos / rot (world), under parent or at the scene root.
-Ref<GameObject> instantiate(const Ref<Prefab>& prefab, vec3 pos, quat rot, const Ref<GameObject>& parent = {});
+Ref<GameObject> instantiate(const Ref<Prefab>& prefab, vec3 pos, quat rot,
+                            const Ref<GameObject>& parent = {});
 Ref<GameObject> instantiate(const Ref<Prefab>& prefab, const Ref<GameObject>& parent = {});
 
 }  // namespace mf

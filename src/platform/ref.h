@@ -12,7 +12,7 @@ namespace mf {
 namespace engine {
 class World;
 class Scheduler;
-}
+}  // namespace engine
 
 // Base of scene objects and components: the destroyed flag a Ref reads.
 class EngineObject {
@@ -32,8 +32,7 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(std::shared_ptr<T> p) : p_(std::move(p)) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : p_(other.shared()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : p_(other.shared()) {}
 
   // Set and not destroyed.
   bool alive() const {

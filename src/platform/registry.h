@@ -32,7 +32,24 @@ class Prefab;
 struct ClassInfo;
 struct RecordDesc;
 
-enum class Kind { Bool, Int, Float, String, Vec2, Vec3, Vec4, Color, Quat, Array, Record, Object, Component, Asset, Prefab, Event };
+enum class Kind {
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Vec4,
+  Color,
+  Quat,
+  Array,
+  Record,
+  Object,
+  Component,
+  Asset,
+  Prefab,
+  Event
+};
 enum class ArgKind { None, Int, Float, String };
 
 const char* kind_name(Kind kind);
@@ -42,18 +59,18 @@ const char* arg_kind_name(ArgKind kind);
 struct TypeDesc {
   Kind kind;
   std::string name;
-  const TypeDesc* elem = nullptr;                    // Array: element type
-  const RecordDesc* (*record)() = nullptr;           // Record: its fields
-  std::size_t (*size)(const void*) = nullptr;        // Array
-  void* (*at)(void*, std::size_t) = nullptr;         // Array
-  void (*resize)(void*, std::size_t) = nullptr;      // Array
+  const TypeDesc* elem = nullptr;                // Array: element type
+  const RecordDesc* (*record)() = nullptr;       // Record: its fields
+  std::size_t (*size)(const void*) = nullptr;    // Array
+  void* (*at)(void*, std::size_t) = nullptr;     // Array
+  void (*resize)(void*, std::size_t) = nullptr;  // Array
   // Component and asset references: store the value if it is of the field's class; false if not.
   bool (*assign_component)(void* field, const Ref<Component>& c) = nullptr;
   Ref<Component> (*read_component)(const void* field) = nullptr;
   bool (*assign_asset)(void* field, const Ref<Asset>& a) = nullptr;
   Ref<Asset> (*read_asset)(const void* field) = nullptr;
   void (*reset_ref)(void* field) = nullptr;  // Component and asset references: unset the field
-  std::string asset_kind;  // Asset: the asset registry's kind ("audio", "sprite", ...)
+  std::string asset_kind;                    // Asset: the asset registry's kind ("audio", "sprite", ...)
 };
 
 struct FieldDesc {
@@ -198,7 +215,9 @@ const TypeDesc* make_type_desc() {
         *static_cast<Ref<U>*>(field) = Ref<U>(std::move(cast));
         return true;
       };
-      d->read_component = [](const void* field) { return Ref<Component>(*static_cast<const Ref<U>*>(field)); };
+      d->read_component = [](const void* field) {
+        return Ref<Component>(*static_cast<const Ref<U>*>(field));
+      };
       d->reset_ref = [](void* field) { static_cast<Ref<U>*>(field)->reset(); };
     } else {
       static_assert(std::is_base_of_v<Asset, U>, "Ref field of an unsupported type");
@@ -237,8 +256,8 @@ class RecordBuilder {
   explicit RecordBuilder(RecordDesc& desc) : desc_(desc) {}
   template <class F>
   RecordBuilder& field(std::string name, F T::*member) {
-    desc_.fields.push_back(
-        {std::move(name), type_of<F>(), [member](void* owner) -> void* { return &(static_cast<T*>(owner)->*member); }});
+    desc_.fields.push_back({std::move(name), type_of<F>(),
+                            [member](void* owner) -> void* { return &(static_cast<T*>(owner)->*member); }});
     return *this;
   }
 
@@ -291,23 +310,28 @@ class ClassBuilder {
   }
 
   ClassBuilder& op(std::string name, void (T::*fn)()) {
-    info_.ops.push_back({std::move(name), ArgKind::None, [fn](Component& c, const OpArg&) { (cast(c).*fn)(); }});
+    info_.ops.push_back(
+        {std::move(name), ArgKind::None, [fn](Component& c, const OpArg&) { (cast(c).*fn)(); }});
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(int)) {
-    info_.ops.push_back({std::move(name), ArgKind::Int, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.i); }});
+    info_.ops.push_back(
+        {std::move(name), ArgKind::Int, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.i); }});
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(float)) {
-    info_.ops.push_back({std::move(name), ArgKind::Float, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.f); }});
+    info_.ops.push_back(
+        {std::move(name), ArgKind::Float, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.f); }});
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(const std::string&)) {
-    info_.ops.push_back({std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.s); }});
+    info_.ops.push_back(
+        {std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.s); }});
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(std::string)) {
-    info_.ops.push_back({std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.s); }});
+    info_.ops.push_back(
+        {std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) { (cast(c).*fn)(a.s); }});
     return *this;
   }
 
@@ -345,21 +369,21 @@ struct ClassRegistrar {
 }  // namespace mf
 
 // Inside a component class body: its registered name, registration and class_info().
-#define MF_CLASS(T)                                                      \
- public:                                                                 \
-  static constexpr const char* kClassName = #T;                          \
-  static void describe(::mf::ClassBuilder<T>& c);                        \
-  static const ::mf::ClassInfo& class_info() {                           \
-    static const ::mf::ClassInfo* info = ::mf::build_class_info<T>();    \
-    return *info;                                                        \
-  }                                                                      \
+#define MF_CLASS(T)                                                     \
+ public:                                                                \
+  static constexpr const char* kClassName = #T;                         \
+  static void describe(::mf::ClassBuilder<T>& c);                       \
+  static const ::mf::ClassInfo& class_info() {                          \
+    static const ::mf::ClassInfo* info = ::mf::build_class_info<T>();   \
+    return *info;                                                       \
+  }                                                                     \
   const ::mf::ClassInfo& info() const override { return class_info(); } \
-                                                                         \
+                                                                        \
  private:
 
 // Inside a record struct body: a plain data type used in fields (a per-level table row, say).
-#define MF_RECORD(T)                                  \
-  static constexpr const char* kRecordName = #T;      \
+#define MF_RECORD(T)                             \
+  static constexpr const char* kRecordName = #T; \
   static void describe(::mf::RecordBuilder<T>& r);
 
 // In the class's .cpp: adds it to the registry by name.

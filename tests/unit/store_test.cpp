@@ -103,7 +103,8 @@ std::string integrity_of(const fs::path& file) {
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK) {
       verdict = sqlite3_errmsg(db);
     } else {
-      while (sqlite3_step(stmt) == SQLITE_ROW) verdict += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        verdict += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       if (verdict.empty()) verdict = sqlite3_errmsg(db);
     }
     sqlite3_finalize(stmt);
@@ -285,7 +286,9 @@ TEST_P(PrefsOperations, DeleteAllEmptiesTheStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrefsOperations, ::testing::Values(Backend::Memory, Backend::Sqlite),
-                         [](const auto& info) { return info.param == Backend::Memory ? "Memory" : "Sqlite"; });
+                         [](const auto& info) {
+                           return info.param == Backend::Memory ? "Memory" : "Sqlite";
+                         });
 
 // ---------------------------------------------------------------------------------------------------
 // SQLite store: persistence and files
@@ -394,7 +397,8 @@ const Damage kDamages[] = {
     {"TruncatedMidPage", [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2 + 100); }},
     {"HeaderMagicOverwritten", [](const fs::path& db) { overwrite(db, 0, "This is no db!!"); }},
     {"TablePageScrambled", [](const fs::path& db) { overwrite(db, 4096 + 8, random_bytes(2000, 2)); }},
-    {"LastPageZeroed", [](const fs::path& db) { overwrite(db, fs::file_size(db) - 4096, std::string(4096, '\0')); }},
+    {"LastPageZeroed",
+     [](const fs::path& db) { overwrite(db, fs::file_size(db) - 4096, std::string(4096, '\0')); }},
     {"TextFile",
      [](const fs::path& db) {
        fs::remove(db);
@@ -621,9 +625,11 @@ Child start_writer(const std::string& tool, const std::string& dir) {
 }
 
 // Reads complete lines from fd until the deadline (or EOF); returns false at EOF.
-bool read_acks(int fd, std::string& pending, int64_t& last, int& count, std::chrono::steady_clock::time_point until) {
+bool read_acks(int fd, std::string& pending, int64_t& last, int& count,
+               std::chrono::steady_clock::time_point until) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
     if (ready <= 0) return true;  // deadline
@@ -661,7 +667,8 @@ TEST(SqlitePrefsDurability, WriterKilledAtRandomMomentsLosesNothingAcknowledged)
     if (round % 4 != 0) {
       const auto give_up = started + std::chrono::seconds(10);
       while (count == 0 && clock::now() < give_up &&
-             read_acks(child.out, pending, last, count, std::min(give_up, clock::now() + std::chrono::milliseconds(5)))) {
+             read_acks(child.out, pending, last, count,
+                       std::min(give_up, clock::now() + std::chrono::milliseconds(5)))) {
       }
       ASSERT_GT(count, 0) << "the writer acknowledged nothing";
     }

@@ -9,16 +9,19 @@ InputState::InputState() {
   for (char ch = 'A'; ch <= 'Z'; ++ch) names_.emplace_back(1, ch);
   for (char ch = '0'; ch <= '9'; ++ch) names_.emplace_back(1, ch);
   for (int f = 1; f <= 12; ++f) names_.push_back("F" + std::to_string(f));
-  for (const char* k : {"Escape", "Space", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
-                        "RightControl", "LeftAlt", "Up", "Down", "Left", "Right", "Mouse0", "Mouse1", "Mouse2"}) {
+  for (const char* k :
+       {"Escape", "Space", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
+        "RightControl", "LeftAlt", "Up", "Down", "Left", "Right", "Mouse0", "Mouse1", "Mouse2"}) {
     names_.emplace_back(k);
   }
-  for (const char* b : {"Fire1", "Fire2", "Fire3", "Jump", "Reload", "Sprint", "Crouch", "Prone", "Use", "Grenade",
-                        "Submit", "Cancel", "NextWeapon", "PreviousWeapon", "LeanLeft", "LeanRight", "Zoom"}) {
+  for (const char* b :
+       {"Fire1", "Fire2", "Fire3", "Jump", "Reload", "Sprint", "Crouch", "Prone", "Use", "Grenade", "Submit",
+        "Cancel", "NextWeapon", "PreviousWeapon", "LeanLeft", "LeanRight", "Zoom"}) {
     names_.emplace_back(b);
   }
   first_axis_ = static_cast<input::Id>(names_.size());
-  for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X", "Look Y"}) {
+  for (const char* a :
+       {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X", "Look Y"}) {
     names_.emplace_back(a);
   }
 }
@@ -66,7 +69,8 @@ namespace mf::input {
 
 Id id(std::string_view name) {
   Id out = 0;
-  if (!engine::input_state().lookup(name, out)) throw ConfigError("unknown key, button or axis \"" + std::string(name) + "\"");
+  if (!engine::input_state().lookup(name, out))
+    throw ConfigError("unknown key, button or axis \"" + std::string(name) + "\"");
   return out;
 }
 

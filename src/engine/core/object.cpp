@@ -12,7 +12,9 @@ using engine::World;
 
 // ---------------------------------------------------------------- Transform
 
-Transform* Transform::parent() const { return owner_->parent_ptr() ? &owner_->parent_ptr()->transform() : nullptr; }
+Transform* Transform::parent() const {
+  return owner_->parent_ptr() ? &owner_->parent_ptr()->transform() : nullptr;
+}
 
 vec3 Transform::local_euler() const { return quat_to_euler(rot_); }
 void Transform::set_local_euler(vec3 degrees) { rot_ = euler_to_quat(degrees); }
@@ -84,7 +86,9 @@ void Transform::rotate_around(vec3 point, vec3 axis, float degrees) {
 }
 
 vec3 Transform::transform_point(vec3 p) const { return vec3(world_matrix() * vec4(p, 1.0f)); }
-vec3 Transform::inverse_transform_point(vec3 p) const { return vec3(glm::inverse(world_matrix()) * vec4(p, 1.0f)); }
+vec3 Transform::inverse_transform_point(vec3 p) const {
+  return vec3(glm::inverse(world_matrix()) * vec4(p, 1.0f));
+}
 vec3 Transform::transform_direction(vec3 d) const { return rotation() * d; }
 vec3 Transform::inverse_transform_direction(vec3 d) const { return glm::inverse(rotation()) * d; }
 
@@ -131,7 +135,8 @@ Ref<GameObject> GameObject::find_child(std::string_view path) const {
     at = next;
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
   }
-  return at == this ? Ref<GameObject>() : Ref<GameObject>(std::const_pointer_cast<GameObject>(at->shared_from_this()));
+  return at == this ? Ref<GameObject>()
+                    : Ref<GameObject>(std::const_pointer_cast<GameObject>(at->shared_from_this()));
 }
 
 std::string GameObject::path() const {
@@ -141,7 +146,9 @@ std::string GameObject::path() const {
   return out;
 }
 
-Ref<Component> GameObject::add_component(const ClassInfo& cls) { return World::get().add_component(*this, cls); }
+Ref<Component> GameObject::add_component(const ClassInfo& cls) {
+  return World::get().add_component(*this, cls);
+}
 
 void GameObject::dont_destroy_on_load() { World::get().dont_destroy_on_load(*this); }
 

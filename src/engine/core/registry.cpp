@@ -12,32 +12,52 @@ namespace mf {
 
 const char* kind_name(Kind kind) {
   switch (kind) {
-    case Kind::Bool: return "bool";
-    case Kind::Int: return "int";
-    case Kind::Float: return "float";
-    case Kind::String: return "string";
-    case Kind::Vec2: return "vec2";
-    case Kind::Vec3: return "vec3";
-    case Kind::Vec4: return "vec4";
-    case Kind::Color: return "colour";
-    case Kind::Quat: return "rotation";
-    case Kind::Array: return "array";
-    case Kind::Record: return "record";
-    case Kind::Object: return "object reference";
-    case Kind::Component: return "component reference";
-    case Kind::Asset: return "asset reference";
-    case Kind::Prefab: return "template reference";
-    case Kind::Event: return "event";
+    case Kind::Bool:
+      return "bool";
+    case Kind::Int:
+      return "int";
+    case Kind::Float:
+      return "float";
+    case Kind::String:
+      return "string";
+    case Kind::Vec2:
+      return "vec2";
+    case Kind::Vec3:
+      return "vec3";
+    case Kind::Vec4:
+      return "vec4";
+    case Kind::Color:
+      return "colour";
+    case Kind::Quat:
+      return "rotation";
+    case Kind::Array:
+      return "array";
+    case Kind::Record:
+      return "record";
+    case Kind::Object:
+      return "object reference";
+    case Kind::Component:
+      return "component reference";
+    case Kind::Asset:
+      return "asset reference";
+    case Kind::Prefab:
+      return "template reference";
+    case Kind::Event:
+      return "event";
   }
   return "?";
 }
 
 const char* arg_kind_name(ArgKind kind) {
   switch (kind) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::String: return "string";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::Int:
+      return "int";
+    case ArgKind::Float:
+      return "float";
+    case ArgKind::String:
+      return "string";
   }
   return "?";
 }

@@ -28,8 +28,12 @@ void MemoryPrefs::set(std::string_view key, Value value) {
 
 bool MemoryPrefs::get_int(std::string_view key, int32_t& out) const { return get(key, out); }
 bool MemoryPrefs::get_float(std::string_view key, float& out) const { return get(key, out); }
-void MemoryPrefs::set_int(std::string_view key, int32_t value) { set(key, Value(std::in_place_type<int32_t>, value)); }
-void MemoryPrefs::set_float(std::string_view key, float value) { set(key, Value(std::in_place_type<float>, value)); }
+void MemoryPrefs::set_int(std::string_view key, int32_t value) {
+  set(key, Value(std::in_place_type<int32_t>, value));
+}
+void MemoryPrefs::set_float(std::string_view key, float value) {
+  set(key, Value(std::in_place_type<float>, value));
+}
 
 bool MemoryPrefs::has(std::string_view key) const {
   std::lock_guard lock(mutex_);

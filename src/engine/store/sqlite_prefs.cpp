@@ -164,7 +164,9 @@ Inspection inspect(sqlite3* db, MemoryPrefs& into, std::string& why) {
   }
   if (rc != SQLITE_DONE) return failed(rc);
   sqlite3_finalize(stmt);
-  if (skipped > 0) log::warn(str("prefs: ignored ", skipped, " row(s) of unexpected type in ", sqlite3_db_filename(db, "main")));
+  if (skipped > 0)
+    log::warn(
+        str("prefs: ignored ", skipped, " row(s) of unexpected type in ", sqlite3_db_filename(db, "main")));
   return Inspection::Ok;
 }
 
@@ -218,7 +220,8 @@ void SqlitePrefs::start() {
     if (!dir.empty()) fs::create_directories(dir, ec);
     if (ec) return stop_writing(str("cannot create its directory ", dir.string(), ": ", ec.message()));
     // Leftovers of a creation, restore or backup that a killed process did not finish.
-    for (const char* leftover : {".new", ".new-journal", ".new-wal", ".new-shm", ".bak.tmp", ".bak.tmp-journal"})
+    for (const char* leftover :
+         {".new", ".new-journal", ".new-wal", ".new-shm", ".bak.tmp", ".bak.tmp-journal"})
       remove_quietly(path_ + leftover);
   }
 
@@ -265,9 +268,12 @@ SqlitePrefs::Health SqlitePrefs::open_and_load(const std::string& file, bool rea
     return Health::Unusable;
   }
   switch (inspect(db_, memory_, why)) {
-    case Inspection::Ok: return Health::Ok;
-    case Inspection::Damaged: return Health::Damaged;
-    case Inspection::Unusable: break;
+    case Inspection::Ok:
+      return Health::Ok;
+    case Inspection::Damaged:
+      return Health::Damaged;
+    case Inspection::Unusable:
+      break;
   }
   why = "cannot read it: " + why;
   return Health::Unusable;
@@ -300,16 +306,20 @@ void SqlitePrefs::configure() {
   rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK && opts_.max_page_count > 0) {
     // A PRAGMA takes no bound parameters; the value is an int, not text.
-    rc = sqlite3_exec(db_, str("PRAGMA max_page_count = ", opts_.max_page_count).c_str(), nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db_, str("PRAGMA max_page_count = ", opts_.max_page_count).c_str(), nullptr, nullptr,
+                      nullptr);
   }
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db_, kDeleteAll, -1, SQLITE_PREPARE_PERSISTENT, &delete_all_, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v3(db_, kDeleteAll, -1, SQLITE_PREPARE_PERSISTENT, &delete_all_, nullptr);
   if (rc != SQLITE_OK) stop_writing(describe(db_, rc));
 }
 
 void SqlitePrefs::recover(const std::string& why) {
   std::string aside = path_ + ".corrupt-" + utc_timestamp();
-  for (int n = 2; fs::exists(aside); ++n) aside = path_ + ".corrupt-" + utc_timestamp() + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(aside); ++n)
+    aside = path_ + ".corrupt-" + utc_timestamp() + "-" + std::to_string(n);
   std::error_code ec;
   if (!opts_.read_only) fs::rename(path_, aside, ec);
   if (opts_.read_only || ec) {
@@ -328,10 +338,12 @@ void SqlitePrefs::recover(const std::string& why) {
 
   std::string backup_why;
   if (restore_backup(backup_why)) {
-    log::info(str("prefs: restored ", path_, " from the backup ", path_, ".bak taken at the last clean start"));
+    log::info(
+        str("prefs: restored ", path_, " from the backup ", path_, ".bak taken at the last clean start"));
     return;
   }
-  log::error(str("prefs: cannot restore the backup ", path_, ".bak (", backup_why, "); starting with an empty store"));
+  log::error(str("prefs: cannot restore the backup ", path_, ".bak (", backup_why,
+                 "); starting with an empty store"));
   std::string create_why;
   if (!create_fresh(path_, create_why)) stop_writing(create_why);
 }
@@ -379,7 +391,8 @@ void SqlitePrefs::load_backup_into_memory() {
   if (!fs::exists(backup, ec)) return;
   sqlite3* db = nullptr;
   std::string why;
-  if (open_db(backup, SQLITE_OPEN_READONLY, &db) != SQLITE_OK || inspect(db, memory_, why) != Inspection::Ok) {
+  if (open_db(backup, SQLITE_OPEN_READONLY, &db) != SQLITE_OK ||
+      inspect(db, memory_, why) != Inspection::Ok) {
     memory_.clear();
   }
   close_raw(db);
@@ -411,7 +424,8 @@ void SqlitePrefs::take_backup() {
   if (rc != SQLITE_OK || ec) {
     remove_quietly(tmp);
     remove_quietly(tmp + "-journal");
-    log::warn(str("prefs: cannot back up ", path_, " to ", backup, ": ", rc != SQLITE_OK ? why : ec.message()));
+    log::warn(
+        str("prefs: cannot back up ", path_, " to ", backup, ": ", rc != SQLITE_OK ? why : ec.message()));
     return;
   }
   sync_dir(fs::path(path_).parent_path());
@@ -427,7 +441,8 @@ void SqlitePrefs::close_db() {
 
 void SqlitePrefs::stop_writing(std::string_view reason) {
   if (!persistent_.exchange(false, std::memory_order_acq_rel)) return;
-  log::error(str("prefs: cannot write ", path_, ": ", reason, "; changes are kept in memory only for this run"));
+  log::error(
+      str("prefs: cannot write ", path_, ": ", reason, "; changes are kept in memory only for this run"));
 }
 
 void SqlitePrefs::run_write(sqlite3_stmt* stmt) {

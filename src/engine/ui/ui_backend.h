@@ -12,10 +12,10 @@ namespace mf::engine::ui {
 enum : uint32_t { kWhite = 0, kFontAtlas = 1, kFirstSprite = 2 };
 
 struct DrawCmd {
-  vec2 pos;        // top left, pixels
-  vec2 size;       // pixels
-  vec2 uv0, uv1;   // texture rectangle (0..1)
-  Color color;     // multiplies the texture; alpha includes canvas-group alpha
+  vec2 pos;       // top left, pixels
+  vec2 size;      // pixels
+  vec2 uv0, uv1;  // texture rectangle (0..1)
+  Color color;    // multiplies the texture; alpha includes canvas-group alpha
   uint32_t texture = kWhite;
   vec4 clip{0, 0, 0, 0};  // x, y, w, h in pixels; w == 0 means no clipping
 };

@@ -1,0 +1,151 @@
+#include "app/launch.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/settings.h"
+#include "engine/core/world.h"
+#include "engine/scene/json_scene_source.h"
+#include "engine/store/sqlite_prefs.h"
+#include "platform/assets.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace mf::app {
+
+namespace {
+
+constexpr const char* kMissionScene = "Industry";
+volatile std::sig_atomic_t g_interrupted = 0;
+
+std::string default_data_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return std::string(xdg) + "/marsfront";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.local/share/marsfront";
+  return "./marsfront-data";
+}
+
+}  // namespace
+
+Launch::Launch(Options options) : options_(std::move(options)) {}
+
+Launch::~Launch() {
+  // Scene objects may still reach the store in on_destroy; tear them down while it is there.
+  engine::World::reset();
+  set_prefs_backend(nullptr);
+}
+
+std::string Launch::first_scene() const { return settings::text("launch.first_scene", "Splash"); }
+
+void Launch::clear_data_dir() {
+  std::error_code ec;
+  if (!fs::exists(data_dir_, ec)) return;
+  // Only the files the game itself writes: the directory may be one the player chose.
+  for (const auto& entry : fs::directory_iterator(data_dir_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("prefs.db", 0) == 0 || name == "marsfront.log" || name == "analytics.jsonl") {
+      fs::remove(entry.path(), ec);
+      if (ec) log::error(str("--fresh-data: cannot remove ", entry.path().string(), ": ", ec.message()));
+    }
+  }
+}
+
+bool Launch::init() {
+  data_dir_ = options_.data_dir.empty() ? default_data_dir() : options_.data_dir;
+  data_root_ = options_.data_root.empty() ? std::string(MF_DATA_DIR) : options_.data_root;
+
+  log::set_min_level(options_.verbose ? LogLevel::Debug : log::min_level());
+  std::error_code ec;
+  fs::create_directories(data_dir_, ec);
+  if (ec) {
+    log::error(str("data directory ", data_dir_, " cannot be created (", ec.message(),
+                   "); progress will not be kept"));
+  } else {
+    if (options_.fresh_data) clear_data_dir();
+    log::set_file(data_dir_ + "/marsfront.log");
+  }
+
+  prefs_ = engine::SqlitePrefs::open(data_dir_);
+  set_prefs_backend(prefs_.get());
+
+  const uint64_t seed =
+      options_.seed ? *options_.seed
+                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  random::seed(seed);
+  if (options_.device_memory_mb) device::set_memory_mb(*options_.device_memory_mb);
+  if (options_.offline) device::set_online(false);
+  if (options_.debug_build) device::set_debug_build(*options_.debug_build);
+  if (options_.headless) device::set_opener_enabled(false);
+
+  if (!fs::is_directory(data_root_ + "/scenes")) {
+    std::fprintf(stderr, "marsfront: no game data in %s (expected %s/scenes); give --data-root\n",
+                 data_root_.c_str(), data_root_.c_str());
+    return false;
+  }
+  engine::settings::load(data_root_ + "/settings.json");
+  scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
+  engine::World::get().set_scene_source(scenes_.get());
+  return true;
+}
+
+bool Launch::start(std::string_view scene) {
+  auto& world = engine::World::get();
+  const std::string first = first_scene();
+  const std::string target = scene.empty() ? first : std::string(scene);
+  if (!world.scene_source()->exists(target)) {
+    log::error(str("start: there is no scene \"", target, "\""));
+    return false;
+  }
+  // A launch straight into a later scene still gets what the first scene would have left behind.
+  if (target != first) {
+    for (const auto& name : settings::texts("launch.persistent_templates")) {
+      auto prefab = assets::get<Prefab>(name);
+      if (!prefab) {
+        log::error(str("settings: launch.persistent_templates: no template \"", name, "\""));
+        continue;
+      }
+      auto made = instantiate(prefab, nullptr);
+      if (made) made->dont_destroy_on_load();
+    }
+  }
+  started_ = world.load_now(target);
+  return started_;
+}
+
+bool Launch::start_level(int level) {
+  // The level index lives in the menu's static, as when the player picks a level.
+  const ClassInfo* menu = registry::find("MainScript");
+  const StaticDesc* count = menu ? menu->static_field("levelCount") : nullptr;
+  if (!count || count->type->kind != Kind::Int) {
+    log::error("--level: the menu's level index (MainScript::levelCount) is not part of this build");
+    return false;
+  }
+  *static_cast<int*>(count->address) = level;
+  return start(kMissionScene);
+}
+
+void Launch::run_headless() {
+  auto& world = engine::World::get();
+  std::signal(SIGINT, [](int) { g_interrupted = 1; });
+  const double dt = options_.frame_dt;
+  long long limit = -1;
+  if (options_.frames) limit = *options_.frames;
+  if (options_.seconds) limit = static_cast<long long>(*options_.seconds / dt + 0.5);
+  if (limit < 0) log::info("headless: running until the game quits (Ctrl+C stops)");
+  for (long long i = 0; (limit < 0 || i < limit) && !world.quit_requested() && !g_interrupted; ++i) {
+    world.frame(dt);
+  }
+}
+
+}  // namespace mf::app

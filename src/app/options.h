@@ -1,0 +1,37 @@
+#pragma once
+// The command line of marsfront.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mf::app {
+
+struct Options {
+  bool headless = false;
+  std::optional<int> frames;      // headless: stop after N frames
+  std::optional<double> seconds;  // headless: stop after S seconds of game time
+  double frame_dt = 1.0 / 60.0;   // headless frame time
+  std::optional<uint64_t> seed;   // default: from the clock
+  std::string data_dir;           // prefs, log, analytics; default $XDG_DATA_HOME/marsfront
+  bool fresh_data = false;        // empty the data directory first (tests)
+  std::string data_root;          // scenes, templates and settings; default the installed data
+  std::string scene;              // start in this scene instead of "Splash"
+  std::optional<int> level;       // start this mission (level index) in "Industry"
+  std::string script;             // run a scenario script (headless)
+  std::string dump;               // write the whole state as JSON at the end
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+  std::optional<int> device_memory_mb;
+  bool offline = false;
+  std::optional<bool> debug_build;
+  bool verbose = false;
+  std::vector<std::pair<double, std::string>> screenshots;
+  bool bench_render = false;
+};
+
+// Parses argv; returns an exit code to stop with (0 for --help), or nullopt to go on.
+std::optional<int> parse_options(int argc, char** argv, Options& out);
+
+}  // namespace mf::app

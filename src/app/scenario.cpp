@@ -1,0 +1,494 @@
+#include "app/scenario.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "app/script_hooks.h"
+#include "app/script_line.h"
+#include "app/state_dump.h"
+#include "app/target.h"
+#include "app/values.h"
+#include "engine/core/guard.h"
+#include "engine/core/input_state.h"
+#include "engine/core/world.h"
+#include "platform/component.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/time.h"
+
+namespace mf::app {
+
+namespace {
+
+using Words = std::vector<Word>;
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kDefaultWithin = 30.0;
+
+bool parse_int(std::string_view s, long long& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+bool parse_float(std::string_view s, double& out) {
+  if (s.empty()) return false;
+  std::string copy(s);
+  char* end = nullptr;
+  out = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+std::string join(const Words& w, std::size_t from, std::size_t to) {
+  std::string s;
+  for (std::size_t i = from; i < to && i < w.size(); ++i) {
+    if (i > from) s += ' ';
+    s += w[i].quoted ? "\"" + w[i].text + "\"" : w[i].text;
+  }
+  return s;
+}
+
+// The result of a condition: it held, it did not (with what was seen), or it could not be asked.
+struct Outcome {
+  enum { Held, NotHeld, Error } state = Held;
+  std::string got;  // NotHeld: what was seen; Error: what is wrong
+
+  static Outcome held() { return {}; }
+  static Outcome saw(std::string got) { return {NotHeld, std::move(got)}; }
+  static Outcome error(std::string why) { return {Error, std::move(why)}; }
+};
+
+std::string shown(const nlohmann::json& v) {
+  return v.is_string() ? "\"" + v.get<std::string>() + "\"" : v.dump();
+}
+
+class Driver {
+ public:
+  Driver(Launch& launch, std::string file) : launch_(launch), file_(std::move(file)) {
+    sink_ = log::add_sink([this](LogLevel, std::string_view line) {
+      std::lock_guard lock(log_mutex_);
+      log_lines_.emplace_back(line);
+    });
+  }
+  ~Driver() { log::remove_sink(sink_); }
+
+  int run(const std::string& dump_file) {
+    std::ifstream in(file_);
+    if (!in) {
+      std::fprintf(stderr, "%s: cannot read the script\n", file_.c_str());
+      return 2;
+    }
+    sdk_script_begin();
+    std::string text;
+    Words words;
+    while (std::getline(in, text)) {
+      ++line_;
+      std::string error;
+      if (!split_words(text, words, error)) {
+        fail(error);
+        continue;
+      }
+      if (!words.empty()) execute(words);
+    }
+    if (!dump_file.empty() && !write_state(dump_file)) fail("dump: cannot write " + dump_file);
+    std::printf("%d passed, %d failed\n", passed_, failed_);
+    std::fflush(stdout);
+    return failed_ > 0 ? 1 : 0;
+  }
+
+ private:
+  using Handler = void (Driver::*)(const Words&);
+  struct Command {
+    const char* name;
+    bool needs_game;  // only after start
+    bool setup;       // only before start
+    Handler handler;
+  };
+
+  void fail(const std::string& message) {
+    std::printf("%s:%d: %s\n", file_.c_str(), line_, message.c_str());
+    std::fflush(stdout);
+    ++failed_;
+  }
+
+  void execute(const Words& w) {
+    static const Command kCommands[] = {
+        {"seed", false, true, &Driver::cmd_seed},     {"memory", false, true, &Driver::cmd_memory},
+        {"online", false, true, &Driver::cmd_online}, {"offline", false, true, &Driver::cmd_online},
+        {"build", false, true, &Driver::cmd_build},   {"prefs", false, false, &Driver::cmd_prefs},
+        {"start", false, false, &Driver::cmd_start},  {"load", true, false, &Driver::cmd_load},
+        {"frames", true, false, &Driver::cmd_frames}, {"seconds", true, false, &Driver::cmd_seconds},
+        {"until", true, false, &Driver::cmd_until},   {"expect", false, false, &Driver::cmd_expect},
+        {"call", true, false, &Driver::cmd_call},     {"set", false, false, &Driver::cmd_set},
+        {"key", true, false, &Driver::cmd_key},       {"hold", true, false, &Driver::cmd_key},
+        {"release", true, false, &Driver::cmd_key},   {"dump", false, false, &Driver::cmd_dump},
+        {"click", true, false, &Driver::not_yet},     {"slider", true, false, &Driver::not_yet},
+        {"toggle", true, false, &Driver::not_yet},    {"trigger", true, false, &Driver::not_yet},
+        {"collide", true, false, &Driver::not_yet},   {"kill", true, false, &Driver::not_yet},
+        {"ads", false, false, &Driver::not_yet},      {"adcalls", false, false, &Driver::not_yet},
+        {"app", true, false, &Driver::not_yet},       {"clock", false, false, &Driver::not_yet},
+    };
+    const std::string& name = w[0].text;
+    std::string hook_error;
+    if (run_sdk_command(w, hook_error)) {
+      if (!hook_error.empty()) fail(hook_error);
+      return;
+    }
+    for (const auto& c : kCommands) {
+      if (name != c.name) continue;
+      if (c.needs_game && !launch_.started()) {
+        fail("\"" + name + "\" needs the game running; put \"start\" before it");
+      } else if (c.setup && launch_.started()) {
+        fail("\"" + name + "\" sets up the run and must come before \"start\"");
+      } else {
+        (this->*c.handler)(w);
+      }
+      return;
+    }
+    fail("unknown command \"" + name + "\"");
+  }
+
+  bool arity(const Words& w, std::size_t lo, std::size_t hi, const char* usage) {
+    if (w.size() >= lo && w.size() <= hi) return true;
+    fail(std::string("usage: ") + usage);
+    return false;
+  }
+
+  // Runs one frame; keys tapped with `key` go up after the frame that saw them go down.
+  void frame(double dt) {
+    engine::World::get().frame(dt);
+    auto& input = engine::input_state();
+    for (auto id : taps_) input.set_down(id, false);
+    taps_.clear();
+  }
+
+  // ---- set-up ----
+
+  void cmd_seed(const Words& w) {
+    long long n = 0;
+    if (!arity(w, 2, 2, "seed N")) return;
+    if (!parse_int(w[1].text, n) || n < 0)
+      return fail("seed: expected a whole number, got \"" + w[1].text + "\"");
+    random::seed(static_cast<uint64_t>(n));
+  }
+
+  void cmd_memory(const Words& w) {
+    long long mb = 0;
+    if (!arity(w, 2, 2, "memory MB")) return;
+    if (!parse_int(w[1].text, mb) || mb < 0 || mb > (1 << 30)) {
+      return fail("memory: expected megabytes, got \"" + w[1].text + "\"");
+    }
+    device::set_memory_mb(static_cast<int>(mb));
+  }
+
+  void cmd_online(const Words& w) {
+    if (arity(w, 1, 1, "online | offline")) device::set_online(w[0].text == "online");
+  }
+
+  void cmd_build(const Words& w) {
+    if (!arity(w, 2, 2, "build debug|release")) return;
+    if (w[1].text != "debug" && w[1].text != "release") {
+      return fail("build: expected debug or release, got \"" + w[1].text + "\"");
+    }
+    device::set_debug_build(w[1].text == "debug");
+  }
+
+  void cmd_prefs(const Words& w) {
+    if (w.size() == 2 && w[1].text == "clear") return PrefsStore::DeleteAll();
+    if (w.size() != 4 || (w[1].text != "int" && w[1].text != "float")) {
+      return fail("usage: prefs clear | prefs int KEY V | prefs float KEY V");
+    }
+    if (w[1].text == "int") {
+      long long v = 0;
+      if (!parse_int(w[3].text, v) || v < INT32_MIN || v > INT32_MAX) {
+        return fail("prefs int: expected a 32-bit whole number, got \"" + w[3].text + "\"");
+      }
+      PrefsStore::SetInt(w[2].text, static_cast<int32_t>(v));
+    } else {
+      double v = 0;
+      if (!parse_float(w[3].text, v))
+        return fail("prefs float: expected a number, got \"" + w[3].text + "\"");
+      PrefsStore::SetFloat(w[2].text, static_cast<float>(v));
+    }
+  }
+
+  // ---- running ----
+
+  void cmd_start(const Words& w) {
+    if (!arity(w, 1, 2, "start [SCENE]")) return;
+    if (launch_.started()) return fail("start: the game has already started");
+    sdk_script_started();
+    if (!launch_.start(w.size() == 2 ? w[1].text : ""))
+      fail("start: the scene did not load (see the log above)");
+  }
+
+  void cmd_load(const Words& w) {
+    if (!arity(w, 2, 2, "load SCENE")) return;
+    if (!engine::World::get().load_now(w[1].text)) fail("load: scene \"" + w[1].text + "\" did not load");
+  }
+
+  void cmd_frames(const Words& w) {
+    if (!arity(w, 2, 3, "frames N [DT]")) return;
+    long long n = 0;
+    double dt = kFrame;
+    if (!parse_int(w[1].text, n) || n < 0) return fail("frames: expected a count, got \"" + w[1].text + "\"");
+    if (w.size() == 3 && (!parse_float(w[2].text, dt) || dt <= 0 || dt > 1)) {
+      return fail("frames: expected a frame time in seconds (0 to 1), got \"" + w[2].text + "\"");
+    }
+    for (long long i = 0; i < n; ++i) frame(dt);
+  }
+
+  void cmd_seconds(const Words& w) {
+    double s = 0;
+    if (!arity(w, 2, 2, "seconds S")) return;
+    if (!parse_float(w[1].text, s) || s < 0)
+      return fail("seconds: expected seconds, got \"" + w[1].text + "\"");
+    const long long n = std::llround(s / kFrame);
+    for (long long i = 0; i < n; ++i) frame(kFrame);
+  }
+
+  void cmd_until(const Words& w) {
+    std::size_t end = w.size();
+    double within = kDefaultWithin;
+    if (end >= 3 && w[end - 2].text == "within" && !w[end - 2].quoted) {
+      if (!parse_float(w[end - 1].text, within) || within < 0) {
+        return fail("until: expected seconds after \"within\", got \"" + w[end - 1].text + "\"");
+      }
+      end -= 2;
+    }
+    if (end < 2) return fail("usage: until CONDITION [within S]");
+    const Words cond(w.begin() + 1, w.begin() + static_cast<std::ptrdiff_t>(end));
+    const long long limit = std::llround(within / kFrame);
+    Outcome last;
+    for (long long i = 0;; ++i) {
+      last = evaluate(cond);
+      if (last.state == Outcome::Held) {
+        ++passed_;
+        return;
+      }
+      if (i >= limit || engine::World::get().quit_requested()) break;
+      frame(kFrame);
+    }
+    const std::string what = join(cond, 0, cond.size());
+    if (last.state == Outcome::Error)
+      return fail(mf::str("expected ", what, " within ", within, " s, but ", last.got));
+    fail(mf::str("expected ", what, " within ", within, " s, got ", last.got));
+  }
+
+  void cmd_expect(const Words& w) {
+    if (w.size() < 2) return fail("usage: expect CONDITION");
+    const Words cond(w.begin() + 1, w.end());
+    const Outcome o = evaluate(cond);
+    if (o.state == Outcome::Held) {
+      ++passed_;
+    } else if (o.state == Outcome::Error) {
+      fail("expect " + join(cond, 0, cond.size()) + ": " + o.got);
+    } else {
+      fail("expected " + join(cond, 0, cond.size()) + ", got " + o.got);
+    }
+  }
+
+  void cmd_call(const Words& w) {
+    if (!arity(w, 3, 4, "call TARGET OP [ARG]")) return;
+    Target t;
+    std::string error;
+    if (!resolve_target(w[1].text, t, error)) return fail("call: " + error);
+    auto c = t.as_component();
+    if (!c) return fail("call: " + w[1].text + " is not a component");
+    const OpDesc* op = c->info().op(w[2].text);
+    if (!op) {
+      if (c->info().routine(w[2].text) && w.size() == 3) {
+        c->start_routine(w[2].text);
+        return;
+      }
+      return fail("call: " + c->class_name() + " has no operation \"" + w[2].text + "\"");
+    }
+    OpArg arg;
+    arg.kind = op->arg;
+    if ((op->arg == ArgKind::None) != (w.size() == 3)) {
+      return fail(mf::str("call: ", c->class_name(), ".", op->name, " takes ",
+                          op->arg == ArgKind::None ? "no argument" : arg_kind_name(op->arg)));
+    }
+    if (op->arg == ArgKind::Int) {
+      long long v = 0;
+      if (!parse_int(w[3].text, v) || v < INT32_MIN || v > INT32_MAX) {
+        return fail("call: " + op->name + " takes a whole number, got \"" + w[3].text + "\"");
+      }
+      arg.i = static_cast<int>(v);
+    } else if (op->arg == ArgKind::Float) {
+      double v = 0;
+      if (!parse_float(w[3].text, v))
+        return fail("call: " + op->name + " takes a number, got \"" + w[3].text + "\"");
+      arg.f = static_cast<float>(v);
+    } else if (op->arg == ArgKind::String) {
+      arg.s = w[3].text;
+    }
+    Component* raw = c.get();
+    engine::guarded(raw, op->name, [&] { op->call(*raw, arg); });
+  }
+
+  void cmd_set(const Words& w) {
+    if (!arity(w, 3, 3, "set TARGET VALUE")) return;
+    Target t;
+    std::string error;
+    if (!resolve_target(w[1].text, t, error)) return fail("set: " + error);
+    if (!t.is_value()) return fail("set: " + w[1].text + " is not a field or a static");
+    if (!t.is_static && !launch_.started()) return fail("set: fields can be set once the game has started");
+    error = assign_value(*t.type, t.storage, word_value(w[2]));
+    if (!error.empty()) fail("set " + w[1].text + ": " + error);
+  }
+
+  void cmd_key(const Words& w) {
+    if (!arity(w, 2, 2, "key|hold|release NAME")) return;
+    auto& input = engine::input_state();
+    input::Id id = 0;
+    if (!input.lookup(w[1].text, id)) return fail("unknown key or button \"" + w[1].text + "\"");
+    if (input.is_axis(id)) return fail("\"" + w[1].text + "\" is an axis, not a key");
+    const std::string& verb = w[0].text;
+    input.set_down(id, verb != "release");
+    if (verb == "key") taps_.push_back(id);
+  }
+
+  void cmd_dump(const Words& w) {
+    if (arity(w, 2, 2, "dump FILE") && !write_state(w[1].text)) fail("dump: cannot write " + w[1].text);
+  }
+
+  void not_yet(const Words& w) { fail("\"" + w[0].text + "\" is not yet available in this build"); }
+
+  // ---- conditions ----
+
+  Outcome evaluate(const Words& c) {
+    const std::string& kind = c[0].text;
+    auto want = [&](std::size_t n) { return c.size() == n; };
+    if (kind == "prefs") {
+      if (!want(4) || (c[1].text != "int" && c[1].text != "float"))
+        return Outcome::error("usage: prefs int|float KEY V");
+      double v = 0;
+      if (!parse_float(c[3].text, v)) return Outcome::error("expected a number, got \"" + c[3].text + "\"");
+      if (c[1].text == "int") {
+        const int32_t got = PrefsStore::GetInt(c[2].text);
+        return got == v ? Outcome::held() : Outcome::saw(std::to_string(got));
+      }
+      const float got = PrefsStore::GetFloat(c[2].text);
+      return std::fabs(got - v) <= 1e-4 ? Outcome::held() : Outcome::saw(mf::str(got));
+    }
+    if (kind == "scene") {
+      if (!want(2)) return Outcome::error("usage: scene NAME");
+      const auto& got = engine::World::get().active_scene_name();
+      return got == c[1].text ? Outcome::held() : Outcome::saw("\"" + got + "\"");
+    }
+    if (kind == "timescale") {
+      double v = 0;
+      if (!want(2) || !parse_float(c[1].text, v)) return Outcome::error("usage: timescale V");
+      return std::fabs(time::scale() - v) <= 1e-4 ? Outcome::held() : Outcome::saw(mf::str(time::scale()));
+    }
+    if (kind == "count") {
+      long long n = 0;
+      if (!want(4) || c[1].text != "tag" || !parse_int(c[3].text, n))
+        return Outcome::error("usage: count tag TAG N");
+      const auto got = static_cast<long long>(GameObject::find_all_with_tag(c[2].text).size());
+      return got == n ? Outcome::held() : Outcome::saw(std::to_string(got));
+    }
+    if (kind == "log" || (kind == "no" && c.size() >= 2 && c[1].text == "log")) {
+      const bool negate = kind == "no";
+      if (c.size() != (negate ? 3u : 2u))
+        return Outcome::error(negate ? "usage: no log \"TEXT\"" : "usage: log \"TEXT\"");
+      const std::string& text = c.back().text;
+      std::string found;
+      {
+        std::lock_guard lock(log_mutex_);
+        for (const auto& l : log_lines_) {
+          if (l.find(text) != std::string::npos) {
+            found = l;
+            break;
+          }
+        }
+      }
+      if (negate) return found.empty() ? Outcome::held() : Outcome::saw("the line \"" + found + "\"");
+      return !found.empty() ? Outcome::held() : Outcome::saw("no such line");
+    }
+    if (kind == "active" || kind == "interactable") {
+      if (!want(3) || (c[2].text != "true" && c[2].text != "false"))
+        return Outcome::error("usage: " + kind + " TARGET true|false");
+      Target t;
+      std::string error;
+      if (!resolve_target(c[1].text, t, error)) return Outcome::error(error);
+      const bool expect = c[2].text == "true";
+      bool got = false;
+      if (kind == "active") {
+        if (!t.is_value() && t.component) {
+          got = t.component->is_active_and_enabled();
+        } else {
+          auto o = t.as_object();
+          if (!o) return Outcome::error(c[1].text + " is not an object or component");
+          got = o->active_in_hierarchy();
+        }
+      } else {
+        auto v = field_of(t, {"interactable"});
+        if (!v.is_boolean()) return Outcome::error(c[1].text + " has no interactable flag");
+        got = v.get<bool>();
+      }
+      return got == expect ? Outcome::held() : Outcome::saw(got ? "true" : "false");
+    }
+    if (kind == "text" || kind == "value" || kind == "volume") {
+      if (!want(3)) return Outcome::error("usage: " + kind + " TARGET V");
+      Target t;
+      std::string error;
+      if (!resolve_target(c[1].text, t, error)) return Outcome::error(error);
+      nlohmann::json got;
+      if (kind == "text") {
+        got = field_of(t, {"text"});
+      } else if (kind == "volume") {
+        got = field_of(t, {"volume"});
+      } else {
+        got = field_of(t, {"value", "fillAmount"});
+      }
+      if (got.is_discarded()) return Outcome::error(c[1].text + " has no " + kind);
+      const nlohmann::json expect = kind == "text" ? nlohmann::json(c[2].text) : word_value(c[2]);
+      return same_value(expect, got) ? Outcome::held() : Outcome::saw(shown(got));
+    }
+    if (kind == "event" || kind == "events" || kind == "adcall" || kind == "listener" ||
+        (kind == "no" && c.size() >= 2 && (c[1].text == "event" || c[1].text == "adcall"))) {
+      return Outcome::error("the condition \"" + join(c, 0, kind == "no" ? 2 : 1) +
+                            "\" is not yet available in this build");
+    }
+    return Outcome::error("unknown condition \"" + kind + "\"");
+  }
+
+  // The target's own value, or the first of `names` among the fields of the component it stands for.
+  static nlohmann::json field_of(const Target& t, std::initializer_list<const char*> names) {
+    if (t.is_value() && t.type->kind != Kind::Component) return read_value(*t.type, t.storage);
+    auto comp = t.as_component();
+    if (!comp) return nlohmann::json::value_t::discarded;
+    for (const char* n : names) {
+      if (const FieldDesc* f = comp->info().record.field(n)) {
+        return read_value(*f->type, f->address(static_cast<void*>(comp.get())));
+      }
+    }
+    return nlohmann::json::value_t::discarded;
+  }
+
+  Launch& launch_;
+  std::string file_;
+  int line_ = 0;
+  int passed_ = 0, failed_ = 0;
+  int sink_ = -1;
+  std::mutex log_mutex_;
+  std::vector<std::string> log_lines_;
+  std::vector<input::Id> taps_;
+};
+
+}  // namespace
+
+int run_scenario(Launch& launch, const std::string& file, const std::string& dump_file) {
+  Driver driver(launch, file);
+  return driver.run(dump_file);
+}
+
+}  // namespace mf::app

@@ -1,0 +1,29 @@
+#pragma once
+// Script commands and conditions that belong to other subsystems (the ad networks, analytics, the
+// app state, the UTC clock). The driver hands them the whole line; each answers for its own words.
+#include <string>
+#include <vector>
+
+#include "app/script_line.h"
+
+namespace mf::app {
+
+// Outcome of a hooked condition, as the driver reports it.
+struct HookCheck {
+  enum State { Held, NotHeld, Error, Unknown } state = Unknown;
+  std::string got;  // NotHeld: what was seen; Error: what is wrong
+};
+
+// `ads ...`, `adcalls clear`, `app background|foreground`, `clock advance S`.
+// Returns false when the command is not one of these; otherwise sets `error` ("" on success).
+bool run_sdk_command(const std::vector<Word>& words, std::string& error);
+
+// `event NAME`, `events NAME...`, `no event NAME`, `adcall NAME [UNIT]`, `no adcall NAME [UNIT]`.
+// Unknown when the condition is not one of these.
+HookCheck check_sdk_condition(const std::vector<Word>& words);
+
+// Called once before the script's first line, and at `start` (before the first scene loads).
+void sdk_script_begin();
+void sdk_script_started();
+
+}  // namespace mf::app

@@ -1,0 +1,32 @@
+#pragma once
+// What the game may ask of the device: memory, connectivity, build type, opening addresses, quitting.
+// The desktop answers from the machine; the command line and the scenario driver may override.
+#include <string>
+#include <string_view>
+
+namespace mf::device {
+
+// Installed memory in MB.
+int memory_mb();
+// Whether the device can reach the network.
+bool online();
+// Whether this is a debug (development) build.
+bool debug_build();
+
+// Opens an http, https or market address with the desktop's opener. Anything else is refused and
+// logged. False when refused or the opener could not be started.
+bool open_url(std::string_view url);
+// Ends the run after this frame.
+void quit();
+
+// Overrides, for the command line and the scenario driver.
+void set_memory_mb(int mb);
+void set_online(bool online);
+void set_debug_build(bool debug);
+
+// The last address given to open_url (tests read it; headless runs never start an opener).
+std::string last_opened_url();
+// Headless runs record addresses instead of starting the opener.
+void set_opener_enabled(bool enabled);
+
+}  // namespace mf::device

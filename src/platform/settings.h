@@ -1,0 +1,18 @@
+#pragma once
+// Settings that are not scene data (ad unit ids, placement ids, store addresses, share texts), read
+// once at start from data/settings.json. Keys are dotted paths: "ads.banner_unit".
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mf::settings {
+
+// The string at key; `fallback` (and one logged warning naming the key) when it is absent or not text.
+std::string text(std::string_view key, std::string_view fallback = "");
+// The number at key, or fallback (with a warning) when absent or not a number.
+double number(std::string_view key, double fallback = 0);
+// The list of strings at key; empty when absent.
+std::vector<std::string> texts(std::string_view key);
+bool has(std::string_view key);
+
+}  // namespace mf::settings

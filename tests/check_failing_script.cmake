@@ -1,0 +1,18 @@
+# Runs a scenario script that must fail and checks that the driver printed every "# out:" line of it.
+execute_process(COMMAND ${GAME} --headless --seed 1 --script ${SCRIPT} --data-dir ${DATA} --fresh-data
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+message("${out}")
+if(code EQUAL 0)
+  message(FATAL_ERROR "the script passed, but it must fail")
+endif()
+file(STRINGS ${SCRIPT} wanted REGEX "^# out: ")
+if(NOT wanted)
+  message(FATAL_ERROR "${SCRIPT} has no \"# out:\" lines")
+endif()
+foreach(line ${wanted})
+  string(REPLACE "# out: " "" text "${line}")
+  string(FIND "${out}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing from the output: ${text}")
+  endif()
+endforeach()
