@@ -249,12 +249,10 @@ class ScenePlanner {
   }
 
  private:
-  void err(int file, const std::string& ptr, const std::string& what) {
-    ctx_.file = plan_.display(file);
-    ctx_.error(ptr, what);
-  }
+  void err(int file, const std::string& ptr, const std::string& what) { at(file).error(ptr, what); }
   ValueContext& at(int file) {
-    ctx_.file = plan_.display(file);
+    const std::string& name = plan_.display(file);
+    if (ctx_.file != name) ctx_.file = name;
     return ctx_;
   }
 
@@ -386,45 +384,58 @@ class ScenePlanner {
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
       const json& v = *it;
-      const std::string p = pointer_key(ptr, key);
+      // The pointer is made only where it is kept or reported; most keys read cleanly.
       if (key == "template") {
         continue;
       } else if (key == "name") {
-        std::string name;
-        if (!read_value(*type_of<std::string>(), &name, v, at(f), p)) continue;
-        if (name.empty() || name.find('/') != std::string::npos) {
-          err(f, p, str("a name is not empty and has no '/', got \"", name, "\""));
+        const std::string* name = v.get_ptr<const std::string*>();
+        if (!name || name->empty() || name->find('/') != std::string::npos) {
+          if (name) {
+            err(f, pointer_key(ptr, key), str("a name is not empty and has no '/', got \"", *name, "\""));
+          } else {
+            read_value(*type_of<std::string>(), nullptr, v, at(f), pointer_key(ptr, key));
+          }
           continue;
         }
-        plan_.nodes[n].name = std::move(name);
+        plan_.nodes[n].name = *name;
       } else if (key == "tag") {
-        read_value(*type_of<std::string>(), &plan_.nodes[n].tag, v, at(f), p);
+        if (v.is_string()) {
+          plan_.nodes[n].tag = v.get_ref<const std::string&>();
+        } else {
+          read_value(*type_of<std::string>(), nullptr, v, at(f), pointer_key(ptr, key));
+        }
       } else if (key == "layer") {
         int layer = 0;
-        if (!read_value(*type_of<int>(), &layer, v, at(f), p)) continue;
+        if (!read_value(*type_of<int>(), &layer, v, at(f), pointer_key(ptr, key))) continue;
         if (layer < 0 || layer > 31) {
-          err(f, p, str("layers are 0..31, got ", layer));
+          err(f, pointer_key(ptr, key), str("layers are 0..31, got ", layer));
           continue;
         }
         plan_.nodes[n].layer = layer;
       } else if (key == "active") {
-        read_value(*type_of<bool>(), &plan_.nodes[n].active, v, at(f), p);
+        if (v.is_boolean()) {
+          plan_.nodes[n].active = v.get<bool>();
+        } else {
+          read_value(*type_of<bool>(), nullptr, v, at(f), pointer_key(ptr, key));
+        }
       } else if (key == "transform") {
-        add_transform(v, n, p, f);
+        add_transform(v, n, pointer_key(ptr, key), f);
       } else if (key == "components") {
-        add_components(v, n, p, f, scope);
+        add_components(v, n, pointer_key(ptr, key), f, scope);
       } else if (key == "children") {
+        const std::string p = pointer_key(ptr, key);
         if (!v.is_array()) {
           err(f, p, str("expected an array of objects, got ", describe_json(v)));
           continue;
         }
         for (std::size_t i = 0; i < v.size(); ++i) add_object(v[i], n, pointer_index(p, i), f, scope);
       } else if (key == "set" && instance) {
-        add_sets(v, n, p, f, scope);
+        add_sets(v, n, pointer_key(ptr, key), f, scope);
       } else if (key == "set") {
-        err(f, p, "\"set\" is only for template instances; give the fields in \"components\"");
+        err(f, pointer_key(ptr, key),
+            "\"set\" is only for template instances; give the fields in \"components\"");
       } else {
-        err(f, p, str("unknown key \"", key, "\""));
+        err(f, pointer_key(ptr, key), str("unknown key \"", key, "\""));
       }
     }
     return n;
@@ -454,8 +465,8 @@ class ScenePlanner {
                   bool allow_enabled) {
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string& key = it.key();
-      const std::string p = pointer_key(ptr, key);
       if (allow_enabled && key == "type") continue;
+      std::string p = pointer_key(ptr, key);
       if (key == "enabled") {
         read_value(*type_of<bool>(), &comp.enabled, *it, at(f), p);
         continue;
@@ -465,7 +476,7 @@ class ScenePlanner {
         err(f, p, str(comp.cls->name, " has no field \"", key, "\""));
         continue;
       }
-      comp.sets.push_back({field, &*it, p, f, scope});
+      comp.sets.push_back({field, &*it, std::move(p), f, scope});
     }
   }
 
@@ -501,6 +512,7 @@ class ScenePlanner {
         continue;
       }
       CompPlan comp{cls};
+      comp.sets.reserve(c.size());
       add_fields(c, comp, p, f, scope, true);
       plan_.nodes[n].comps.push_back(std::move(comp));
     }

@@ -116,6 +116,12 @@ Ref<Component> first_component_of(const GameObject& obj, const ClassInfo& cls) {
 
 namespace {
 
+// The class name a component field is spelled with in data.
+std::string class_label(const TypeDesc& type) {
+  const ClassInfo* cls = field_class(type);
+  return cls ? cls->name : type.name;
+}
+
 bool valid_path(std::string_view p) {
   if (p.size() < 2 || p.front() != '/' || p.back() == '/') return false;
   return p.find("//") == std::string_view::npos;
@@ -312,7 +318,8 @@ bool read_object_ref(const TypeDesc& type, void* storage, const json& v, ValueCo
     return true;
   }
   if (!v.is_string())
-    return expected(ctx, ptr, str(is_object ? "an object path" : type.name + " reference (a path)"), v);
+    return expected(ctx, ptr, str(is_object ? "an object path" : class_label(type) + " reference (a path)"),
+                    v);
   const std::string& path = v.get_ref<const std::string&>();
   if (!valid_path(path)) {
     ctx.error(ptr, str("expected an object path like \"/Root/Child\", got ", v.dump()));
@@ -339,7 +346,7 @@ bool read_object_ref(const TypeDesc& type, void* storage, const json& v, ValueCo
     const ClassInfo* cls = field_class(type);
     fits = cls ? static_cast<bool>(first_component_of(*obj, *cls)) : !obj->components().empty();
   }
-  if (!fits) ctx.error(ptr, str("no ", type.name, " component on ", path));
+  if (!fits) ctx.error(ptr, str("no ", class_label(type), " component on ", path));
   return fits;
 }
 
