@@ -306,7 +306,17 @@ std::string comp(const std::string& fields) {
   return R"({ "objects": [ { "name": "A", "components": [ { "type": "LoaderProbe", )" + fields + " } ] } ] }";
 }
 
+std::string nested(int depth) {
+  std::string s = R"({ "objects": [ )";
+  for (int i = 0; i < depth; ++i) s += R"({ "name": "N", "children": [ )";
+  for (int i = 0; i < depth; ++i) s += "] }";
+  return s + "] }";
+}
+
 const BadCase kBadCases[] = {
+    {"nesting deep enough to exhaust the stack",
+     {{"scenes/Bad.json", nested(5000)}},
+     {"objects nest deeper than 200 levels"}},
     {"malformed JSON names line and column",
      {{"scenes/Bad.json", "{\n  \"objects\": [\n    { \"name\": \"A\",, }\n  ]\n}"}},
      {"scenes/Bad.json: line 3, column 19: malformed JSON: syntax error"}},

@@ -66,6 +66,7 @@ struct ScopePlan {
 };
 
 constexpr const char* kAnyOther = "instantiate";
+constexpr int kMaxDepth = 200;
 
 }  // namespace
 
@@ -364,6 +365,17 @@ class ScenePlanner {
   }
 
   int add_object(const json& j, int parent, const std::string& ptr, int f, int scope) {
+    if (depth_ >= kMaxDepth) {
+      err(f, ptr, str("objects nest deeper than ", kMaxDepth, " levels"));
+      return -1;
+    }
+    ++depth_;
+    const int n = add_object_at_depth(j, parent, ptr, f, scope);
+    --depth_;
+    return n;
+  }
+
+  int add_object_at_depth(const json& j, int parent, const std::string& ptr, int f, int scope) {
     if (!j.is_object()) {
       err(f, ptr, str("expected an object, got ", describe_json(j)));
       return -1;
@@ -591,6 +603,7 @@ class ScenePlanner {
   ValueContext& ctx_;
   std::vector<std::string> file_stack_;      // include chain, for cycles
   std::vector<std::string> template_stack_;  // template chain, for self-instantiation
+  int depth_ = 0;                            // children and template nesting, bounded for the stack
 };
 
 // ---------------------------------------------------------------- checking
