@@ -41,8 +41,10 @@ Ref<GameObject> WorldResolver::object(std::string_view path) {
 void ValueContext::error(std::string_view pointer, std::string_view what) {
   std::string line = file;
   if (!line.empty()) line += ": ";
-  line += pointer.empty() ? std::string_view("/") : pointer;
-  line += ": ";
+  if (!pointer.empty()) {
+    line += pointer;
+    line += ": ";
+  }
   line += what;
   errors.push_back(std::move(line));
 }
@@ -113,6 +115,12 @@ Ref<Component> first_component_of(const GameObject& obj, const ClassInfo& cls) {
 }
 
 namespace {
+
+// The class name a component field is spelled with in data.
+std::string class_label(const TypeDesc& type) {
+  const ClassInfo* cls = field_class(type);
+  return cls ? cls->name : type.name;
+}
 
 bool valid_path(std::string_view p) {
   if (p.size() < 2 || p.front() != '/' || p.back() == '/') return false;
@@ -310,7 +318,8 @@ bool read_object_ref(const TypeDesc& type, void* storage, const json& v, ValueCo
     return true;
   }
   if (!v.is_string())
-    return expected(ctx, ptr, str(is_object ? "an object path" : type.name + " reference (a path)"), v);
+    return expected(ctx, ptr, str(is_object ? "an object path" : class_label(type) + " reference (a path)"),
+                    v);
   const std::string& path = v.get_ref<const std::string&>();
   if (!valid_path(path)) {
     ctx.error(ptr, str("expected an object path like \"/Root/Child\", got ", v.dump()));
@@ -337,7 +346,7 @@ bool read_object_ref(const TypeDesc& type, void* storage, const json& v, ValueCo
     const ClassInfo* cls = field_class(type);
     fits = cls ? static_cast<bool>(first_component_of(*obj, *cls)) : !obj->components().empty();
   }
-  if (!fits) ctx.error(ptr, str("no ", type.name, " component on ", path));
+  if (!fits) ctx.error(ptr, str("no ", class_label(type), " component on ", path));
   return fits;
 }
 

@@ -56,6 +56,7 @@ struct ValueContext {
   std::vector<std::string> errors;  // "file: /json/pointer: what is wrong"
   std::vector<DeferredRef> deferred;
 
+  // Adds "file: pointer: what" (without the pointer when it is empty).
   void error(std::string_view pointer, std::string_view what);
   bool ok() const { return errors.empty(); }
 };
