@@ -597,6 +597,8 @@ void BulletPhysics::sync_before() {
     }
     if (rb.object().layer() != b->layer && rb.object().layer() >= 0 && rb.object().layer() < 32) {
       b->layer = rb.object().layer();
+      if (auto* h = b->body->getBroadphaseHandle())
+        h->m_collisionFilterGroup = static_cast<int>(mf::physics::mask_of(b->layer));
       layers_changed = true;
     }
     refresh_body(*b);
@@ -628,6 +630,8 @@ void BulletPhysics::sync_before() {
     GameObject& o = s->collider->object();
     if (o.layer() != s->layer && o.layer() >= 0 && o.layer() < 32) {
       s->layer = o.layer();
+      if (auto* h = s->object->getBroadphaseHandle())
+        h->m_collisionFilterGroup = static_cast<int>(mf::physics::mask_of(s->layer));
       layers_changed = true;
     }
     if (!finite(s->collider->transform().position())) {

@@ -111,10 +111,20 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
+struct SurfaceRay : btCollisionWorld::ClosestRayResultCallback {
+  const Filter& filter;
+  SurfaceRay(const Filter& f, const btVector3& a, const btVector3& b)
+      : ClosestRayResultCallback(a, b), filter(f) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.object_ok(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+};
+
 struct Sweep {
   bool hit = false;
   float fraction = 1;
   vec3 normal{0};
+  vec3 point{0};
   Collider* collider = nullptr;
 };
 
@@ -141,9 +151,22 @@ struct CharacterMove {
     out.hit = true;
     out.fraction = static_cast<float>(cb.m_closestHitFraction);
     out.normal = glm::normalize(gl(cb.m_hitNormalWorld));
+    out.point = gl(cb.m_hitPointWorld);
     out.collider = cb.hit;
     if (std::find(touched.begin(), touched.end(), cb.hit) == touched.end()) touched.push_back(cb.hit);
     return out;
+  }
+
+  // The normal of the face under a contact point: a capsule resting on an edge reports a slanted
+  // normal there, though the step beyond is flat.
+  vec3 surface_normal(vec3 point, vec3 capsule) const {
+    vec3 out = point - capsule;
+    out.y = 0;
+    const vec3 ahead = glm::length(out) > 1e-6f ? glm::normalize(out) * 0.02f : vec3(0);
+    const btVector3 a = bt(point + ahead + kUp * 0.05f), b = bt(point + ahead - kUp * 0.05f);
+    SurfaceRay cb(filter, a, b);
+    physics.world().rayTest(a, b, cb);
+    return cb.hasHit() ? glm::normalize(gl(cb.m_hitNormalWorld)) : vec3(0);
   }
 
   // Moves as far as the sweep allows, stopping `skin` short; returns the distance gone.
@@ -182,8 +205,14 @@ struct CharacterMove {
       rem = rem / len * (len - gone);
       vec3 n = sw.normal;
       if (n.y < cos_limit) {
-        // Walls and steep slopes block sideways only: the character never climbs them.
         flags |= n.y < -0.5f ? kCollidedAbove : kCollidedSides;
+        if (rem.y < 0 && n.y > 0) {
+          // Falling onto a steep slope: slide down it, never up.
+          rem -= n * glm::dot(rem, n);
+          rem.y = std::min(rem.y, 0.0f);
+          continue;
+        }
+        // Walls and steep slopes block sideways only: the character never climbs them.
         n.y = 0;
         if (glm::length(n) < 1e-6f) break;
         n = glm::normalize(n);
@@ -212,6 +241,16 @@ int CharacterController::move(vec3 motion) {
     grounded_ = false;
     return flags_;
   }
+  {
+    // Fields written directly (scene data, crouch code) take effect on the next move.
+    const auto* cap = static_cast<const btCapsuleShape*>(s->shape.get());
+    const float r = std::max(radius, 0.01f);
+    if (cap->getRadius() != r || cap->getHalfHeight() != std::max(height - 2 * r, 0.0f) * 0.5f) {
+      refresh();
+      s = p->slot_of(*this);
+      if (!s || !s->object) return flags_;
+    }
+  }
   touched_.clear();
   CharacterMove m{*p,
                   *s->object,
@@ -226,6 +265,7 @@ int CharacterController::move(vec3 motion) {
   const bool walking = glm::length(horizontal) > 1e-6f;
   const float fall = motion.y < 0 ? -motion.y : 0;
 
+  const float feet = begin.y - std::max(height * 0.5f, radius);
   auto attempt = [&](float step, int& flags, vec3& ground) {
     vec3 pos = begin;
     Sweep sw;
@@ -245,7 +285,12 @@ int CharacterController::move(vec3 motion) {
       if (sw.hit && sw.normal.y > 0) {
         pos = probe;
         ground = sw.normal;
-        if (sw.normal.y >= m.cos_limit) {
+        // An edge no higher than a step, with flat ground beyond it, is a step.
+        if (ground.y < m.cos_limit && sw.point.y <= feet + stepOffset + m.skin) {
+          const vec3 face = m.surface_normal(sw.point, probe);
+          if (face.y >= m.cos_limit) ground = face;
+        }
+        if (ground.y >= m.cos_limit) {
           flags |= kCollidedBelow;
         } else {
           // On a steep slope: slide down along it with what is left of the fall.
