@@ -15,6 +15,7 @@ World* g_world = nullptr;
 constexpr int kMaxFixedSteps = 8;
 constexpr double kAsyncBudgetSeconds = 0.004;  // scene building per frame in a background load
 constexpr int kMaxDestroyRounds = 16;          // on_destroy that destroys more, a few levels deep
+uint64_t g_scene_serial = 0;
 }  // namespace
 
 // A background load: builds over frames, then activates at the end of the frame it completes.
@@ -31,6 +32,7 @@ class World::AsyncLoad : public SceneLoad {
 };
 
 World::World() : active_(std::make_unique<Scene>()), persistent_(std::make_unique<Scene>()) {
+  scene_serial_ = ++g_scene_serial;
   persistent_->name = "DontDestroyOnLoad";
   persistent_->persistent = true;
   for (auto& l : lists_) l.reserve(1024);
@@ -511,6 +513,7 @@ bool World::replace_scene(std::string_view name, std::vector<Ref<GameObject>> ro
   for (auto& r : old_roots) destroy_now(*r, true);
   active_ = std::make_unique<Scene>();
   active_->name.assign(name);
+  scene_serial_ = ++g_scene_serial;
   install(roots, *active_, nullptr);
   log::info("scene \"" + active_->name + "\" loaded");
   return true;

@@ -51,12 +51,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RayCallback(const BulletPhysics* p, uint32_t m, Triggers t, btVector3 f, btVector3 e, bool every)
       : physics(p), mask(m), triggers(t), from(f), to(e), all(every) {}
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    // A compound's pieces may sit on other layers than its body; those are checked per hit.
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o->getCollisionShape()->isCompound()) return true;
-    return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
-  }
+  // Layers are read live from each hit's object (a layer may have changed since the last step).
+  bool needsCollision(btBroadphaseProxy*) const override { return true; }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
