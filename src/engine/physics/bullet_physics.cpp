@@ -322,6 +322,7 @@ void BulletPhysics::add_collider(Collider& c) {
 
   auto slot = std::make_unique<ColliderSlot>();
   slot->collider = &c;
+  slot->rb = body ? body->rb : nullptr;
   slot->layer = o.layer();
   slot->is_trigger = c.isTrigger;
   slot->is_character = character;

@@ -29,6 +29,7 @@ struct ColliderSlot : Owner {
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<btCollisionObject> object;  // standalone only
   struct BodySlot* body = nullptr;            // a child of this body's compound instead
+  Rigidbody* rb = nullptr;                    // the body it moves with, if any
   vec3 pos{0};                                // last pose written to Bullet
   quat rot{1, 0, 0, 0};
 };
@@ -68,6 +69,8 @@ class BulletPhysics final : public PhysicsBackend {
   ColliderSlot* slot_of(const Collider& c) const { return c.slot_; }
   btCollisionObject* object_of(const Collider& c) const;
   Collider* collider_at(const btCollisionObject* o, int child) const;
+  // The registered collider's rigid body, without a search.
+  static Rigidbody* rigidbody_of(const Collider& c) { return c.slot_ ? c.slot_->rb : nullptr; }
 
   void ignore(Collider& a, Collider& b, bool ignore);
   bool ignored(const Collider& a, const Collider& b) const;

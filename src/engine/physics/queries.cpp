@@ -30,7 +30,9 @@ Ref<Collider> ref_of(Collider* c) {
 
 void fill_hit(RaycastHit& h, Collider* c, vec3 point, vec3 normal, float distance) {
   h.collider = ref_of(c);
-  h.rigidbody = c->attached_rigidbody();
+  Rigidbody* rb = BulletPhysics::rigidbody_of(*c);
+  h.rigidbody =
+      rb ? Ref<Rigidbody>(std::static_pointer_cast<Rigidbody>(rb->shared_from_this())) : Ref<Rigidbody>();
   h.transform = h.rigidbody ? &h.rigidbody->transform() : &c->transform();
   h.point = point;
   h.normal = normal;
@@ -87,6 +89,72 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   }
 };
 
+// Walks the broadphase as btCollisionWorld::rayTest does, so hits come in the same order, but
+// meets boxes with an exact slab test instead of Bullet's iterative convex cast.
+struct BroadRay : btBroadphaseRayCallback {
+  btCollisionWorld::RayResultCallback& result;
+  btVector3 from, to;
+  btTransform from_t, to_t;
+
+  BroadRay(btCollisionWorld::RayResultCallback& r, const btVector3& a, const btVector3& b)
+      : result(r), from(a), to(b) {
+    from_t.setIdentity();
+    from_t.setOrigin(a);
+    to_t.setIdentity();
+    to_t.setOrigin(b);
+    btVector3 dir = (b - a).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(b - a);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(obj->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+      btCollisionWorld::rayTestSingle(from_t, to_t, obj, shape, obj->getWorldTransform(), result);
+      return true;
+    }
+    const btTransform& t = obj->getWorldTransform();
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    const btVector3 o = t.invXform(from);
+    const btVector3 d = t.getBasis().transpose() * (to - from);
+    float enter = 0, leave = 1;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(d[i]) < 1e-12f) {
+        if (o[i] < -half[i] || o[i] > half[i]) return true;
+        continue;
+      }
+      float t0 = (-half[i] - o[i]) / d[i], t1 = (half[i] - o[i]) / d[i];
+      if (t0 > t1) std::swap(t0, t1);
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+      }
+      leave = std::min(leave, t1);
+      if (enter > leave) return true;
+    }
+    // A ray that starts inside the box does not hit it.
+    if (axis < 0 || enter >= result.m_closestHitFraction) return true;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    btCollisionWorld::LocalRayResult hit(obj, nullptr, t.getBasis() * n, enter);
+    result.addSingleResult(hit, true);
+    return true;
+  }
+};
+
+void cast(BulletPhysics& p, btCollisionWorld::RayResultCallback& cb, const btVector3& from,
+          const btVector3& to) {
+  BroadRay ray(cb, from, to);
+  p.world().getBroadphase()->rayTest(from, to, ray, btVector3(0, 0, 0), btVector3(0, 0, 0));
+}
+
 bool make_ray(vec3 origin, vec3 direction, float max_distance, btVector3& from, btVector3& to) {
   if (!finite(origin) || !finite(direction) || std::isnan(max_distance)) {
     log::error("physics: ray cast with a position or direction that is not finite; no hits");
@@ -108,7 +176,7 @@ bool raycast(vec3 origin, vec3 direction, RaycastHit* hit, float max_distance, u
   btVector3 from, to;
   if (!p || !make_ray(origin, direction, max_distance, from, to)) return false;
   RayCallback cb(p, mask, triggers, from, to, false);
-  p->world().rayTest(from, to, cb);
+  cast(*p, cb, from, to);
   if (!cb.best_collider) return false;
   if (hit) fill_hit(*hit, cb.best_collider, cb.best.point, cb.best.normal, cb.best.distance);
   return true;
@@ -122,7 +190,7 @@ int raycast_all(vec3 origin, vec3 direction, std::vector<RaycastHit>& out, float
   if (!p || !make_ray(origin, direction, max_distance, from, to)) return 0;
   RayCallback cb(p, mask, triggers, from, to, true);
   cb.out = &out;
-  p->world().rayTest(from, to, cb);
+  cast(*p, cb, from, to);
   return static_cast<int>(out.size());
 }
 
