@@ -19,6 +19,7 @@ std::vector<World::FrameHook>& frame_hooks() {
   static std::vector<World::FrameHook> hooks;
   return hooks;
 }
+uint64_t g_scene_serial = 0;
 }  // namespace
 
 // A background load: builds over frames, then activates at the end of the frame it completes.
@@ -35,6 +36,7 @@ class World::AsyncLoad : public SceneLoad {
 };
 
 World::World() : active_(std::make_unique<Scene>()), persistent_(std::make_unique<Scene>()) {
+  scene_serial_ = ++g_scene_serial;
   persistent_->name = "DontDestroyOnLoad";
   persistent_->persistent = true;
   for (auto& l : lists_) l.reserve(1024);
@@ -545,6 +547,7 @@ bool World::replace_scene(std::string_view name, std::vector<Ref<GameObject>> ro
   unload(*active_);
   active_ = std::make_unique<Scene>();
   active_->name.assign(name);
+  scene_serial_ = ++g_scene_serial;
   install(roots, *active_, nullptr);
   log::info("scene \"" + active_->name + "\" loaded");
   return true;

@@ -75,6 +75,8 @@ class World {
 
   // ---- scenes by name ----
   const std::string& active_scene_name() const { return active_->name; }
+  // Changes with every scene load and every new world; unique in the process.
+  uint64_t scene_serial() const { return scene_serial_; }
   void request_load(std::string_view name);
   Ref<SceneLoad> load_async(std::string_view name);
   // Loads at once (outside a frame: start-up and tests). False when it cannot be built.
@@ -127,6 +129,7 @@ class World {
   PresentBackend* present_ = nullptr;
 
   TimeState time_;
+  uint64_t scene_serial_ = 0;
   Scheduler scheduler_;
   bool quit_requested_ = false;
 
