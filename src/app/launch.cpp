@@ -10,6 +10,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/physics/bullet_physics.h"
 #include "engine/render/mesh.h"
 #include "engine/scene/json_scene_source.h"
 #include "engine/store/sqlite_prefs.h"
@@ -46,6 +47,7 @@ Launch::Launch(Options options) : options_(std::move(options)) {}
 Launch::~Launch() {
   // Scene objects may still reach the store in on_destroy; tear them down while it is there.
   engine::World::reset();
+  engine::physics::uninstall();
   set_prefs_backend(nullptr);
 }
 
@@ -101,6 +103,7 @@ bool Launch::init() {
   engine::ui::init();
   engine::audio::init();
   engine::World::add_frame_hook(&engine::audio::frame);
+  engine::physics::install();
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
   return true;

@@ -17,6 +17,7 @@
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
 #include "engine/core/world.h"
+#include "engine/physics/bullet_physics.h"
 #include "engine/ui/ui_driver.h"
 #include "platform/audio.h"
 #include "platform/component.h"
@@ -390,6 +391,31 @@ class Driver {
       error = engine::ui::set_toggle(*toggle, w[2].text == "on");
     }
     if (!error.empty()) fail(verb + " " + w[1].text + ": " + error);
+  }
+
+  // trigger enter|exit TARGET BODY, collide enter|exit TARGET BODY: what the physics engine would send.
+  void cmd_contact(const Words& w) {
+    const std::string& verb = w[0].text;
+    if (!arity(w, 4, 4,
+               verb == "trigger" ? "trigger enter|exit TARGET BODY" : "collide enter|exit TARGET BODY")) {
+      return;
+    }
+    if (w[1].text != "enter" && w[1].text != "exit") {
+      return fail(verb + ": expected enter or exit, got \"" + w[1].text + "\"");
+    }
+    Target volume, body;
+    std::string error;
+    if (!resolve_target(w[2].text, volume, error) || !resolve_target(w[3].text, body, error)) {
+      return fail(verb + ": " + error);
+    }
+    auto a = volume.as_object(), b = body.as_object();
+    if (!a || !b) return fail(verb + ": " + (a ? w[3].text : w[2].text) + " is not an object");
+    const bool enter = w[1].text == "enter";
+    const bool sent = verb == "trigger" ? engine::physics::simulate_trigger(*a, *b, enter)
+                                        : engine::physics::simulate_collision(*a, *b, enter);
+    if (!sent)
+      fail(mf::str(verb, " ", w[1].text, ": nothing sent (", a->path(), " and ", b->path(),
+                   enter ? " already touch" : " do not touch", ", or one has no collider)"));
   }
 
   void not_yet(const Words& w) { fail("\"" + w[0].text + "\" is not yet available in this build"); }

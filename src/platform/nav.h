@@ -37,6 +37,8 @@ class NavAgent : public Component {
   bool warp(vec3 position);
   bool on_mesh() const;
 
+  // A destination given in scene data is the agent's first goal.
+  void start() override;
   void on_enable() override;
   void on_disable() override;
   void on_destroy() override;

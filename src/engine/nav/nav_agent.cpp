@@ -29,6 +29,10 @@ void NavAgent::describe(ClassBuilder<NavAgent>& c) {
 }
 MF_REGISTER(NavAgent)
 
+void NavAgent::start() {
+  if (destination != vec3(0)) SetDestination(destination);
+}
+
 void NavAgent::on_enable() { NavSystem::get().add(*this); }
 void NavAgent::on_disable() { NavSystem::get().remove(*this); }
 void NavAgent::on_destroy() { NavSystem::get().remove(*this); }
