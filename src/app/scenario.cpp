@@ -121,25 +121,36 @@ class Driver {
   }
 
   void execute(const Words& w) {
+    // clang-format off
     static const Command kCommands[] = {
-        {"seed", false, true, &Driver::cmd_seed},     {"memory", false, true, &Driver::cmd_memory},
-        {"online", false, true, &Driver::cmd_online}, {"offline", false, true, &Driver::cmd_online},
-        {"build", false, true, &Driver::cmd_build},   {"prefs", false, false, &Driver::cmd_prefs},
-        {"start", false, false, &Driver::cmd_start},  {"load", true, false, &Driver::cmd_load},
-        {"frames", true, false, &Driver::cmd_frames}, {"seconds", true, false, &Driver::cmd_seconds},
-        {"until", true, false, &Driver::cmd_until},   {"expect", false, false, &Driver::cmd_expect},
-        {"call", true, false, &Driver::cmd_call},     {"set", false, false, &Driver::cmd_set},
-        {"key", true, false, &Driver::cmd_key},       {"hold", true, false, &Driver::cmd_key},
-        {"release", true, false, &Driver::cmd_key},   {"dump", false, false, &Driver::cmd_dump},
-        {"click", true, false, &Driver::not_yet},     {"slider", true, false, &Driver::not_yet},
-        {"toggle", true, false, &Driver::not_yet},    {"trigger", true, false, &Driver::not_yet},
-        {"collide", true, false, &Driver::not_yet},   {"kill", true, false, &Driver::not_yet},
-        {"ads", false, false, &Driver::not_yet},      {"adcalls", false, false, &Driver::not_yet},
-        {"app", true, false, &Driver::not_yet},       {"clock", false, false, &Driver::not_yet},
+        {"seed", false, true, &Driver::cmd_seed},
+        {"memory", false, true, &Driver::cmd_memory},
+        {"online", false, true, &Driver::cmd_online},
+        {"offline", false, true, &Driver::cmd_online},
+        {"build", false, true, &Driver::cmd_build},
+        {"prefs", false, false, &Driver::cmd_prefs},
+        {"start", false, false, &Driver::cmd_start},
+        {"load", true, false, &Driver::cmd_load},
+        {"frames", true, false, &Driver::cmd_frames},
+        {"seconds", true, false, &Driver::cmd_seconds},
+        {"until", true, false, &Driver::cmd_until},
+        {"expect", false, false, &Driver::cmd_expect},
+        {"call", true, false, &Driver::cmd_call},
+        {"set", false, false, &Driver::cmd_set},
+        {"key", true, false, &Driver::cmd_key},
+        {"hold", true, false, &Driver::cmd_key},
+        {"release", true, false, &Driver::cmd_key},
+        {"click", true, false, &Driver::cmd_widget},
+        {"slider", true, false, &Driver::cmd_widget},
+        {"toggle", true, false, &Driver::cmd_widget},
+        {"trigger", true, false, &Driver::cmd_contact},
+        {"collide", true, false, &Driver::cmd_contact},
+        {"dump", false, false, &Driver::cmd_dump},
     };
+    // clang-format on
     const std::string& name = w[0].text;
     std::string hook_error;
-    if (run_sdk_command(w, hook_error)) {
+    if (run_sdk_command(w, hook_error) || run_kit_command(w, hook_error)) {
       if (!hook_error.empty()) fail(hook_error);
       return;
     }
@@ -417,8 +428,6 @@ class Driver {
       fail(mf::str(verb, " ", w[1].text, ": nothing sent (", a->path(), " and ", b->path(),
                    enter ? " already touch" : " do not touch", ", or one has no collider)"));
   }
-
-  void not_yet(const Words& w) { fail("\"" + w[0].text + "\" is not yet available in this build"); }
 
   // ---- conditions ----
 

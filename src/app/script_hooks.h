@@ -22,6 +22,10 @@ bool run_sdk_command(const std::vector<Word>& words, std::string& error);
 // Unknown when the condition is not one of these.
 HookCheck check_sdk_condition(const std::vector<Word>& words);
 
+// `kill TARGET [head] [from player|npc|explosion] [distance D]`: lethal damage as the fight would deal it.
+// Returns false when the command is not one of the fighting kit's; otherwise sets `error`.
+bool run_kit_command(const std::vector<Word>& words, std::string& error);
+
 // Called once before the script's first line, and at `start` (before the first scene loads).
 void sdk_script_begin();
 void sdk_script_started();
