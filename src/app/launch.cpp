@@ -18,6 +18,7 @@
 #include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "sdk/install.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +42,7 @@ std::string default_data_dir() {
 Launch::Launch(Options options) : options_(std::move(options)) {}
 
 Launch::~Launch() {
+  sdk::uninstall_sandbox();  // no network thread may call into the world while it is torn down
   // Scene objects may still reach the store in on_destroy; tear them down while it is there.
   engine::World::reset();
   set_prefs_backend(nullptr);
@@ -96,6 +98,8 @@ bool Launch::init() {
   engine::settings::load(data_root_ + "/settings.json");
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
+  // Scripts fire the networks' callbacks by hand; every other run lets the sandbox complete them.
+  sdk::install_sandbox(data_dir_, !options_.headless || options_.script.empty());
   return true;
 }
 
