@@ -55,7 +55,7 @@ class NamedScenes : public engine::SceneSource {
 };
 
 class AdsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     engine::World::reset();
     engine::World::get().set_scene_source(&scenes_);

@@ -19,10 +19,14 @@ TEST_F(Startup, StagedRequestsFollowInitialisationInOrder) {
   seconds(1.1);
   std::vector<std::string> order;
   for (const auto& c : sandbox_->calls()) order.push_back(c.name + (c.unit.empty() ? "" : " " + c.unit));
-  const std::vector<std::string> want = {
-      "primary.init",         "primary.banner.request ban-0",           "primary.banner.hide",
-      "primary.rect.request rect-0", "primary.rect.hide",               "primary.interstitial.request int-0",
-      "primary.appopen.load open-0", "analytics.init"};
+  const std::vector<std::string> want = {"primary.init",
+                                         "primary.banner.request ban-0",
+                                         "primary.banner.hide",
+                                         "primary.rect.request rect-0",
+                                         "primary.rect.hide",
+                                         "primary.interstitial.request int-0",
+                                         "primary.appopen.load open-0",
+                                         "analytics.init"};
   // The app-open unit is drawn at random between the two production ids.
   ASSERT_EQ(order.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
@@ -40,8 +44,8 @@ TEST_F(Startup, MemoryGates) {
     int texture;  // -1: left as it was
     bool primary;
   };
-  const Case cases[] = {{900, 3, false},  {1000, 3, false}, {1001, 3, true}, {1199, 3, true}, {1200, 2, true},
-                        {2499, 2, true},  {2500, -1, true}, {2501, 1, true}};
+  const Case cases[] = {{900, 3, false}, {1000, 3, false}, {1001, 3, true},  {1199, 3, true},
+                        {1200, 2, true}, {2499, 2, true},  {2500, -1, true}, {2501, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mb);
     TearDown();
@@ -116,14 +120,19 @@ TEST_F(Startup, InitialisationThatThrowsIsLoggedEvenInRelease) {
     void Initialize(std::function<void(const sdk::InitializationStatus&)>) override {
       throw std::runtime_error(": no network service");
     }
-    std::shared_ptr<sdk::BannerView> CreateBannerView(const std::string& u, sdk::AdSize s, sdk::AdPosition p) override {
+    std::shared_ptr<sdk::BannerView> CreateBannerView(const std::string& u, sdk::AdSize s,
+                                                      sdk::AdPosition p) override {
       return real.CreateBannerView(u, s, p);
     }
-    std::shared_ptr<sdk::InterstitialAd> CreateInterstitialAd(const std::string& u, sdk::InterstitialSlot s) override {
+    std::shared_ptr<sdk::InterstitialAd> CreateInterstitialAd(const std::string& u,
+                                                              sdk::InterstitialSlot s) override {
       return real.CreateInterstitialAd(u, s);
     }
-    std::shared_ptr<sdk::RewardedAd> CreateRewardedAd(const std::string& u) override { return real.CreateRewardedAd(u); }
-    void LoadAppOpenAd(const std::string& u, sdk::ScreenOrientation o, const sdk::AdRequest& r, AppOpenLoaded d) override {
+    std::shared_ptr<sdk::RewardedAd> CreateRewardedAd(const std::string& u) override {
+      return real.CreateRewardedAd(u);
+    }
+    void LoadAppOpenAd(const std::string& u, sdk::ScreenOrientation o, const sdk::AdRequest& r,
+                       AppOpenLoaded d) override {
       real.LoadAppOpenAd(u, o, r, std::move(d));
     }
     void RunOnMainThread(std::function<void()> w) override { real.RunOnMainThread(std::move(w)); }
@@ -159,7 +168,8 @@ TEST_F(ShortLists, AreReportedAtWakeAndNothingIndexesPastThem) {
   AllAdsSettings& m = make();
   EXPECT_TRUE(logged("BannerAdUnitId (settings ads.banner_units) holds 1 usable unit ids of the 2 needed"));
   EXPECT_TRUE(logged("RectBannerAdUnitId (settings ads.rect_banner_units) holds 1 usable unit ids"));
-  EXPECT_TRUE(logged("interstitialAdUnitIdWinLose1 (settings ads.interstitial_units) holds 2 usable unit ids"));
+  EXPECT_TRUE(
+      logged("interstitialAdUnitIdWinLose1 (settings ads.interstitial_units) holds 2 usable unit ids"));
   seconds(0.2);
   fire([&](std::string& e) { return sandbox_->fire_primary_init(e); });
   seconds(1.2);
