@@ -22,11 +22,9 @@ struct Resolution {
 std::optional<Resolution> requested_resolution();
 void set_resolution(int width, int height, bool fullscreen);
 
-// The global volume 0..1. The audio engine installs the sink that applies it to the mix.
+// The global volume 0..1: the audio listener's volume, which every sound passes through.
 float global_volume();
 void set_global_volume(float volume);
-using VolumeSink = void (*)(float);
-void set_volume_sink(VolumeSink sink);
 
 // Back to the defaults (tests).
 void reset();
