@@ -1,6 +1,6 @@
-// The game's hook point in NpcBrain: its frame step, before the brain thinks. A placeholder
-// that keeps the fighters' sound at the player's effect volume and halts them while the player's
-// controls are stopped; the mission code replaces it.
+// The game's hook point in NpcBrain: its frame step, before the brain thinks. Fighters sound at the
+// player's effect volume and stand still once the mission is won or being lost.
+#include "mission/game_manager.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
@@ -11,7 +11,9 @@ void NpcBrain::game_frame_step() {
   const float v = kit::sound_fx_volume();
   if (voiceSource) voiceSource->set_volume(v);
   if (footstepSource) footstepSource->set_volume(v);
-  if (auto p = PlayerController::instance; p && p->stopControls) stop_all_routines();
+  const bool won = GameManager::instance && GameManager::instance->win;
+  const bool stopped = PlayerController::instance && PlayerController::instance->stopControls;
+  if (won || stopped) stop_all_routines();
 }
 
 }  // namespace mf
