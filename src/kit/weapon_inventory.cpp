@@ -43,18 +43,18 @@ MF_REGISTER(WeaponInventory)
 
 void WeaponInventory::awake() {
   instance = self<WeaponInventory>();
-  if (int(weapons.size()) < kMinWeapons)
-    log::warn(str("WeaponInventory on ", object().path(), ": ", weapons.size(), " weapons, fewer than ",
-                  kMinWeapons));
   if (grenadePanel) grenadePanel->set_active(false);
 }
 
 void WeaponInventory::start() {
   instance = self<WeaponInventory>();
+  if (int(weapons.size()) < kMinWeapons)
+    log::warn(str("WeaponInventory on ", object().path(), ": ", weapons.size(), " weapons, fewer than ",
+                  kMinWeapons));
   // Never stored (a fresh install outside the menu's flow): the first gun.
-  int want = PrefsStore::HasKey(keys::CurrentWeapon) ? PrefsStore::GetInt(keys::CurrentWeapon)
-                                                     : keys::weapon_of_gun(0);
-  if (!valid_slot(want, true)) want = valid_slot(currentIndex, false) ? currentIndex : keys::weapon_of_gun(0);
+  const int first_gun = keys::weapon_of_gun(0);
+  int want = PrefsStore::HasKey(keys::CurrentWeapon) ? PrefsStore::GetInt(keys::CurrentWeapon) : first_gun;
+  if (!valid_slot(want, true)) want = valid_slot(first_gun, false) ? first_gun : currentIndex;
   currentIndex = want;
   show_only(want);
 }
