@@ -1,17 +1,14 @@
-// The game's hook point in NpcBrain: its frame step, before the brain thinks. A placeholder
-// that keeps the fighters' sound at the player's effect volume and halts them while the player's
-// controls are stopped; the mission code replaces it.
+// The game's hook points in a fighter's brain. The mission fills them in (halting while the
+// mission is won or the player's controls are stopped; the melee creature's attack animator).
 #include "platform/kit/npc_brain.h"
-#include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
 
 namespace mf {
 
 void NpcBrain::game_frame_step() {
-  const float v = kit::sound_fx_volume();
-  if (voiceSource) voiceSource->set_volume(v);
-  if (footstepSource) footstepSource->set_volume(v);
-  if (auto p = PlayerController::instance; p && p->stopControls) stop_all_routines();
+  if (PlayerController::instance && PlayerController::instance->stopControls) StopBrainRoutines();
 }
+
+Ref<Animator> NpcBrain::creature_attack_animator() { return animator; }
 
 }  // namespace mf
