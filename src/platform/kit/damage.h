@@ -42,6 +42,8 @@ namespace kit {
 void find_receivers(GameObject& object, std::vector<DamageReceiver*>& out);
 // Calls every receiver find_receivers gives for the object; false when there was none.
 bool deliver(GameObject& object, const DamageInfo& hit);
+// An alien: the object or one of its parents is tagged "Robot" or "Creature".
+bool is_enemy(const GameObject& object);
 }  // namespace kit
 
 }  // namespace mf

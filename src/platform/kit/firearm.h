@@ -57,13 +57,15 @@ class FirearmComponent : public Component {
   void update() override;
 
  private:
-  Routine single_shot();
+  void single_shot();
   Routine reload_routine();
-  Routine flash_routine();
   void shoot_ray(vec3 origin, vec3 dir);
   void strike();
   void play(const Ref<AudioClip>& clip);
 
+  bool player_weapon_ = false;  // under the player's WeaponInventory: reads the trigger
+  double flash_until_ = 0;
+  double next_empty_click_ = 0;
   bool reloading_ = false;
   bool firing_ = false;
   double next_shot_ = 0;

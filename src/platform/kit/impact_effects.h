@@ -3,6 +3,7 @@
 // are made at start, so a shot allocates nothing.
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 
@@ -17,15 +18,17 @@ class ImpactEffects : public Component {
   int burstCount = 16;
   float tracerLength = 6;  // a tracer is a streak of this length flying along the shot
   float tracerSpeed = 220;
+  float tracerReach = 120;
   Color tracerColor{1, 0.85f, 0.45f, 1};
   Color sparkColor{1, 0.8f, 0.35f, 1};
   Color dustColor{0.72f, 0.45f, 0.3f, 1};
   Color alienColor{0.35f, 1, 0.2f, 1};
   Ref<AudioClip> hitSound;
 
-  // A tracer along direction from start. distance > 0: it stops there; a negative value is
-  // the length the tracer is drawn short of its end (a fighter's shot); underwater_distance is the
-  // part under water (drawn as bubbles, here: fainter). player: a shot of the player.
+  // A streak flying along direction from start. distance > 0: it stops there; zero or less: it
+  // flies its full reach, shortened by that much (a fighter's shot does not know where it ends).
+  // underwater_distance > 0 ends it that much sooner (the part under water leaves no streak).
+  // player: a shot of the player (brighter, thinner).
   void Tracer(vec3 direction, vec3 start, float distance, float underwater_distance, bool player);
   // The effect where a shot struck collider at point: sparks on hard things, dust on the ground,
   // green splashes on aliens (tagged "Robot" or "Creature"). by_npc: shot by a computer fighter.

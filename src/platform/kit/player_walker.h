@@ -25,7 +25,7 @@ class PlayerWalker : public Component {
   float jumpHeight = 1.1f;
   float standHeight = 1.8f;
   float crouchHeight = 1.15f;
-  float proneHeight = 0.6f;
+  float proneHeight = 0.8f;
   float radius = 0.4f;
   float eyeOffset = 0.15f;  // eye below the top of the capsule
   float mouseSensitivity = 2.0f;

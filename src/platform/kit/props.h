@@ -103,6 +103,8 @@ class GrenadeWeapon : public Component {
   // Throws one grenade from the view camera if there is ammunition and the last throw is done.
   // False when nothing was thrown.
   bool Throw();
+  // Has ammunition and the last throw is done.
+  bool ready() const;
   void Fire() { Throw(); }
   void update() override;
 
