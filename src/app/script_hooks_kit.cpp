@@ -7,7 +7,6 @@
 
 #include "app/script_hooks.h"
 #include "app/target.h"
-#include "kit/ai_hits.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/log.h"
@@ -155,11 +154,10 @@ bool run_kit_command(const std::vector<Word>& words, std::string& error) {
     }
   }
   try {
-    std::vector<DamageReceiver*> scratch;
     if (struck == fighter)
       health->ApplyDamage(hit);
     else
-      kit_ai::deliver(*struck, hit, scratch);
+      kit::deliver(*struck, hit);
   } catch (const ConfigError& e) {
     error = "kill " + spelled + ": " + e.what();
   }

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "kit/ai_hits.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/log.h"
@@ -42,7 +41,6 @@ MF_REGISTER(KitGunner)
 
 void KitGunner::awake() {
   hits_.reserve(16);
-  receivers_.reserve(4);
   bulletsLeft = std::min(bulletsLeft, bulletsPerClip);
 }
 
@@ -122,7 +120,7 @@ void KitGunner::shoot_once() {
     info.push_force = force * 0.1f;
     // The collider's rigid body may be a fighter's limb: hand it on to be pushed on death.
     info.body_part = hit->rigidbody;
-    kit_ai::deliver(hit->collider->object(), info, receivers_);
+    kit::deliver(hit->collider->object(), info);
   }
   if (source && fireSound && source->volume > 0) {
     source->pitch = random::range(0.88f, 1.0f);

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/ai_hits.h"
-
 #include "platform/kit/npc_weapon.h"
+#include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
 #include "platform/kit/player_walker.h"
 #include "platform/log.h"
 #include "platform/nav.h"
-#include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/time.h"
 
@@ -41,7 +39,7 @@ float sound_fx() {
   static float volume = 1;
   if (frame != time::frame_count()) {
     frame = time::frame_count();
-    volume = std::clamp(PrefsStore::GetFloat("SoundFX"), 0.0f, 1.0f);
+    volume = std::clamp(kit::sound_fx_volume(), 0.0f, 1.0f);
   }
   return volume;
 }
@@ -89,7 +87,6 @@ void NpcBrain::awake() {
   agent_ = get_component<NavAgent>();
   if (!animator) animator = object().get_component_in_children<Animator>(true);
   hits_.reserve(16);
-  receivers_.reserve(4);
 }
 
 void NpcBrain::on_enable() {
@@ -412,7 +409,7 @@ void NpcBrain::attack_once() {
       hit.attacker_position = transform().position();
       hit.attacker = object_ref();
       hit.melee = true;
-      kit_ai::deliver(*target, hit, receivers_);
+      kit::deliver(*target, hit);
     }
     return;
   }

@@ -122,7 +122,6 @@ class NpcBrain : public Component {
   int32_t slot_ = -1;
   int attack_param_ = -1;
   std::vector<physics::RaycastHit> hits_;
-  std::vector<DamageReceiver*> receivers_;
 };
 
 }  // namespace mf

@@ -65,7 +65,6 @@ class KitGunner : public Component, public kit::NpcWeapon {
   int shots_ = 0;
   bool reloading_ = false;
   std::vector<physics::RaycastHit> hits_;
-  std::vector<DamageReceiver*> receivers_;
 };
 
 }  // namespace mf
