@@ -39,7 +39,7 @@ void show_widget(const Ref<W>& w, const char* field, bool on) {
 // A friend stops where it stands: no routines, no path, the idle animation.
 void halt_friend(const Ref<GameObject>& f, const char* field) {
   GameObject& o = need(f, field);
-  if (auto brain = o.get_component<NpcBrain>()) brain->stop_all_routines();
+  if (auto brain = o.get_component<NpcBrain>()) brain->StopBrainRoutines();
   if (auto agent = o.get_component<NavAgent>()) agent->Stop();
   if (!o.children().empty())
     if (auto anim = o.children().front()->get_component<Animator>()) anim->SetInteger("AnimState", 0);
@@ -47,7 +47,7 @@ void halt_friend(const Ref<GameObject>& f, const char* field) {
 
 void halt_brains(const Ref<GameObject>& f) {
   if (!f) return;
-  if (auto brain = f->get_component<NpcBrain>()) brain->stop_all_routines();
+  if (auto brain = f->get_component<NpcBrain>()) brain->StopBrainRoutines();
 }
 
 // The weapon the wave script put aside goes back in the store.
@@ -84,9 +84,10 @@ void PlayerController::game_frame_step() {
 }
 
 void PlayerController::aim_hit(const physics::RaycastHit& hit) {
-  if (!hit.collider || PrefsStore::GetInt(keys::Auto) != 0 || hitPoints <= 1 || stopControls) return;
+  if (!hit.collider || hitPoints <= 1 || stopControls) return;
   const GameObject& o = hit.collider->object();
   if (!o.compare_tag("Creature") && !o.compare_tag("Explosive") && !o.compare_tag("Robot")) return;
+  if (PrefsStore::GetInt(keys::Auto) != 0) return;
   const int lc = MainScript::levelCount;
   if (lc == 4 && peers::wave_refilling.get_bool("auto-fire")) return;
   if (lc == 5 && !peers::timer_running.get_bool("auto-fire")) return;
