@@ -37,8 +37,12 @@ void Splash::on_enable() {
   load = random::range(96, 99, random::Top::Included);
   const Link* link = link_of(scene::active_name());
   if (!link) return;
+  // One schedule at a time: a panel shown again must not count at twice the pace.
+  cancel_invoke("loadingnum");
   invoke_repeating("loadingnum", link->interval, link->interval);
 }
+
+void Splash::on_disable() { cancel_invoke("loadingnum"); }
 
 void Splash::loadingnum() {
   num = num + 1;
@@ -51,7 +55,7 @@ void Splash::loadingnum() {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d%%", num);
   need(number, "number").text.assign(digits);
-  if (bar) bar->fillAmount = static_cast<float>(num) / 100.0f;
+  if (bar) bar->set_value_without_notify(static_cast<float>(num) / 100.0f);
 }
 
 void Splash::loadscene() {

@@ -15,7 +15,7 @@ class Splash : public Component {
   Ref<Text> number;  // the percentage display
   int num = 0;       // last number shown; kept when the panel is enabled again
   int load = 0;      // target of the count, drawn at each enabling
-  Ref<Image> bar;    // optional: a filled image that follows the count
+  Ref<Slider> bar;   // optional: a bar that follows the count
 
   // One count step, run by name on the repeating schedule.
   void loadingnum();
@@ -23,6 +23,8 @@ class Splash : public Component {
   void loadscene();
 
   void on_enable() override;
+  // Counting stops while the panel is hidden.
+  void on_disable() override;
 
   struct Link {
     std::string_view scene;
