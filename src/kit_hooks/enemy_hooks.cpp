@@ -1,6 +1,7 @@
 // The game's hook point in EnemyHealth: the death step inside the damage operation when a fighter's
 // hit points first reach 0. It counts the kill, brings on the next enemy and raises the win.
 #include "frontend/main_script.h"
+#include "levels/active_enemy_at_a_time.h"
 #include "mission/game_manager.h"
 #include "mission/level_peers.h"
 #include "mission/level_table.h"
@@ -17,16 +18,9 @@ namespace {
 // The one-at-a-time activator counts the kill and shows the next enemy; a scene without one lets
 // all its enemies in at once.
 void next_enemy() {
-  static const ClassInfo* cls = registry::find("ActiveEnemyAtATime");
-  if (!cls) return;
-  static const StaticDesc* inst = cls->static_field("instance");
-  static const StaticDesc* counter = cls->static_field("counterenemf");
-  static const OpDesc* op = cls->op("activeOneEnemyAtATime");
-  if (!inst || !counter || !op || counter->type->kind != Kind::Int) return;
-  Ref<Component> live = inst->type->read_component(inst->address);
-  if (!live) return;
-  *static_cast<int*>(counter->address) += 1;
-  op->call(*live, OpArg{});
+  if (!ActiveEnemyAtATime::instance) return;
+  ActiveEnemyAtATime::counterenemf += 1;
+  ActiveEnemyAtATime::instance->activeOneEnemyAtATime();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ads/all_ads_settings.h"
 #include "ads/reward.h"
 #include "frontend/main_script.h"
+#include "levels/levels_wise_objects_activation.h"
 #include "mission/level_peers.h"
 #include "mission/level_table.h"
 #include "platform/device.h"
@@ -269,12 +270,7 @@ void GameManager::Objectives() {
   if (lc == 0) {
     SHOW(firstlevelcutsceneobj, false);
     need(NEED(MiniMap).get_component<CanvasGroup>(), "MiniMap's CanvasGroup").alpha = 1;
-    if (const ClassInfo* objs = registry::find("LevelsWiseObjectsActivation")) {
-      const StaticDesc* s = objs->static_field("instance");
-      const OpDesc* op = objs->op("lvl1Objects");
-      Ref<Component> live = s ? s->type->read_component(s->address) : Ref<Component>{};
-      if (live && op) op->call(*live, OpArg{});
-    }
+    if (auto objs = LevelsWiseObjectsActivation::instance) objs->lvl1Objects();
   }
   play_once(sound, Badges, "Badges");
   time::set_scale(1);
