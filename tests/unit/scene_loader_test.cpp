@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_engine.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/render/mesh.h"
 #include "engine/scene/json_scene_source.h"
 #include "engine/scene/value_io.h"
+#include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "scene_test_support.h"
@@ -288,6 +292,11 @@ TEST_F(SceneLoaderTest, SceneNamesAndIncludesStayInsideTheDataDirectory) {
 }
 
 TEST_F(SceneLoaderTest, ShippedScenesLoadCleanly) {
+  // The shipped scenes name the shipped materials, models, sprites, sounds and settings.
+  render::load_assets(MF_DATA_DIR);
+  engine::settings::load(std::string(MF_DATA_DIR) + "/settings.json");
+  engine::ui::init();
+  engine::audio::init();
   JsonSceneSource shipped(MF_DATA_DIR);
   World::get().set_scene_source(&shipped);
   test::ErrorLog errors;
