@@ -22,6 +22,7 @@
 #include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "sdk/install.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,7 @@ std::string default_data_dir() {
 Launch::Launch(Options options) : options_(std::move(options)) {}
 
 Launch::~Launch() {
+  sdk::uninstall_sandbox();  // no network thread may call into the world while it is torn down
   // Scene objects may still reach the store in on_destroy; tear them down while it is there.
   engine::World::reset();
   engine::physics::uninstall();
@@ -106,6 +108,8 @@ bool Launch::init() {
   engine::physics::install();
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
+  // Scripts fire the networks' callbacks by hand; every other run lets the sandbox complete them.
+  sdk::install_sandbox(data_dir_, !options_.headless || options_.script.empty());
   return true;
 }
 

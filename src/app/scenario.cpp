@@ -521,11 +521,12 @@ class Driver {
       const nlohmann::json expect = kind == "text" ? nlohmann::json(c[2].text) : word_value(c[2]);
       return same_value(expect, got) ? Outcome::held() : Outcome::saw(shown(got));
     }
-    if (kind == "event" || kind == "events" || kind == "adcall" || kind == "listener" ||
-        (kind == "no" && c.size() >= 2 && (c[1].text == "event" || c[1].text == "adcall"))) {
-      return Outcome::error("the condition \"" + join(c, 0, kind == "no" ? 2 : 1) +
-                            "\" is not yet available in this build");
+    if (const HookCheck h = check_sdk_condition(c); h.state != HookCheck::Unknown) {
+      if (h.state == HookCheck::Held) return Outcome::held();
+      return h.state == HookCheck::NotHeld ? Outcome::saw(h.got) : Outcome::error(h.got);
     }
+    if (kind == "listener")
+      return Outcome::error("the condition \"listener\" is not yet available in this build");
     return Outcome::error("unknown condition \"" + kind + "\"");
   }
 

@@ -287,13 +287,7 @@ void set_pointer_locked(bool locked);
 bool pointer_locked();
 }  // namespace screen
 
-namespace quality {
-// Texture reduction level: 0 full size, n halves every texture n times.
-int texture_reduction();
-void set_texture_reduction(int level);
-// Point lights lit per pixel; the rest are lit per vertex.
-int pixel_light_count();
-void set_pixel_light_count(int count);
-}  // namespace quality
-
 }  // namespace mf
+
+// Texture reduction, per-pixel lights and the rest of the quality switches.
+#include "platform/quality.h"

@@ -1,6 +1,7 @@
 // Scene files to objects: hierarchy, fields of every kind, references resolved after every object
 // exists, includes, template instances and copies, background loads, and the errors bad files give.
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <cmath>
 #include <string>
@@ -218,7 +219,9 @@ TEST_F(SceneLoaderTest, BackgroundLoadBuildsOverFramesThenReplacesTheScene) {
   ASSERT_TRUE(load.is_set());
   float last = 0;
   int partial_frames = 0, frames = 0;
-  while (!load->done() && frames < 2000) {
+  // The files are read on a worker, so the load takes wall time, not a number of frames.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!load->done() && std::chrono::steady_clock::now() < give_up) {
     EXPECT_EQ(w.active_scene_name(), "Small") << "the old scene stays until the new one is built";
     w.frame(1.0 / 60);
     ++frames;
@@ -249,7 +252,8 @@ TEST_F(SceneLoaderTest, FailedBackgroundLoadKeepsTheCurrentScene) {
   ASSERT_TRUE(w.load_now("Small"));
   test::ErrorLog errors;
   Ref<SceneLoad> load = w.load_async("Broken");
-  for (int i = 0; i < 10 && !load->done(); ++i) w.frame(1.0 / 60);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!load->done() && std::chrono::steady_clock::now() < give_up) w.frame(1.0 / 60);
   EXPECT_TRUE(load->done());
   EXPECT_TRUE(load->failed());
   EXPECT_EQ(w.active_scene_name(), "Small");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unordered_map>
@@ -773,13 +774,17 @@ void log_all(const std::vector<std::string>& errors) {
 // where the last step's time ran out.
 class JsonSceneBuild : public SceneBuild {
  public:
-  JsonSceneBuild(JsonSceneSource& src, std::string_view scene) : world_(World::get()) {
-    auto plan = std::make_shared<ScenePlan>();
-    ScenePlanner(src, *plan, ctx_).add_scene(scene);
-    plan->index_names();
-    plan_ = std::move(plan);
-    ctx_.defer = true;
-  }
+  // Reading and parsing the files runs on a worker, so a background load does not stall the frame
+  // that asks for it. The planner only reads the files and the registry, which no one changes then.
+  JsonSceneBuild(JsonSceneSource& src, std::string_view scene)
+      : world_(World::get()),
+        planning_(std::async(std::launch::async, [this, &src, name = std::string(scene)] {
+          auto plan = std::make_shared<ScenePlan>();
+          ScenePlanner(src, *plan, ctx_).add_scene(name);
+          plan->index_names();
+          plan_ = std::move(plan);
+          ctx_.defer = true;
+        })) {}
 
   float step(double budget_seconds) override {
     const auto start = Clock::now();
@@ -787,6 +792,20 @@ class JsonSceneBuild : public SceneBuild {
                                                 : start + std::chrono::duration_cast<Clock::duration>(
                                                               std::chrono::duration<double>(budget_seconds));
     switch (stage_) {
+      case Stage::Planning:
+        if (deadline != kNoDeadline &&
+            planning_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+          return 0;
+        }
+        try {
+          planning_.get();
+        } catch (const std::exception& e) {
+          log::error(str("load scene: reading the files failed: ", e.what()));
+          stage_ = Stage::Failed;
+          return 0;
+        }
+        stage_ = Stage::Fields;
+        [[fallthrough]];
       case Stage::Fields:
         if (!check_fields(*plan_, ctx_, cursor_, deadline)) return 0;
         stage_ = Stage::Refs;
@@ -830,12 +849,13 @@ class JsonSceneBuild : public SceneBuild {
   }
 
  private:
-  enum class Stage { Fields, Refs, Build, Built, Failed };
+  enum class Stage { Planning, Fields, Refs, Build, Built, Failed };
   World& world_;
   ValueContext ctx_;
   std::shared_ptr<const ScenePlan> plan_;
   std::unique_ptr<Assembler> assembler_;
-  Stage stage_ = Stage::Fields;
+  std::future<void> planning_;  // declared after what it fills: joined before they go
+  Stage stage_ = Stage::Planning;
   std::size_t cursor_ = 0;
 };
 

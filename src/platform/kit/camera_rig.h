@@ -15,6 +15,8 @@ class CameraRig : public Component {
   Ref<Camera> weaponCamera;
   Ref<GameObject> playerObject;  // carries PlayerController, PlayerWalker and WeaponInventory
   int weaponLayer = 8;           // the layer of the held weapon's meshes: only the weapon camera draws it
+  float zoomFieldOfView = 38;    // while the zoom button is held
+  float zoomSpeed = 10;
 
   // Remembers both cameras' culling masks (done once at start as well).
   void RememberCullingMasks();
@@ -34,6 +36,7 @@ class CameraRig : public Component {
 
  private:
   int view_mask_ = -1, weapon_mask_ = -1;
+  float base_fov_ = 60;
   bool remembered_ = false;
   vec2 kick_{0};
 };
