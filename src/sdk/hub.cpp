@@ -52,7 +52,9 @@ void Hub::worker_loop() {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
     if (next->due > std::chrono::steady_clock::now()) {
-      work_cv_.wait_until(lock, next->due);
+      // A copy: work added while the lock is released may move the entries.
+      const auto due = next->due;
+      work_cv_.wait_until(lock, due);
       continue;
     }
     auto fn = std::move(next->fn);
