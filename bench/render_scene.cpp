@@ -2,7 +2,8 @@
 // made of primitives, a few lights, smoke and a HUD of 40 rectangles. Needs a display; run as
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x720x24" ./render_scene
 // MF_BENCH_SECONDS sets the seconds measured per resolution (default 5); MF_BENCH_PIXEL_LIGHTS the
-// point lights lit per pixel (default: the engine's).
+// point lights lit per pixel (default: the engine's); MF_BENCH_SHOT=PREFIX writes one frame per
+// resolution as PREFIX-WxH.png, to check the look.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/desktop/desktop.h"
 #include "engine/render/mesh.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -156,6 +158,10 @@ void BM_RenderScene(benchmark::State& state) {
     o.bench_seconds = seconds;
     o.audio = false;
     o.overlay = hud;
+    if (const char* shot = std::getenv("MF_BENCH_SHOT")) {
+      o.screenshots = {{1.0, str(shot, "-", o.width, "x", o.height, ".png")}};
+      o.quit_after_screenshots = false;
+    }
     engine::DesktopReport r;
     if (engine::run_desktop(o, &r) != 0) {
       state.SkipWithError("no window (see the message above)");
