@@ -318,6 +318,9 @@ class DesktopPresent final : public PresentBackend {
     s.request_pending = false;
     SDL_SetWindowFullscreen(window_, s.request_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!s.request_fullscreen) SDL_SetWindowSize(window_, s.request_width, s.request_height);
+    // Full screen keeps the desktop's mode; the asked-for size is where the 3D view is drawn.
+    s.render_width = s.request_fullscreen ? s.request_width : 0;
+    s.render_height = s.request_fullscreen ? s.request_height : 0;
   }
 
   void update_lock() {

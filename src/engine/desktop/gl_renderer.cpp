@@ -231,18 +231,60 @@ void GlRenderer::shutdown() {
   GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_};
   glDeleteVertexArrays(5, vaos);
   glDeleteTextures(1, &white_tex_);
+  if (target_fbo_) {
+    glDeleteFramebuffers(1, &target_fbo_);
+    glDeleteRenderbuffers(2, target_rbo_);
+  }
+  target_fbo_ = 0;
+  target_w_ = target_h_ = 0;
   for (auto& t : ui_textures_) {
     if (t.gl) glDeleteTextures(1, &t.gl);
   }
   ui_textures_.clear();
 }
 
+bool GlRenderer::bind_scene_target(int width, int height) {
+  if (width == target_w_ && height == target_h_ && target_fbo_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+    return true;
+  }
+  if (!target_fbo_) {
+    glGenFramebuffers(1, &target_fbo_);
+    glGenRenderbuffers(2, target_rbo_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, target_rbo_[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_rbo_[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_rbo_[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_rbo_[1]);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!target_failed_) log::warn("the scaled 3D view is not available here; drawing at the screen's size");
+    target_failed_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+  }
+  target_w_ = width;
+  target_h_ = height;
+  return true;
+}
+
 void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   stats_ = Stats{};
   screen_h_ = height;
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
+  // A smaller 3D target when the game asked for one: drawn there, then scaled up under the interface.
+  const auto& screen = render::screen_state();
+  const bool scaled =
+      !target_failed_ && screen.render_width > 0 && screen.render_height > 0 &&
+      (screen.render_width < width || screen.render_height < height) &&
+      bind_scene_target(std::min(screen.render_width, width), std::min(screen.render_height, height));
+  scale_x_ = scaled ? float(target_w_) / float(width) : 1.0f;
+  scale_y_ = scaled ? float(target_h_) / float(height) : 1.0f;
+  const int tw = scaled ? target_w_ : width, th = scaled ? target_h_ : height;
+  glViewport(0, 0, tw, th);
   const auto& cams = Camera::all();
   // Skip the black clear when the first camera paints the whole screen anyway.
   vec4 first = cams.empty() ? vec4(0) : cams[0]->pixel_rect();
@@ -258,11 +300,17 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
     render::make_view(*cam, view);
     draw_camera(view);
   }
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, tw, th, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
   draw_ui(width, height, ui);
 }
 
 void GlRenderer::draw_camera(const render::CameraView& view) {
-  vec4 r = view.viewport;
+  vec4 r = view.viewport * vec4(scale_x_, scale_y_, scale_x_, scale_y_);
   glViewport(int(r.x), int(r.y), int(r.z), int(r.w));
   glScissor(int(r.x), int(r.y), int(r.z), int(r.w));
   glEnable(GL_SCISSOR_TEST);

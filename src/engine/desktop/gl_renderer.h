@@ -42,6 +42,8 @@ class GlRenderer {
 
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
                 const std::string& defines = {});
+  // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
+  bool bind_scene_target(int width, int height);
   void draw_camera(const render::CameraView& view);
   void draw_sky(const render::CameraView& view);
   void draw_meshes(const render::CameraView& view, bool transparent_pass);
@@ -77,6 +79,10 @@ class GlRenderer {
   std::vector<UiVertex> ui_vertices_;
   render::FrameData frame_;
   int screen_h_ = 0;
+  uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
+  int target_w_ = 0, target_h_ = 0;
+  bool target_failed_ = false;
+  float scale_x_ = 1, scale_y_ = 1;  // 3D target size over screen size this frame
   Stats stats_;
 };
 
