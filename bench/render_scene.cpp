@@ -2,7 +2,9 @@
 // made of primitives, a few lights, smoke and a HUD of 40 rectangles. Needs a display; run as
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x720x24" ./render_scene
 // MF_BENCH_SECONDS sets the seconds measured per resolution (default 5); MF_BENCH_PIXEL_LIGHTS the
-// point lights lit per pixel (default: the engine's).
+// point lights lit per pixel (default: the engine's); MF_BENCH_SHOT=PREFIX writes one frame per
+// resolution as PREFIX-WxH.png, to check the look; MF_BENCH_RENDER=WxH draws the 3D view at that size
+// and scales it up, as a full-screen resolution the game asks for does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@
 #include "engine/core/world.h"
 #include "engine/desktop/desktop.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_state.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -147,6 +151,8 @@ void BM_RenderScene(benchmark::State& state) {
   const char* env = std::getenv("MF_BENCH_SECONDS");
   double seconds = env ? std::atof(env) : 5.0;
   if (const char* pl = std::getenv("MF_BENCH_PIXEL_LIGHTS")) quality::set_pixel_light_count(std::atoi(pl));
+  int render_w = 0, render_h = 0;
+  if (const char* rs = std::getenv("MF_BENCH_RENDER")) engine::parse_window_size(rs, render_w, render_h);
   for (auto _ : state) {
     build_scene();
     engine::DesktopOptions o;
@@ -156,6 +162,12 @@ void BM_RenderScene(benchmark::State& state) {
     o.bench_seconds = seconds;
     o.audio = false;
     o.overlay = hud;
+    if (const char* shot = std::getenv("MF_BENCH_SHOT")) {
+      o.screenshots = {{1.0, str(shot, "-", o.width, "x", o.height, ".png")}};
+      o.quit_after_screenshots = false;
+    }
+    engine::render::screen_state().render_width = render_w;
+    engine::render::screen_state().render_height = render_h;
     engine::DesktopReport r;
     if (engine::run_desktop(o, &r) != 0) {
       state.SkipWithError("no window (see the message above)");

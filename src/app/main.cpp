@@ -1,4 +1,5 @@
 // marsfront: the desktop game, a headless run, or a scenario script.
+#include <chrono>
 #include <cstdio>
 
 #include "app/launch.h"
@@ -6,6 +7,34 @@
 #include "app/scenario.h"
 #include "app/state_dump.h"
 #include "engine/desktop/desktop.h"
+#include "sdk/install.h"
+#include "sdk/screen_overlay.h"
+
+namespace {
+
+// Draws the sandbox adverts over the game and passes the window's focus on as the app's state.
+void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverlay& overlay) {
+  auto* sandbox = mf::sdk::sandbox();
+  if (!sandbox) return;
+  sandbox->set_overlay(&overlay);
+  const auto start = std::chrono::steady_clock::now();
+  desktop.overlay = [&overlay, start](mf::engine::ui::DrawList& out, int width, int height) {
+    const std::chrono::duration<double> now = std::chrono::steady_clock::now() - start;
+    overlay.draw(out, width, height, now.count());
+  };
+  desktop.overlay_pointer = [&overlay](mf::engine::DesktopOptions::Pointer phase, mf::vec2 pos, int width,
+                                       int height) {
+    return phase == mf::engine::DesktopOptions::Pointer::Down ? overlay.pointer_down(pos, width, height)
+                                                              : overlay.pointer_up(pos, width, height);
+  };
+  desktop.overlay_modal = [&overlay] { return overlay.modal(); };
+  desktop.app_state = [](bool foreground) {
+    if (auto* sb = mf::sdk::sandbox())
+      sb->fire_app_state(foreground ? mf::sdk::AppState::Foreground : mf::sdk::AppState::Background);
+  };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   mf::app::Options options;
@@ -43,7 +72,10 @@ int main(int argc, char** argv) {
       if (!options.bench_render) desktop.quit_after_seconds = *options.seconds;
     }
     if (options.frames) desktop.quit_after_frames = *options.frames;
+    mf::sdk::ScreenAdOverlay ad_overlay;
+    attach_sandbox(desktop, ad_overlay);
     code = mf::engine::run_desktop(desktop);
+    if (auto* sandbox = mf::sdk::sandbox()) sandbox->set_overlay(nullptr);
   }
   if (!options.dump.empty() && !mf::app::write_state(options.dump)) code = code ? code : 1;
   return code;

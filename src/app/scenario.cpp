@@ -17,6 +17,7 @@
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
 #include "engine/core/world.h"
+#include "engine/input/bindings.h"
 #include "engine/physics/bullet_physics.h"
 #include "engine/ui/ui_driver.h"
 #include "platform/audio.h"
@@ -178,7 +179,10 @@ class Driver {
   void frame(double dt) {
     engine::World::get().frame(dt);
     auto& input = engine::input_state();
-    for (auto id : taps_) input.set_down(id, false);
+    for (auto id : taps_) {
+      input.set_down(id, false);
+      engine::input_bindings::apply_key(engine::input_bindings::defaults(), input, id);
+    }
     taps_.clear();
   }
 
@@ -366,6 +370,8 @@ class Driver {
     if (input.is_axis(id)) return fail("\"" + w[1].text + "\" is an axis, not a key");
     const std::string& verb = w[0].text;
     input.set_down(id, verb != "release");
+    // A key also moves the buttons and axes it is bound to, as on the desktop ("R" is "Reload").
+    engine::input_bindings::apply_key(engine::input_bindings::defaults(), input, id);
     if (verb == "key") taps_.push_back(id);
   }
 

@@ -38,6 +38,8 @@ void CameraRig::start() {
 }
 
 Ref<CameraRig> CameraRig::find() {
+  // The registered rig first: the main camera is found by its tag, too slow for every frame.
+  if (instance && instance->is_active_and_enabled()) return instance;
   if (auto cam = Camera::main())
     if (auto rig = cam->get_component<CameraRig>()) return rig;
   return instance;

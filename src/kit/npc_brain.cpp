@@ -1,4 +1,5 @@
 #include "platform/kit/npc_brain.h"
+#include "kit/live_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,17 +97,18 @@ void NpcBrain::on_enable() {
           : (creature_ || o.compare_tag("Robot")) ? Side::Alien
                                                   : Side::Neutral;
   if (state == Dead) return;
-  slot_ = static_cast<int32_t>(g_brains.size());
-  g_brains.push_back(this);
+  kit::join(g_brains, this, slot_);
 }
 
 void NpcBrain::on_disable() {
-  if (slot_ >= 0 && slot_ < static_cast<int32_t>(g_brains.size()) && g_brains[slot_] == this) {
-    g_brains[slot_] = g_brains.back();
-    g_brains[slot_]->slot_ = slot_;
-    g_brains.pop_back();
-  }
-  slot_ = -1;
+  kit::leave<NpcBrain>(g_brains, this, slot_, [](NpcBrain* m) -> int32_t& { return m->slot_; });
+}
+
+// Two fighters aiming at each other hold each other's brains: let go when destroyed.
+void NpcBrain::on_destroy() {
+  target.reset();
+  targetBrain.reset();
+  agent_.reset();
 }
 
 void NpcBrain::start() {

@@ -11,6 +11,7 @@
 
 #include "engine/core/world.h"
 #include "engine/desktop/desktop.h"
+#include "engine/render/render_state.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -171,6 +172,31 @@ int run_window(const std::string& dir) {
   for (auto& l : lines)
     logged = logged || l.find("no mesh or model named \"no_such_mesh\"") != std::string::npos;
   check(logged, "the unknown mesh is logged");
+
+  // The 3D view drawn at half size and scaled up: the cameras fill the screen as before, the
+  // interface stays sharp.
+  {
+    const std::string scaled_shot = dir + "/scaled.png";
+    build_scene();
+    engine::render::screen_state().render_width = 320;
+    engine::render::screen_state().render_height = 180;
+    o.screenshots = {{0.3, scaled_shot}};
+    code = engine::run_desktop(o, &report);
+    engine::render::screen_state().render_width = engine::render::screen_state().render_height = 0;
+    check(code == 0 && report.screenshots_written == 1, "the scaled run writes its screenshot");
+    Image sc;
+    sc.px = stbi_load(scaled_shot.c_str(), &sc.w, &sc.h, nullptr, 4);
+    check(sc.px && sc.w == 640 && sc.h == 360, "the scaled screenshot is a 640x360 PNG");
+    if (sc.px) {
+      check(near(sc.at(101, 61), 0, 255, 0, 2) && near(sc.at(178, 98), 0, 255, 0, 2) &&
+                !near(sc.at(98, 80), 0, 255, 0, 40),
+            "the interface is drawn at the screen's size over the scaled view");
+      const unsigned char* sky = sc.at(320, 5);
+      check(sky[0] > sky[2] + 30, "the scaled view keeps the Mars sky");
+      const unsigned char* gun = sc.at(460, 300);
+      check(gun[1] > gun[0] + 40 && gun[2] > gun[0] + 40, "the scaled weapon camera keeps its place");
+    }
+  }
 
   // A shader that does not build: one log line, and the scene drawn in placeholder magenta.
   lines.clear();

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core_support.h"
+#include "engine/scene/json_scene_source.h"
 #include "frontend/privacy_policy.h"
 #include "frontend/splash.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "scene_test_support.h"
 #include "store/keys.h"
 
 namespace mf::test {
@@ -160,6 +164,46 @@ TEST_F(FrontendTest, LoaderWithoutItsTextReportsItAndStillLoads) {
   for (int i = 0; i < 200 && scenes_.begun.empty(); ++i) world().frame(0.015);
   EXPECT_GT(log_.count("Splash on /LoadingPanel: loadingnum: configuration error: number is not set"), 0);
   EXPECT_EQ(scenes_.begun, std::vector<std::string>{"Industry"});
+}
+
+TEST_F(FrontendTest, TheSharedLoadingPanelCountsInTheMenuAndReloadsTheMission) {
+  TempData data;
+  std::ifstream in(std::string(MF_DATA_DIR) + "/templates/LoadingPanel.json");
+  std::stringstream panel;
+  panel << in.rdbuf();
+  ASSERT_FALSE(panel.str().empty());
+  data.write("templates/LoadingPanel.json", panel.str());
+  const std::string scene = R"({ "objects": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ],
+      "children": [ { "template": "LoadingPanel" } ] } ] })";
+  data.write("scenes/Main.json", scene);
+  data.write("scenes/Industry.json", scene);
+  engine::JsonSceneSource source(data.dir());
+  world().set_scene_source(&source);
+  for (const char* from : {"Main", "Industry"}) {
+    SCOPED_TRACE(from);
+    ASSERT_TRUE(world().load_now(from));
+    auto root = world().active_scene().roots[0]->find_child("LoadingPanel");
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->active_self());
+    auto loader = root->get_component<Splash>();
+    auto bar = root->find_child("Bar")->get_component<Slider>();
+    auto percent = root->find_child("Percent")->get_component<Text>();
+    ASSERT_TRUE(loader && bar && percent);
+    root->set_active(true);
+    const int target = loader->load;
+    const std::string serial = std::to_string(target) + "%";
+    int frames_run = 0;
+    while (scene::active_name() == from && frames_run < 1000) {
+      world().frame(0.01);
+      ++frames_run;
+      if (root->destroyed()) break;
+      EXPECT_NE(percent->text, "100%");
+    }
+    EXPECT_EQ(scene::active_name(), "Industry");
+    EXPECT_EQ(percent->text, serial);
+    EXPECT_NEAR(bar->value, target / 100.0f, 1e-5);
+    EXPECT_EQ(log_.count("configuration error"), 0);
+  }
 }
 
 TEST(PrivacyProgress, BarAndPercentFollowTheLoadAndRoundHalvesToEven) {

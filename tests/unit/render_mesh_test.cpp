@@ -309,3 +309,55 @@ TEST(RenderBindings, KeysDriveVirtualButtonsAndAxes) {
 }
 
 }  // namespace
+
+// Per-pixel lights go only to the batches of instances they reach; the rest light per vertex.
+TEST_F(RenderFrame, PixelLightsReachOnlyTheBatchesInTheirRange) {
+  auto m = mat();
+  auto lamp = GameObject::create("Lamp");
+  lamp->transform().set_position(vec3(-4, 0, 0));
+  auto l = lamp->add_component<Light>();
+  l->type = Light::Point;
+  l->range = 2;
+  auto lamp2 = GameObject::create("Lamp2");
+  lamp2->transform().set_position(vec3(4, 0, 0));
+  auto l2 = lamp2->add_component<Light>();
+  l2->type = Light::Point;
+  l2->range = 2;
+  thing(vec3(-4.5f, 0, 0), m);  // in the first lamp's range
+  thing(vec3(-1.5f, 0, 0), m);  // its box (radius 0.87) just reaches the first lamp's range
+  thing(vec3(0, 0, 0), m);      // out of both
+  thing(vec3(4, 0, 0), m);      // in the second
+  engine::render::CameraView v;
+  engine::render::make_view(*camera, v);
+  auto masks = [&](int pixel_lights) {
+    engine::render::FrameData f;
+    engine::render::build_frame(v, f, 8, pixel_lights);
+    std::vector<std::pair<uint8_t, uint32_t>> out;  // mask, instance count
+    for (const auto& b : f.batches) out.push_back({b.pixel_lights, b.count});
+    return out;
+  };
+  using Want = std::vector<std::pair<uint8_t, uint32_t>>;
+  EXPECT_EQ(masks(4), (Want{{0, 1}, {1, 2}, {2, 1}}));
+  EXPECT_EQ(masks(1), (Want{{0, 2}, {1, 2}})) << "only the first light is lit per pixel";
+  EXPECT_EQ(masks(0), (Want{{0, 4}}));
+  // An unlit material never takes per-pixel lights.
+  m.get()->shading = Material::Shading::Unlit;
+  EXPECT_EQ(masks(4), (Want{{0, 4}}));
+}
+
+TEST_F(RenderFrame, OpaqueInstancesNearToFarTransparentFarToNear) {
+  auto solid = mat(), glass = mat(0.5f);
+  for (float z : {6.0f, 0.0f, 3.0f}) {
+    thing(vec3(0, 0, z), solid);
+    thing(vec3(1, 0, z), glass);
+  }
+  auto f = build();
+  ASSERT_EQ(f.batches.size(), 2u);
+  auto zs = [&](const engine::render::Batch& b) {
+    std::vector<float> out;
+    for (uint32_t i = 0; i < b.count; ++i) out.push_back(f.instances[b.first + i].model[14]);
+    return out;
+  };
+  EXPECT_EQ(zs(f.batches[0]), (std::vector<float>{0, 3, 6}));
+  EXPECT_EQ(zs(f.batches[1]), (std::vector<float>{6, 3, 0}));
+}

@@ -16,6 +16,7 @@
 #include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
 #include "platform/component.h"
+#include "platform/render.h"
 #include "scene_test_support.h"
 #include "scene_test_types.h"
 
@@ -191,6 +192,18 @@ TEST_F(SceneLoaderTest, BuildsHierarchyFieldsReferencesIncludesAndTemplates) {
     EXPECT_TRUE(copy_lid->peer_set_in_awake);
   }
   EXPECT_TRUE(errors.lines.empty()) << errors.all();
+}
+
+TEST_F(SceneLoaderTest, ClassKeyLeavesTypeToTheComponentsOwnField) {
+  data_.write("scenes/Lamp.json", R"({ "objects": [
+    { "name": "Lamp", "components": [ { "class": "Light", "type": 1, "range": 7 } ] } ] })");
+  source();
+  test::ErrorLog errors;
+  ASSERT_TRUE(World::get().load_now("Lamp")) << errors.all();
+  auto light = World::get().active_scene().roots.at(0)->get_component<Light>();
+  ASSERT_TRUE(light);
+  EXPECT_EQ(light->type, Light::Point);
+  EXPECT_FLOAT_EQ(light->range, 7);
 }
 
 TEST_F(SceneLoaderTest, DuplicateNamesAreFineUntilAReferenceNeedsThem) {

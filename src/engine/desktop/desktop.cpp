@@ -162,8 +162,7 @@ class DesktopPresent final : public PresentBackend {
           finger(e.tfinger, lx, ly);
           break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+          window_event(e.window.event);
           break;
         default:
           break;
@@ -221,6 +220,21 @@ class DesktopPresent final : public PresentBackend {
     }
   }
 
+  void window_event(Uint8 what) {
+    if (what == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
+    if (what == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+    if (what == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+    if (what == SDL_WINDOWEVENT_RESTORED || what == SDL_WINDOWEVENT_MAXIMIZED) minimised_ = false;
+    const bool foreground = focused_ && !minimised_;
+    if (foreground == foreground_) return;
+    foreground_ = foreground;
+    if (options_.app_state) options_.app_state(foreground);
+  }
+
+  bool to_overlay(DesktopOptions::Pointer phase, vec2 pos) {
+    return options_.overlay_pointer && options_.overlay_pointer(phase, pos, width_, height_);
+  }
+
   void mouse_button(const SDL_MouseButtonEvent& b) {
     int index = b.button == SDL_BUTTON_LEFT     ? 0
                 : b.button == SDL_BUTTON_RIGHT  ? 1
@@ -235,6 +249,10 @@ class DesktopPresent final : public PresentBackend {
         to_game_[index] = true;
         return;
       }
+      if (index == 0 && to_overlay(DesktopOptions::Pointer::Down, pos)) {
+        to_overlay_ = true;
+        return;
+      }
       if (index == 0 && ui::pointer_down(0, pos)) {
         to_ui_ = true;
         return;
@@ -247,6 +265,10 @@ class DesktopPresent final : public PresentBackend {
       in.set_down(mouse_[index], true);
       to_game_[index] = true;
     } else {
+      if (index == 0 && to_overlay_) {
+        to_overlay(DesktopOptions::Pointer::Up, pos);
+        to_overlay_ = false;
+      }
       if (index == 0 && to_ui_) {
         ui::pointer_up(0, pos);
         to_ui_ = false;
@@ -266,12 +288,17 @@ class DesktopPresent final : public PresentBackend {
     if (f.type == SDL_FINGERDOWN) {
       if (slot >= 0 || free_slot < 0) return;
       auto& s = fingers_[free_slot];
-      s = Finger{true, f.fingerId, ui::pointer_down(free_slot + 1, pos)};
+      if (to_overlay(DesktopOptions::Pointer::Down, pos)) {
+        s = Finger{true, f.fingerId, false, true};
+      } else {
+        s = Finger{true, f.fingerId, ui::pointer_down(free_slot + 1, pos), false};
+      }
       return;
     }
     if (slot < 0) return;
     auto& s = fingers_[slot];
     if (f.type == SDL_FINGERMOTION) {
+      if (s.overlay) return;
       if (s.ui) {
         ui::pointer_move(slot + 1, pos);
       } else {
@@ -279,6 +306,7 @@ class DesktopPresent final : public PresentBackend {
         ly -= f.dy * float(height_);
       }
     } else {
+      if (s.overlay) to_overlay(DesktopOptions::Pointer::Up, pos);
       if (s.ui) ui::pointer_up(slot + 1, pos);
       s.active = false;
     }
@@ -290,11 +318,15 @@ class DesktopPresent final : public PresentBackend {
     s.request_pending = false;
     SDL_SetWindowFullscreen(window_, s.request_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!s.request_fullscreen) SDL_SetWindowSize(window_, s.request_width, s.request_height);
+    // Full screen keeps the desktop's mode; the asked-for size is where the 3D view is drawn.
+    s.render_width = s.request_fullscreen ? s.request_width : 0;
+    s.render_height = s.request_fullscreen ? s.request_height : 0;
   }
 
   void update_lock() {
     const auto& s = render::screen_state();
-    bool want = s.lock_wanted && !s.lock_freed && focused_;
+    const bool overlay_modal = options_.overlay_modal && options_.overlay_modal();
+    bool want = s.lock_wanted && !s.lock_freed && focused_ && !overlay_modal;
     if (want != locked_) {
       SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
       locked_ = want;
@@ -313,6 +345,7 @@ class DesktopPresent final : public PresentBackend {
     bool active = false;
     SDL_FingerID id = 0;
     bool ui = false;
+    bool overlay = false;
   };
 
   const DesktopOptions& options_;
@@ -324,9 +357,9 @@ class DesktopPresent final : public PresentBackend {
   Id mouse_[3] = {0, 0, 0};
   Id mouse_x_ = 0, mouse_y_ = 0, wheel_ = 0, look_x_ = 0, look_y_ = 0, next_ = 0, previous_ = 0;
   bool to_game_[3] = {false, false, false};
-  bool to_ui_ = false;
+  bool to_ui_ = false, to_overlay_ = false;
   std::array<Finger, 10> fingers_{};
-  bool locked_ = false, focused_ = true, closed_ = false;
+  bool locked_ = false, focused_ = true, minimised_ = false, foreground_ = true, closed_ = false;
   int width_ = 1, height_ = 1;
   std::vector<DesktopOptions::Screenshot> shots_;
   std::size_t next_shot_ = 0;

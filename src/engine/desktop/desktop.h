@@ -35,6 +35,13 @@ struct DesktopOptions {
 
   // Extra draw commands after the widgets' (tests and benchmarks draw through this).
   std::function<void(ui::DrawList&, int width, int height)> overlay;
+  // Pointer events for that overlay, before the widgets see them: true when it took the event.
+  enum class Pointer { Down, Up };
+  std::function<bool(Pointer, vec2 pos, int width, int height)> overlay_pointer;
+  // True while the overlay needs the pointer: mouse look lets it go.
+  std::function<bool()> overlay_modal;
+  // The app went to the background (false: focus lost or minimised) or came back (true).
+  std::function<void(bool foreground)> app_state;
   // Test hook: make the named shader fail to build, to see the placeholder path.
   std::string fail_shader;
 };

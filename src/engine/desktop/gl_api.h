@@ -41,7 +41,17 @@
   X(PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC, glDrawElementsInstancedBaseVertex) \
   X(PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced)                         \
   X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                     \
-  X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)
+  X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                             \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                 \
+  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                 \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                           \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                 \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                   \
+  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                               \
+  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                               \
+  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                         \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                         \
+  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)
 
 namespace mf::engine::gl {
 

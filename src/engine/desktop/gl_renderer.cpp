@@ -1,6 +1,7 @@
 #include "engine/desktop/gl_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/desktop/gl_api.h"
@@ -55,9 +56,13 @@ std::string first_line(const char* log) {
   return nl == std::string::npos ? s : s.substr(0, nl);
 }
 
-GLuint compile_stage(GLenum type, const char* src, std::string& error) {
+// `defines` go right after the source's first line, the #version.
+GLuint compile_stage(GLenum type, const char* src, const std::string& defines, std::string& error) {
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* nl = std::strchr(src, '\n');
+  const std::string head = nl ? std::string(src, nl + 1) : std::string(src) + "\n";
+  const char* parts[3] = {head.c_str(), defines.c_str(), nl ? nl + 1 : ""};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -104,14 +109,14 @@ void float_attrib(GLuint index, GLint n, std::size_t stride, std::size_t offset,
 }  // namespace
 
 GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const char* fs,
-                                      const std::string& fail_shader) {
+                                      const std::string& fail_shader, const std::string& defines) {
   Program p;
   std::fill(std::begin(p.u), std::end(p.u), -1);
   std::string error;
   const char* bad = "#version 330 core\nvoid main() { this does not compile }\n";
   bool forced = fail_shader == name;
-  GLuint v = compile_stage(GL_VERTEX_SHADER, forced ? bad : vs, error);
-  GLuint f = v ? compile_stage(GL_FRAGMENT_SHADER, fs, error) : 0;
+  GLuint v = compile_stage(GL_VERTEX_SHADER, forced ? bad : vs, defines, error);
+  GLuint f = v ? compile_stage(GL_FRAGMENT_SHADER, fs, defines, error) : 0;
   if (v && f) {
     p.id = glCreateProgram();
     glAttachShader(p.id, v);
@@ -145,7 +150,11 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
     error = "the placeholder shader does not build on this OpenGL driver";
     return false;
   }
-  lit_ = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader);
+  // One lit program per count of per-pixel lights; when the plain one fails the others are not tried.
+  lit_[0] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader);
+  for (int n = 1; n < kLitVariants && lit_[0].ok; ++n)
+    lit_[n] =
+        build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, str("#define MF_PIXEL_LIGHTS ", n, "\n"));
   sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader);
   particle_ = build("particle", shaders::kParticleVs, shaders::kParticleFs, fail_shader);
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
@@ -209,27 +218,73 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 }
 
 void GlRenderer::shutdown() {
-  for (Program* p : {&lit_, &flat_, &sky_, &particle_, &line_, &ui_}) {
+  for (Program* p : {&flat_, &sky_, &particle_, &line_, &ui_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
+  }
+  for (Program& p : lit_) {
+    if (p.id) glDeleteProgram(p.id);
+    p = Program{};
   }
   GLuint buffers[] = {mesh_vbo_, mesh_ibo_, instance_vbo_, particle_vbo_, line_vbo_, ui_vbo_};
   glDeleteBuffers(6, buffers);
   GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_};
   glDeleteVertexArrays(5, vaos);
   glDeleteTextures(1, &white_tex_);
+  if (target_fbo_) {
+    glDeleteFramebuffers(1, &target_fbo_);
+    glDeleteRenderbuffers(2, target_rbo_);
+  }
+  target_fbo_ = 0;
+  target_w_ = target_h_ = 0;
   for (auto& t : ui_textures_) {
     if (t.gl) glDeleteTextures(1, &t.gl);
   }
   ui_textures_.clear();
 }
 
+bool GlRenderer::bind_scene_target(int width, int height) {
+  if (width == target_w_ && height == target_h_ && target_fbo_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+    return true;
+  }
+  if (!target_fbo_) {
+    glGenFramebuffers(1, &target_fbo_);
+    glGenRenderbuffers(2, target_rbo_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, target_rbo_[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_rbo_[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_rbo_[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_rbo_[1]);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!target_failed_) log::warn("the scaled 3D view is not available here; drawing at the screen's size");
+    target_failed_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+  }
+  target_w_ = width;
+  target_h_ = height;
+  return true;
+}
+
 void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   stats_ = Stats{};
   screen_h_ = height;
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
+  // A smaller 3D target when the game asked for one: drawn there, then scaled up under the interface.
+  const auto& screen = render::screen_state();
+  const bool scaled =
+      !target_failed_ && screen.render_width > 0 && screen.render_height > 0 &&
+      (screen.render_width < width || screen.render_height < height) &&
+      bind_scene_target(std::min(screen.render_width, width), std::min(screen.render_height, height));
+  scale_x_ = scaled ? float(target_w_) / float(width) : 1.0f;
+  scale_y_ = scaled ? float(target_h_) / float(height) : 1.0f;
+  const int tw = scaled ? target_w_ : width, th = scaled ? target_h_ : height;
+  glViewport(0, 0, tw, th);
   const auto& cams = Camera::all();
   // Skip the black clear when the first camera paints the whole screen anyway.
   vec4 first = cams.empty() ? vec4(0) : cams[0]->pixel_rect();
@@ -245,11 +300,17 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
     render::make_view(*cam, view);
     draw_camera(view);
   }
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, tw, th, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
   draw_ui(width, height, ui);
 }
 
 void GlRenderer::draw_camera(const render::CameraView& view) {
-  vec4 r = view.viewport;
+  vec4 r = view.viewport * vec4(scale_x_, scale_y_, scale_x_, scale_y_);
   glViewport(int(r.x), int(r.y), int(r.z), int(r.w));
   glScissor(int(r.x), int(r.y), int(r.z), int(r.w));
   glEnable(GL_SCISSOR_TEST);
@@ -269,7 +330,7 @@ void GlRenderer::draw_camera(const render::CameraView& view) {
       break;
   }
 
-  render::build_frame(view, frame_, 8);
+  render::build_frame(view, frame_, 8, mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
@@ -306,10 +367,53 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   glDepthMask(GL_TRUE);
 }
 
+void GlRenderer::set_scene_uniforms(const Program& p, const render::CameraView& view) {
+  const Environment& env = mf::render::environment();
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+  if (&p == &flat_) return;
+  set_vec3(p.u[uCamPos], view.position);
+  vec3 dirs[2], dcols[2];
+  for (std::size_t i = 0; i < frame_.directional.size(); ++i) {
+    dirs[i] = glm::normalize(frame_.directional[i].dir_or_pos);
+    dcols[i] =
+        vec3(frame_.directional[i].color.r, frame_.directional[i].color.g, frame_.directional[i].color.b);
+  }
+  glUniform1i(p.u[uDirCount], static_cast<int>(frame_.directional.size()));
+  if (!frame_.directional.empty()) {
+    glUniform3fv(p.u[uDirDir], static_cast<int>(frame_.directional.size()), &dirs[0].x);
+    glUniform3fv(p.u[uDirColor], static_cast<int>(frame_.directional.size()), &dcols[0].x);
+  }
+  set_rgb(p.u[uAmbient], env.ambient);
+  set_rgb(p.u[uGround], env.ground);
+  glUniform4f(p.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? env.fogDensity : 0.0f);
+}
+
+void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
+  // The lights lit per pixel first; the rest (lit per vertex, or out of reach) after them.
+  vec4 pts[8], pcols[8];
+  int n = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < frame_.point.size() && i < 8; ++i) {
+      const bool pixel = (pixel_mask >> i) & 1u;
+      if (pixel != (pass == 0)) continue;
+      const auto& l = frame_.point[i];
+      pts[n] = vec4(l.dir_or_pos, 1.0f / l.range);
+      pcols[n] = vec4(l.color.r, l.color.g, l.color.b, 1);
+      ++n;
+    }
+  }
+  glUniform1i(p.u[uPointCount], n);
+  glUniform1i(p.u[uPixelLights], std::popcount(pixel_mask));
+  if (n) {
+    glUniform4fv(p.u[uPoint], n, &pts[0].x);
+    glUniform4fv(p.u[uPointColor], n, &pcols[0].x);
+  }
+}
+
 void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pass) {
   if (frame_.instances.empty()) return;
   if (transparent_pass && !frame_.batches.back().material->transparent()) return;
-  const Environment& env = mf::render::environment();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
@@ -319,36 +423,13 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
            frame_.instances.size() * sizeof(render::Instance));
   }
 
-  const Program& lit = lit_.ok ? lit_ : flat_;
-  glUseProgram(lit.id);
-  glUniformMatrix4fv(lit.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
-  set_vec3(lit.u[uCamPos], view.position);
-  vec3 dirs[2], dcols[2];
-  for (std::size_t i = 0; i < frame_.directional.size(); ++i) {
-    dirs[i] = glm::normalize(frame_.directional[i].dir_or_pos);
-    dcols[i] =
-        vec3(frame_.directional[i].color.r, frame_.directional[i].color.g, frame_.directional[i].color.b);
-  }
-  glUniform1i(lit.u[uDirCount], static_cast<int>(frame_.directional.size()));
-  if (!frame_.directional.empty()) {
-    glUniform3fv(lit.u[uDirDir], static_cast<int>(frame_.directional.size()), &dirs[0].x);
-    glUniform3fv(lit.u[uDirColor], static_cast<int>(frame_.directional.size()), &dcols[0].x);
-  }
-  vec4 pts[8], pcols[8];
-  for (std::size_t i = 0; i < frame_.point.size(); ++i) {
-    pts[i] = vec4(frame_.point[i].dir_or_pos, frame_.point[i].range);
-    pcols[i] = vec4(frame_.point[i].color.r, frame_.point[i].color.g, frame_.point[i].color.b, 1);
-  }
-  glUniform1i(lit.u[uPointCount], static_cast<int>(frame_.point.size()));
-  glUniform1i(lit.u[uPixelLights], mf::quality::pixel_light_count());
-  if (!frame_.point.empty()) {
-    glUniform4fv(lit.u[uPoint], static_cast<int>(frame_.point.size()), &pts[0].x);
-    glUniform4fv(lit.u[uPointColor], static_cast<int>(frame_.point.size()), &pcols[0].x);
-  }
-  set_rgb(lit.u[uAmbient], env.ambient);
-  set_rgb(lit.u[uGround], env.ground);
-  glUniform4f(lit.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? env.fogDensity : 0.0f);
-
+  // Uniforms of the frame go to each program once, the first time a batch needs it; the point
+  // lights again only when the batch's per-pixel set differs from the last one the program had.
+  constexpr int kFlat = kLitVariants;
+  bool ready[kLitVariants + 1] = {};
+  int lights_set[kLitVariants + 1];
+  std::fill(std::begin(lights_set), std::end(lights_set), -1);
+  const Program* current = nullptr;
   bool blending = false;
   for (const auto& b : frame_.batches) {
     const Material& m = *b.material;
@@ -363,11 +444,20 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       glDepthMask(GL_TRUE);
     }
     blending = transparent;
-    bool placeholder = &m == Material::placeholder().get();
-    const Program& p = placeholder || !lit_.ok ? flat_ : lit_;
-    if (&p != &lit)
-      glUseProgram(p.id), glUniformMatrix4fv(p.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
-    if (p.ok && &p == &lit_) {
+    const bool placeholder = &m == Material::placeholder().get();
+    const int pixel = std::popcount(b.pixel_lights);
+    const int which = placeholder || !lit_[pixel].ok ? kFlat : pixel;
+    const Program& p = which == kFlat ? flat_ : lit_[which];
+    if (!ready[which]) {
+      set_scene_uniforms(p, view);
+      ready[which] = true;
+    } else if (&p != current) {
+      glUseProgram(p.id);
+    }
+    current = &p;
+    if (which != kFlat) {
+      if (lights_set[which] != b.pixel_lights) set_point_lights(p, b.pixel_lights);
+      lights_set[which] = b.pixel_lights;
       glUniform4f(p.u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
       Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
       glUniform3f(p.u[uEmission], e.r, e.g, e.b);
@@ -386,7 +476,6 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
     glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
                                       reinterpret_cast<void*>(std::size_t(mr.first_index) * 4),
                                       static_cast<GLsizei>(b.count), mr.base_vertex);
-    if (&p != &lit) glUseProgram(lit.id);
     ++stats_.draw_calls;
     ++stats_.batches;
     stats_.instances += b.count;

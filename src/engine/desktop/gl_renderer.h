@@ -37,16 +37,26 @@ class GlRenderer {
     uint32_t first_index = 0, count = 0;
   };
 
-  Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader);
+  // One lit program without per-pixel lights and one for each count up to 8.
+  static constexpr int kLitVariants = 9;
+
+  Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
+                const std::string& defines = {});
+  // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
+  bool bind_scene_target(int width, int height);
   void draw_camera(const render::CameraView& view);
   void draw_sky(const render::CameraView& view);
   void draw_meshes(const render::CameraView& view, bool transparent_pass);
+  // Makes `p` current with the camera, lights, ambient and fog of this frame.
+  void set_scene_uniforms(const Program& p, const render::CameraView& view);
+  // The point lights for a batch lit per pixel by the lights of `pixel_mask` (bits of frame_.point).
+  void set_point_lights(const Program& p, uint8_t pixel_mask);
   void draw_particles(const render::CameraView& view);
   void draw_lines(const render::CameraView& view);
   void draw_ui(int width, int height, const ui::DrawList& ui);
   uint32_t ui_texture(uint32_t id);
 
-  Program lit_, flat_, sky_, particle_, line_, ui_;
+  Program lit_[kLitVariants], flat_, sky_, particle_, line_, ui_;
   uint32_t mesh_vao_ = 0, mesh_vbo_ = 0, mesh_ibo_ = 0, instance_vbo_ = 0;
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];
@@ -69,6 +79,10 @@ class GlRenderer {
   std::vector<UiVertex> ui_vertices_;
   render::FrameData frame_;
   int screen_h_ = 0;
+  uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
+  int target_w_ = 0, target_h_ = 0;
+  bool target_failed_ = false;
+  float scale_x_ = 1, scale_y_ = 1;  // 3D target size over screen size this frame
   Stats stats_;
 };
 

@@ -3,6 +3,17 @@
 
 namespace mf::engine::desktop::shaders {
 
+// One point light at a world position with unit normal n; uPoint.w holds 1 / range. Light falls
+// to zero at the range as (1 - d / range)^2.
+#define MF_POINT_LIGHT                                                   \
+  "vec3 point_light(int i, vec3 p, vec3 n) {\n"                          \
+  "  vec3 l = uPoint[i].xyz - p;\n"                                      \
+  "  float d2 = max(dot(l, l), 1e-8);\n"                                 \
+  "  float inv = inversesqrt(d2);\n"                                     \
+  "  float k = clamp(1.0 - d2 * inv * uPoint[i].w, 0.0, 1.0);\n"         \
+  "  return uPointColor[i].rgb * (max(dot(n, l), 0.0) * inv * k * k);\n" \
+  "}\n"
+
 // Ambient, sun and the point lights past the per-pixel count are lit per vertex (faces of boxes
 // are flat, so nothing is lost there); fog is per vertex too. Software GL is fill bound.
 inline constexpr const char* kLitVs = R"(#version 330 core
@@ -31,6 +42,7 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLight;
 out float vFog;
+)" MF_POINT_LIGHT R"(
 void main() {
   vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0);
   vec3 n = normalize(mat3(aN0, aN1, aN2) * aNormal);
@@ -38,12 +50,7 @@ void main() {
   vNormal = n;
   vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
   for (int i = 0; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
-  for (int i = uPixelLights; i < uPointCount; ++i) {
-    vec3 l = uPoint[i].xyz - w.xyz;
-    float d = max(length(l), 1e-4);
-    float k = clamp(1.0 - d / uPoint[i].w, 0.0, 1.0);
-    acc += uPointColor[i].rgb * (max(dot(n, l / d), 0.0) * k * k);
-  }
+  for (int i = uPixelLights; i < uPointCount; ++i) acc += point_light(i, w.xyz, n);
   vLight = acc;
   float f = uFog.w * length(w.xyz - uCamPos);
   vFog = exp(-f * f);
@@ -51,32 +58,29 @@ void main() {
 }
 )";
 
+// Built once per count of per-pixel lights (MF_PIXEL_LIGHTS, a constant so the loop unrolls and
+// reads the light arrays at fixed places), and without it for what no per-pixel light reaches.
 inline constexpr const char* kLitFs = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
 in vec3 vLight;
 in float vFog;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
-uniform int uPointCount;
-uniform int uPixelLights;
-uniform vec4 uPoint[8];
-uniform vec4 uPointColor[8];
 uniform vec4 uFog;
 out vec4 oColor;
+#ifdef MF_PIXEL_LIGHTS
+in vec3 vWorld;
+in vec3 vNormal;
+uniform vec4 uPoint[8];
+uniform vec4 uPointColor[8];
+)" MF_POINT_LIGHT R"(
+#endif
 void main() {
   vec3 light = vLight;
-  int pixel = min(uPixelLights, uPointCount);
-  if (pixel > 0) {
-    vec3 n = normalize(vNormal);
-    for (int i = 0; i < pixel; ++i) {
-      vec3 l = uPoint[i].xyz - vWorld;
-      float d = max(length(l), 1e-4);
-      float k = clamp(1.0 - d / uPoint[i].w, 0.0, 1.0);
-      light += uPointColor[i].rgb * (max(dot(n, l / d), 0.0) * k * k);
-    }
-  }
+#ifdef MF_PIXEL_LIGHTS
+  vec3 n = normalize(vNormal);
+  for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
+#endif
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + uEmission;
   oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
 }
@@ -98,19 +102,22 @@ out vec4 oColor;
 void main() { oColor = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
 
+// The view ray is linear across the screen before it is normalised (the far plane's w is the same
+// everywhere), so it is made per vertex. Sun powers by squaring: exact and cheaper than pow.
 inline constexpr const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vRay;
 void main() {
   vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = far.xyz - uCamPos * far.w;
   gl_Position = vec4(p, 0.999999, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -118,11 +125,13 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 oColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(far.xyz / far.w - uCamPos);
-  vec3 c = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : mix(uHorizon, uGround, pow(-d.y, 0.35));
+  vec3 d = normalize(vRay);
+  bool up = d.y >= 0.0;
+  vec3 c = mix(uHorizon, up ? uTop : uGround, pow(abs(d.y), up ? 0.6 : 0.35));
   float s = max(dot(d, -uSunDir), 0.0);
-  c += uSunColor * (pow(s, 400.0) * 1.5 + pow(s, 12.0) * 0.18);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
+  float s32 = s16 * s16, s64 = s32 * s32, s128 = s64 * s64, s256 = s128 * s128;
+  c += uSunColor * (s256 * s128 * s16 * 1.5 + s8 * s4 * 0.18);
   oColor = vec4(c, 1.0);
 }
 )";

@@ -1,5 +1,7 @@
 #include "engine/input/bindings.h"
 
+#include <algorithm>
+
 #include <initializer_list>
 
 namespace mf::engine::input_bindings {
@@ -48,16 +50,35 @@ const Table& defaults() {
   return t;
 }
 
+namespace {
+bool any_held(const InputState& state, const std::vector<::mf::input::Id>& v) {
+  for (auto id : v) {
+    if (state.held(id)) return true;
+  }
+  return false;
+}
+bool feeds(const std::vector<::mf::input::Id>& v, ::mf::input::Id key) {
+  return std::find(v.begin(), v.end(), key) != v.end();
+}
+}  // namespace
+
 void apply(const Table& table, InputState& state) {
-  auto any = [&](const std::vector<::mf::input::Id>& v) {
-    for (auto id : v) {
-      if (state.held(id)) return true;
-    }
-    return false;
-  };
-  for (const auto& b : table.buttons) state.set_down(b.button, any(b.sources));
+  for (const auto& b : table.buttons) state.set_down(b.button, any_held(state, b.sources));
   for (const auto& a : table.axes) {
-    state.set_axis(a.axis, (any(a.positive) ? 1.0f : 0.0f) - (any(a.negative) ? 1.0f : 0.0f));
+    state.set_axis(a.axis,
+                   (any_held(state, a.positive) ? 1.0f : 0.0f) - (any_held(state, a.negative) ? 1.0f : 0.0f));
+  }
+}
+
+void apply_key(const Table& table, InputState& state, ::mf::input::Id key) {
+  for (const auto& b : table.buttons) {
+    if (feeds(b.sources, key)) state.set_down(b.button, any_held(state, b.sources));
+  }
+  for (const auto& a : table.axes) {
+    if (feeds(a.positive, key) || feeds(a.negative, key)) {
+      state.set_axis(
+          a.axis, (any_held(state, a.positive) ? 1.0f : 0.0f) - (any_held(state, a.negative) ? 1.0f : 0.0f));
+    }
   }
 }
 

@@ -25,5 +25,7 @@ struct Table {
 const Table& defaults();
 // Sets every virtual button and key axis from the keys and mouse buttons held now.
 void apply(const Table& table, InputState& state);
+// Updates only what `key` feeds, leaving buttons set by hand alone (the scenario driver).
+void apply_key(const Table& table, InputState& state, ::mf::input::Id key);
 
 }  // namespace mf::engine::input_bindings

@@ -26,13 +26,26 @@ float max_scale(const glm::mat4& m) {
 
 Color scaled(Color c, float k) { return Color{c.r * k, c.g * k, c.b * k, c.a}; }
 
-void add_mesh(const MeshRenderer& r, const glm::mat4& world, FrameData& out) {
+// Which of the first `count` point lights reach a sphere.
+uint8_t lights_reaching(const FrameData& out, int count, vec3 centre, float radius) {
+  uint8_t mask = 0;
+  for (int i = 0; i < count; ++i) {
+    const LightData& l = out.point[static_cast<std::size_t>(i)];
+    const vec3 d = centre - l.dir_or_pos;
+    const float reach = radius + l.range;
+    if (glm::dot(d, d) < reach * reach) mask = static_cast<uint8_t>(mask | (1u << i));
+  }
+  return mask;
+}
+
+void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_t lights, FrameData& out) {
   const mf::render::Model& model = r.model();
   const Material& own = *r.shared_material().get();
   for (const auto& part : model.parts) {
     const Material& m = part.material.is_set() ? *part.material.get() : own;
-    out.scratch_items.push_back(
-        {batch_key(m, part.mesh), static_cast<uint32_t>(out.scratch_instances.size()), &m});
+    const uint8_t lit = m.shading == Material::Shading::Lit ? lights : 0;
+    out.scratch_items.push_back({batch_key(m, part.mesh, lit), m.transparent() ? -depth : depth,
+                                 static_cast<uint32_t>(out.scratch_instances.size()), &m});
     out.scratch_instances.emplace_back();
     fill_instance(world * part.local, out.scratch_instances.back());
   }
@@ -65,8 +78,9 @@ void add_line(const LineTracer& t, const CameraView& view, FrameData& out) {
 
 }  // namespace
 
-uint64_t batch_key(const Material& m, uint16_t mesh) {
-  return (uint64_t(m.transparent() ? 1 : 0) << 63) | (uint64_t(m.render_id()) << 16) | mesh;
+uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights) {
+  return (uint64_t(m.transparent() ? 1 : 0) << 63) | (uint64_t(m.render_id()) << 24) | (uint64_t(mesh) << 8) |
+         pixel_lights;
 }
 
 void make_view(const Camera& camera, CameraView& out) {
@@ -96,7 +110,7 @@ bool sphere_visible(const CameraView& view, vec3 centre, float radius) {
   return true;
 }
 
-void build_frame(const CameraView& view, FrameData& out, int max_point_lights) {
+void build_frame(const CameraView& view, FrameData& out, int max_point_lights, int pixel_lights) {
   out.batches.clear();
   out.instances.clear();
   out.particles.clear();
@@ -107,6 +121,16 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights) {
   out.scratch_instances.clear();
   out.culled = 0;
   const auto mask = uint32_t(view.mask);
+  for (Light* l : Light::all()) {
+    const Transform& t = l->transform();
+    Color c = scaled(l->color, std::max(0.0f, l->intensity));
+    if (l->type == Light::Directional) {
+      if (out.directional.size() < 2) out.directional.push_back({t.forward(), c, 0});
+    } else if (out.point.size() < static_cast<std::size_t>(max_point_lights)) {
+      out.point.push_back({t.position(), c, std::max(0.01f, l->range)});
+    }
+  }
+  const int pixel = std::min({pixel_lights, static_cast<int>(out.point.size()), 8});
 
   for (Renderer* r : live().renderers) {
     GameObject& o = r->object();
@@ -118,11 +142,14 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights) {
       case Renderer::Type::Mesh: {
         auto* mr = static_cast<MeshRenderer*>(r);
         glm::mat4 world = o.transform().world_matrix();
-        if (!sphere_visible(view, vec3(world[3]), mr->model().radius * max_scale(world))) {
+        const vec3 centre(world[3]);
+        const float radius = mr->model().radius * max_scale(world);
+        if (!sphere_visible(view, centre, radius)) {
           ++out.culled;
           break;
         }
-        add_mesh(*mr, world, out);
+        add_mesh(*mr, world, glm::dot(centre - view.position, view.forward),
+                 lights_reaching(out, pixel, centre, radius), out);
         break;
       }
       case Renderer::Type::Particles:
@@ -135,27 +162,21 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights) {
   }
 
   std::sort(out.scratch_items.begin(), out.scratch_items.end(),
-            [](const FrameData::Item& a, const FrameData::Item& b) { return a.key < b.key; });
+            [](const FrameData::Item& a, const FrameData::Item& b) {
+              return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+            });
   for (const auto& item : out.scratch_items) {
     if (out.batches.empty() || out.batches.back().key != item.key) {
       Batch b;
       b.key = item.key;
-      b.mesh = static_cast<uint16_t>(item.key & 0xffff);
+      b.mesh = static_cast<uint16_t>((item.key >> 8) & 0xffff);
+      b.pixel_lights = static_cast<uint8_t>(item.key & 0xff);
       b.material = item.material;
       b.first = static_cast<uint32_t>(out.instances.size());
       out.batches.push_back(b);
     }
     out.instances.push_back(out.scratch_instances[item.index]);
     ++out.batches.back().count;
-  }
-  for (Light* l : Light::all()) {
-    const Transform& t = l->transform();
-    Color c = scaled(l->color, std::max(0.0f, l->intensity));
-    if (l->type == Light::Directional) {
-      if (out.directional.size() < 2) out.directional.push_back({t.forward(), c, 0});
-    } else if (out.point.size() < static_cast<std::size_t>(max_point_lights)) {
-      out.point.push_back({t.position(), c, std::max(0.01f, l->range)});
-    }
   }
 }
 

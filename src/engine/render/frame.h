@@ -29,6 +29,9 @@ struct Batch {
   uint16_t mesh = 0;
   const Material* material = nullptr;
   uint32_t first = 0, count = 0;  // range in FrameData::instances
+  // The per-pixel point lights (bit i: FrameData::point[i]) that reach some instance of the batch;
+  // the others light it per vertex, or not at all.
+  uint8_t pixel_lights = 0;
 };
 
 struct ParticleQuad {
@@ -58,6 +61,7 @@ struct FrameData {
 
   struct Item {
     uint64_t key;
+    float depth;  // along the view, for near-to-far order inside a batch
     uint32_t index;
     const Material* material;
   };
@@ -65,12 +69,15 @@ struct FrameData {
   std::vector<Instance> scratch_instances;
 };
 
-// Batch key: transparent materials after opaque ones, then by material, then mesh.
-uint64_t batch_key(const Material& m, uint16_t mesh);
+// Batch key: transparent materials after opaque ones, then by material, then mesh, then the
+// per-pixel lights that reach it.
+uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights = 0);
 void make_view(const Camera& camera, CameraView& out);
 // True when a sphere is at least partly inside the frustum.
 bool sphere_visible(const CameraView& view, vec3 centre, float radius);
-// Fills `out` with what `view` sees of the live renderers and lights.
-void build_frame(const CameraView& view, FrameData& out, int max_point_lights = 8);
+// Fills `out` with what `view` sees of the live renderers and lights. The first `pixel_lights`
+// point lights (at most 8) are lit per pixel, each only on the batches of instances it reaches.
+// Opaque instances of a batch come near to far (fewer shaded fragments), transparent ones far to near.
+void build_frame(const CameraView& view, FrameData& out, int max_point_lights = 8, int pixel_lights = 0);
 
 }  // namespace mf::engine::render

@@ -25,6 +25,9 @@ struct ScreenState {
   bool sleep_never = false;
   int texture_reduction = 0;
   int pixel_lights = 4;
+  // The size the 3D view is drawn at and scaled up from, when smaller than the screen (a full-screen
+  // resolution the game asked for); 0 draws it at the screen's size.
+  int render_width = 0, render_height = 0;
   // Mouse look asked for by the game, and whether the player freed the pointer meanwhile.
   bool lock_wanted = false;
   bool lock_freed = false;

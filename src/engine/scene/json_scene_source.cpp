@@ -474,11 +474,13 @@ class ScenePlanner {
     }
   }
 
+  // `class_key` names the key that gave the class ("type", or "class" for classes with a field
+  // named "type"); empty in overrides, where every key is a field.
   void add_fields(const json& v, CompPlan& comp, const std::string& ptr, int f, int scope,
-                  bool allow_enabled) {
+                  std::string_view class_key) {
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string& key = it.key();
-      if (allow_enabled && key == "type") continue;
+      if (!class_key.empty() && key == class_key) continue;
       std::string p = pointer_key(ptr, key);
       if (key == "enabled") {
         read_value(*type_of<bool>(), &comp.enabled, *it, at(f), p);
@@ -505,28 +507,30 @@ class ScenePlanner {
         err(f, p, str("expected a component {\"type\": ...}, got ", describe_json(c)));
         continue;
       }
-      auto type = c.find("type");
+      // "class" names the class when the class has a field of its own called "type" (Light, Image).
+      const char* class_key = c.contains("class") ? "class" : "type";
+      auto type = c.find(class_key);
       if (type == c.end()) {
         err(f, p, "a component needs \"type\"");
         continue;
       }
       if (!type->is_string()) {
-        err(f, pointer_key(p, "type"), str("expected a component type name, got ", describe_json(*type)));
+        err(f, pointer_key(p, class_key), str("expected a component type name, got ", describe_json(*type)));
         continue;
       }
       const std::string& type_name = type->get_ref<const std::string&>();
       const ClassInfo* cls = registry::find(type_name);
       if (!cls) {
-        err(f, pointer_key(p, "type"), str("unknown component type \"", type_name, "\""));
+        err(f, pointer_key(p, class_key), str("unknown component type \"", type_name, "\""));
         continue;
       }
       if (!cls->create) {
-        err(f, pointer_key(p, "type"), str(type_name, " is abstract and cannot be added"));
+        err(f, pointer_key(p, class_key), str(type_name, " is abstract and cannot be added"));
         continue;
       }
       CompPlan comp{cls};
       comp.sets.reserve(c.size());
-      add_fields(c, comp, p, f, scope, true);
+      add_fields(c, comp, p, f, scope, class_key);
       plan_.nodes[n].comps.push_back(std::move(comp));
     }
   }
@@ -569,7 +573,7 @@ class ScenePlanner {
         err(f, p, str("expected an object of ", cls_name, " fields, got ", describe_json(*it)));
         continue;
       }
-      add_fields(*it, *comp, p, f, scope, false);
+      add_fields(*it, *comp, p, f, scope, "");
     }
   }
 

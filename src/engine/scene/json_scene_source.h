@@ -16,7 +16,8 @@
 // template only reaches its own objects. A template file holds exactly one root object; includes in
 // a template are relative to data/templates. A template instance takes every key a plain object
 // does; "set" changes fields of the instance's components: "Class" on its root, "Child/Path:Class"
-// below it. Comments (//) are allowed.
+// below it. A class with a field of its own named "type" (Light, Image) is named with "class"
+// instead: { "class": "Image", "type": 3, "fillAmount": 0.5 }. Comments (//) are allowed.
 //
 // Every problem is logged as "file: /json/pointer: what is wrong", all of them in one pass, and a
 // file with any problem builds nothing.

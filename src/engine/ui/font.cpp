@@ -167,4 +167,20 @@ std::size_t break_line(const Font& f, std::string_view text, std::size_t begin, 
   return text.size();
 }
 
+void append_text(DrawList& out, std::string_view text, const TextBox& box, float px_size, int alignment,
+                 bool wrap, float line_spacing, Color c, vec4 clip) {
+  layout_text(text, box, px_size, alignment, wrap, line_spacing,
+              [&](const Glyph& g, float x, float base, float s) {
+                DrawCmd cmd;
+                cmd.pos = {x + g.x0 * s, base + g.y0 * s};
+                cmd.size = {(g.x1 - g.x0) * s, (g.y1 - g.y0) * s};
+                cmd.uv0 = {g.u0, g.v0};
+                cmd.uv1 = {g.u1, g.v1};
+                cmd.color = c;
+                cmd.texture = kFontAtlas;
+                cmd.clip = clip;
+                out.cmds.push_back(cmd);
+              });
+}
+
 }  // namespace mf::engine::ui

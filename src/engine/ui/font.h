@@ -92,4 +92,8 @@ float layout_text(std::string_view text, const TextBox& box, float px_size, int 
   return total_h;
 }
 
+// Appends one font-atlas quad per visible glyph of the laid-out text, tinted `c` and clipped to `clip`.
+void append_text(DrawList& out, std::string_view text, const TextBox& box, float px_size, int alignment,
+                 bool wrap, float line_spacing, Color c, vec4 clip);
+
 }  // namespace mf::engine::ui

@@ -200,18 +200,7 @@ void draw_image(Walk& w, const Image& img, const Box& b, Color c) {
 void draw_text(DrawList& out, std::string_view text, const Box& b, float px, int alignment, bool wrap,
                float spacing, Color c, vec4 clip) {
   if (c.a <= 0 || text.empty()) return;
-  TextBox box{b.x, b.y, b.w, b.h};
-  layout_text(text, box, px, alignment, wrap, spacing, [&](const Glyph& g, float x, float baseline, float s) {
-    DrawCmd cmd;
-    cmd.pos = {x + g.x0 * s, baseline + g.y0 * s};
-    cmd.size = {(g.x1 - g.x0) * s, (g.y1 - g.y0) * s};
-    cmd.uv0 = {g.u0, g.v0};
-    cmd.uv1 = {g.u1, g.v1};
-    cmd.color = c;
-    cmd.texture = kFontAtlas;
-    cmd.clip = clip;
-    out.cmds.push_back(cmd);
-  });
+  append_text(out, text, TextBox{b.x, b.y, b.w, b.h}, px, alignment, wrap, spacing, c, clip);
 }
 
 // The largest size in [minSize, maxSize] (canvas units) whose lines fit the box.

@@ -27,7 +27,7 @@ class CameraRig : public Component {
 
   // Weapon kick: pitch and yaw in degrees added now, eased back over the next frames.
   void Kick(float pitch, float yaw);
-  // The rig on the main camera, else `instance`.
+  // `instance` while it is active, else the rig on the main camera.
   static Ref<CameraRig> find();
 
   void awake() override;

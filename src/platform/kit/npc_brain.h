@@ -85,6 +85,7 @@ class NpcBrain : public Component {
   void awake() override;
   void on_enable() override;
   void on_disable() override;
+  void on_destroy() override;
   void start() override;
   void update() override;
 

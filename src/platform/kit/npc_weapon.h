@@ -52,6 +52,7 @@ class KitGunner : public Component, public kit::NpcWeapon {
 
   void awake() override;
   void on_enable() override;
+  void on_destroy() override { brain_.reset(); }
   void start() override;
   void update() override;
 
