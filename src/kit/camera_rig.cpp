@@ -1,0 +1,62 @@
+#include "platform/kit/camera_rig.h"
+
+#include "platform/time.h"
+
+namespace mf {
+
+void CameraRig::describe(ClassBuilder<CameraRig>& c) {
+  c.field("viewCamera", &CameraRig::viewCamera)
+      .field("weaponCamera", &CameraRig::weaponCamera)
+      .field("playerObject", &CameraRig::playerObject)
+      .field("weaponLayer", &CameraRig::weaponLayer)
+      .static_field("instance", &CameraRig::instance)
+      .op("RememberCullingMasks", &CameraRig::RememberCullingMasks)
+      .op("RestoreCullingMasks", &CameraRig::RestoreCullingMasks);
+}
+MF_REGISTER(CameraRig)
+
+void CameraRig::awake() {
+  instance = self<CameraRig>();
+  if (!viewCamera) viewCamera = get_component<Camera>();
+  // The held weapon is drawn by the weapon camera only, over the world, so it never sinks into walls.
+  if (viewCamera) viewCamera->cullingMask &= ~layer_bit(weaponLayer);
+  if (weaponCamera) {
+    weaponCamera->cullingMask = layer_bit(weaponLayer);
+    weaponCamera->clearFlags = Camera::Depth;
+    weaponCamera->depth = viewCamera ? viewCamera->depth + 1 : 1;
+  }
+}
+
+void CameraRig::start() {
+  instance = self<CameraRig>();
+  RememberCullingMasks();
+}
+
+Ref<CameraRig> CameraRig::find() {
+  if (auto cam = Camera::main())
+    if (auto rig = cam->get_component<CameraRig>()) return rig;
+  return instance;
+}
+
+void CameraRig::RememberCullingMasks() {
+  if (viewCamera) view_mask_ = viewCamera->cullingMask;
+  if (weaponCamera) weapon_mask_ = weaponCamera->cullingMask;
+  remembered_ = true;
+}
+
+void CameraRig::RestoreCullingMasks() {
+  if (!remembered_) return;
+  if (viewCamera) viewCamera->cullingMask = view_mask_;
+  if (weaponCamera) weaponCamera->cullingMask = weapon_mask_;
+}
+
+void CameraRig::Kick(float pitch, float yaw) { kick_ += vec2(pitch, yaw); }
+
+void CameraRig::late_update() {
+  // Recoil: the camera tips up by the kick and eases back; the walker's own look is untouched.
+  const float dt = time::delta();
+  kick_ -= kick_ * glm::clamp(dt * 9, 0.0f, 1.0f);
+  transform().set_local_euler(vec3(-kick_.x, kick_.y, 0));
+}
+
+}  // namespace mf

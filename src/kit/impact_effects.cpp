@@ -1,0 +1,120 @@
+#include "platform/kit/impact_effects.h"
+
+#include "kit/burst.h"
+#include "platform/kit/damage.h"
+#include "platform/kit/one_shot.h"
+#include "platform/time.h"
+
+namespace mf {
+
+namespace {
+constexpr int kBurstParticles = 14;
+}
+
+void ImpactEffects::describe(ClassBuilder<ImpactEffects>& c) {
+  c.field("tracerCount", &ImpactEffects::tracerCount)
+      .field("burstCount", &ImpactEffects::burstCount)
+      .field("tracerLength", &ImpactEffects::tracerLength)
+      .field("tracerSpeed", &ImpactEffects::tracerSpeed)
+      .field("tracerReach", &ImpactEffects::tracerReach)
+      .field("tracerColor", &ImpactEffects::tracerColor)
+      .field("sparkColor", &ImpactEffects::sparkColor)
+      .field("dustColor", &ImpactEffects::dustColor)
+      .field("alienColor", &ImpactEffects::alienColor)
+      .field("hitSound", &ImpactEffects::hitSound)
+      .static_field("instance", &ImpactEffects::instance);
+}
+MF_REGISTER(ImpactEffects)
+
+void ImpactEffects::awake() {
+  instance = self<ImpactEffects>();
+  // The pools live at the scene root on the default layer: the weapon object they belong to is
+  // drawn by the weapon camera only, the world's effects by the view camera.
+  auto pool = GameObject::create(object().name() + " effects");
+  for (int i = 0; i < tracerCount; ++i) {
+    auto o = GameObject::create("Tracer", pool);
+    Streak s;
+    s.line = o->add_component<LineTracer>();
+    s.line->width = 0.025f;
+    s.line->fadeTime = 0.06f;
+    streaks_.push_back(std::move(s));
+  }
+  for (int i = 0; i < burstCount; ++i) {
+    auto o = GameObject::create("Impact", pool);
+    bursts_.push_back(kit::add_burst(*o, kit::BurstLook{}));
+  }
+}
+
+void ImpactEffects::Tracer(vec3 direction, vec3 start, float distance, float underwater_distance,
+                           bool player) {
+  if (streaks_.empty() || glm::length(direction) < 1e-6f) return;
+  Streak& s = streaks_[next_streak_];
+  next_streak_ = (next_streak_ + 1) % streaks_.size();
+  s.from = start;
+  s.dir = glm::normalize(direction);
+  s.travelled = 0;
+  s.length = distance > 0 ? distance : tracerReach + distance;
+  if (underwater_distance > 0) s.length -= underwater_distance;
+  s.live = s.length > 0;
+  s.line->color = tracerColor;
+  if (!player) s.line->color = Color{1, 0.45f, 0.3f, 1};  // fighters' bolts glow red
+  s.line->width = player ? 0.02f : 0.035f;
+  ++tracers_fired_;
+}
+
+ImpactEffects::Surface ImpactEffects::surface_of(const GameObject& object) {
+  if (kit::is_enemy(object)) return Surface::Alien;
+  // The ground and rock take dust; props, metal and everything else sparks.
+  return object.layer() == 0 && object.get_component<Rigidbody>() == nullptr &&
+                 !object.compare_tag("Explosive")
+             ? Surface::Ground
+             : Surface::Metal;
+}
+
+void ImpactEffects::Impact(const Ref<Collider>& collider, vec3 point, bool by_npc, bool melee, vec3 normal) {
+  if (!collider || bursts_.empty()) return;
+  const Surface surface = surface_of(collider->object());
+  last_surface_ = surface;
+  ++impacts_made_;
+  auto& p = bursts_[next_burst_];
+  next_burst_ = (next_burst_ + 1) % bursts_.size();
+  Transform& t = p->transform();
+  t.set_position(point + normal * 0.03f);
+  t.set_rotation(look_rotation(glm::length(normal) > 0.5f ? normal : vec3(0, 1, 0)));
+  switch (surface) {
+    case Surface::Alien:
+      p->startColor = alienColor;
+      p->endColor = Color{alienColor.r, alienColor.g * 0.6f, alienColor.b, 0};
+      p->gravity = 9;
+      p->startSpeed = 2.5f;
+      break;
+    case Surface::Ground:
+      p->startColor = dustColor;
+      p->endColor = Color{dustColor.r, dustColor.g, dustColor.b, 0};
+      p->gravity = 1.5f;
+      p->startSpeed = 1.5f;
+      break;
+    case Surface::Metal:
+      p->startColor = sparkColor;
+      p->endColor = Color{1, 0.4f, 0.1f, 0};
+      p->gravity = 8;
+      p->startSpeed = 5;
+      break;
+  }
+  p->Emit(melee ? kBurstParticles / 2 : kBurstParticles);
+  if (hitSound && !by_npc) kit::play_one_shot(hitSound, point, kit::sound_fx_volume() * 0.5f, 1, 1, 1, 60);
+}
+
+void ImpactEffects::update() {
+  const float dt = time::delta();
+  for (auto& s : streaks_) {
+    if (!s.live) continue;
+    s.travelled += tracerSpeed * dt;
+    const float head = std::min(s.travelled, s.length);
+    const float tail = std::max(0.0f, head - tracerLength);
+    s.line->Fire(s.from + s.dir * tail, s.from + s.dir * head);
+    if (s.travelled >= s.length) s.live = false;
+  }
+}
+
+}  // namespace mf

@@ -1,0 +1,240 @@
+#include "platform/kit/player_controller.h"
+
+#include <cmath>
+
+#include "platform/kit/camera_rig.h"
+#include "platform/kit/enemy_health.h"
+#include "platform/kit/firearm.h"
+#include "platform/kit/level_fade.h"
+#include "platform/kit/one_shot.h"
+#include "platform/kit/player_walker.h"
+#include "platform/kit/weapon_inventory.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace mf {
+
+namespace {
+constexpr float kHintTime = 1.2f;
+constexpr float kHintRadius = 230;
+constexpr float kRestartFade = 1.2f;
+
+void set_alpha(const Ref<Image>& image, float a) {
+  if (image) image->color.a = a;
+}
+void show(const Ref<GameObject>& o, bool on) {
+  if (o) o->set_active(on);
+}
+template <class T>
+void show(const Ref<T>& c, bool on) {
+  if (c) c->object().set_active(on);
+}
+}  // namespace
+
+void PlayerController::describe(ClassBuilder<PlayerController>& c) {
+  c.field("hitPoints", &PlayerController::hitPoints)
+      .field("maxHitPoints", &PlayerController::maxHitPoints)
+      .field("ammoDisplay", &PlayerController::ammoDisplay)
+      .field("ammoText", &PlayerController::ammoText)
+      .field("crosshair", &PlayerController::crosshair)
+      .field("hitMarker", &PlayerController::hitMarker)
+      .field("painOverlay", &PlayerController::painOverlay)
+      .field("damageDirection", &PlayerController::damageDirection)
+      .field("levelFade", &PlayerController::levelFade)
+      .field("oneShotSource", &PlayerController::oneShotSource)
+      .field("sectorClear", &PlayerController::sectorClear)
+      .field("alertSource", &PlayerController::alertSource)
+      .field("weaponObject", &PlayerController::weaponObject)
+      .field("Instruction", &PlayerController::Instruction)
+      .field("painSound", &PlayerController::painSound)
+      .field("deathSound", &PlayerController::deathSound)
+      .field("rayMask", &PlayerController::rayMask)
+      .field("aimRange", &PlayerController::aimRange)
+      .field("painFlashTime", &PlayerController::painFlashTime)
+      .field("slowMotionScale", &PlayerController::slowMotionScale)
+      .static_field("instance", &PlayerController::instance)
+      .op("ApplyDamage", &PlayerController::apply_damage_op)
+      .op("SlowMotion", &PlayerController::SlowMotion)
+      .op("StopSlowMotion", &PlayerController::StopSlowMotion)
+      .op("showControl", &PlayerController::showControl)
+      .op("hideControl", &PlayerController::hideControl)
+      .op("StopMovement", &PlayerController::StopMovement)
+      .op("RestartMap", &PlayerController::RestartMap)
+      .op("SetInstruction", &PlayerController::SetInstruction)
+      .op("WinGame", &PlayerController::WinGame)
+      .op("Die", &PlayerController::Die)
+      .op("LoseGame", &PlayerController::lose_game_op)
+      .routine("LoseGame", &PlayerController::LoseGame);
+  describe_game_members(c);
+}
+MF_REGISTER(PlayerController)
+
+void PlayerController::awake() {
+  instance = self<PlayerController>();
+  show(painOverlay, false);
+  set_alpha(hitMarker, 0);
+  set_alpha(damageDirection, 0);
+}
+
+void PlayerController::start() { instance = self<PlayerController>(); }
+
+void PlayerController::update() {
+  game_frame_step();
+  update_aim();
+  update_ammo_text();
+  update_direction_hint();
+  // Melee attackers lower the hit points directly; the death is noticed here.
+  if (!dead_ && hitPoints < 1) Die();
+}
+
+void PlayerController::update_aim() {
+  aim_has_hit_ = false;
+  auto rig = CameraRig::find();
+  Camera* cam = rig && rig->viewCamera ? rig->viewCamera.get() : Camera::main().get();
+  if (!cam) return;
+  const Transform& t = cam->transform();
+  aim_has_hit_ = physics::raycast(t.position(), t.forward(), &aim_, aimRange, uint32_t(rayMask),
+                                  physics::Triggers::Ignore);
+  if (aim_has_hit_) aim_hit(aim_);
+}
+
+void PlayerController::update_ammo_text() {
+  if (!ammoText || !WeaponInventory::instance) return;
+  auto gun = WeaponInventory::instance->current_firearm();
+  const int bullets = gun ? gun->bulletsLeft : -1;
+  const int reserve = gun ? gun->ammo : -1;
+  if (bullets == last_bullets_ && reserve == last_ammo_) return;
+  last_bullets_ = bullets;
+  last_ammo_ = reserve;
+  ammo_buffer_.clear();
+  if (gun && !gun->melee) {
+    ammo_buffer_ += std::to_string(bullets);
+    ammo_buffer_ += " / ";
+    ammo_buffer_ += std::to_string(reserve);
+  }
+  ammoText->text = ammo_buffer_;
+}
+
+void PlayerController::update_direction_hint() {
+  if (!damageDirection || direction_hint_time_ <= 0) return;
+  direction_hint_time_ -= time::unscaled_delta();
+  const float a = glm::clamp(direction_hint_time_ / kHintTime, 0.0f, 1.0f);
+  damageDirection->color.a = a;
+  if (auto r = damageDirection->object().get_component<UiRect>()) {
+    // Screen position around the crosshair in the direction of the attacker, as seen from above.
+    const Transform& me = transform();
+    vec3 to = last_attack_pos_ - me.position();
+    vec3 f = me.forward(), rt = me.right();
+    const float angle = std::atan2(glm::dot(to, rt), glm::dot(to, f));
+    r->anchoredPosition = vec2(std::sin(angle), std::cos(angle)) * kHintRadius;
+  }
+}
+
+void PlayerController::ApplyDamage(float amount, const Ref<GameObject>& attacker, bool melee) {
+  if (dead_ || !(amount > 0)) return;
+  hitPoints -= amount;
+  stop_routine("pain");
+  start_routine("pain", pain_routine());
+  if (!melee && attacker) {
+    last_attack_pos_ = attacker->transform().position();
+    direction_hint_time_ = kHintTime;
+  }
+  if (painSound && oneShotSource && !oneShotSource->isPlaying())
+    oneShotSource->PlayOneShot(painSound, kit::sound_fx_volume());
+  if (auto rig = CameraRig::find()) rig->Kick(melee ? 4.0f : 1.5f, 0);
+  if (hitPoints < 1) Die();
+}
+
+void PlayerController::ReceiveDamage(const DamageInfo& hit) {
+  ApplyDamage(hit.amount, hit.attacker, hit.melee);
+}
+
+Routine PlayerController::pain_routine() {
+  show(painOverlay, true);
+  co_await seconds(painFlashTime);
+  show(painOverlay, false);
+}
+
+void PlayerController::ShowHitMarker() {
+  stop_routine("hitmarker");
+  start_routine("hitmarker", hit_marker_routine());
+}
+
+Routine PlayerController::hit_marker_routine() {
+  const double begin = time::realtime();
+  while (true) {
+    const float t = float(time::realtime() - begin) / 0.25f;
+    set_alpha(hitMarker, glm::clamp(1 - t, 0.0f, 1.0f));
+    if (t >= 1) break;
+    co_await next_frame();
+  }
+}
+
+void PlayerController::SlowMotion(float secs) {
+  stop_routine("SlowMotion");
+  slow_active_ = true;
+  slow_scale_set_ = slowMotionScale;
+  time::set_scale(slowMotionScale);
+  start_routine("SlowMotion", slow_motion_routine(secs));
+}
+
+Routine PlayerController::slow_motion_routine(float secs) {
+  co_await seconds(secs);
+  // A screen that set its own time scale meanwhile (a freeze) keeps it.
+  if (time::scale() == slow_scale_set_) time::set_scale(1);
+  slow_active_ = false;
+}
+
+void PlayerController::StopSlowMotion() {
+  stop_routine("SlowMotion");
+  if (slow_active_ && time::scale() == slow_scale_set_) time::set_scale(1);
+  slow_active_ = false;
+}
+
+void PlayerController::showControl() {
+  show(crosshair, true);
+  show(hitMarker, true);
+  show(ammoDisplay, true);
+}
+
+void PlayerController::hideControl() {
+  show(crosshair, false);
+  show(hitMarker, false);
+  show(ammoDisplay, false);
+}
+
+void PlayerController::StopMovement() {
+  if (auto w = PlayerWalker::instance) w->ZeroInput();
+  if (auto inv = WeaponInventory::instance)
+    if (auto gun = inv->current_firearm()) gun->StopFiring();
+}
+
+void PlayerController::DeathEffects() {
+  dead_ = true;
+  if (deathSound) kit::play_one_shot(deathSound, transform().position(), kit::sound_fx_volume(), 0);
+  StopMovement();
+  if (auto w = PlayerWalker::instance) w->set_enabled(false);
+}
+
+void PlayerController::RestartMap() {
+  time::set_scale(1);
+  EnemyHealth::enemyCount = 0;
+  StopMovement();
+  if (levelFade) {
+    levelFade->stop_all_routines();
+    levelFade->FadeAndReload(Color{0, 0, 0, 1}, kRestartFade);
+  } else {
+    log::warn(str("PlayerController on ", object().path(), ": no levelFade, reloading at once"));
+    scene::reload();
+  }
+}
+
+void PlayerController::SetInstruction(const std::string& text) {
+  if (!Instruction) return;
+  Instruction->text = text;
+  Instruction->object().set_active(!text.empty());
+}
+
+}  // namespace mf

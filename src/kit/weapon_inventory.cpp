@@ -1,0 +1,162 @@
+#include "platform/kit/weapon_inventory.h"
+
+#include "platform/input.h"
+#include "platform/kit/firearm.h"
+#include "platform/kit/one_shot.h"
+#include "platform/kit/player_controller.h"
+#include "platform/kit/props.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/time.h"
+#include "store/keys.h"
+
+namespace mf {
+
+namespace {
+struct Keys {
+  input::Id grenade, next, previous;
+};
+const Keys& bindings() {
+  static const Keys k{input::id("Grenade"), input::id("NextWeapon"), input::id("PreviousWeapon")};
+  return k;
+}
+constexpr float kLowered = 0.45f;  // how far the holder drops while switching
+}  // namespace
+
+void WeaponInventory::describe(ClassBuilder<WeaponInventory>& c) {
+  c.field("weapons", &WeaponInventory::weapons)
+      .field("currentIndex", &WeaponInventory::currentIndex)
+      .field("grenadeWeapon", &WeaponInventory::grenadeWeapon)
+      .field("grenadePanel", &WeaponInventory::grenadePanel)
+      .field("weaponHolder", &WeaponInventory::weaponHolder)
+      .field("switchTime", &WeaponInventory::switchTime)
+      .field("switchSound", &WeaponInventory::switchSound)
+      .static_field("instance", &WeaponInventory::instance)
+      .op("SelectWeapon", &WeaponInventory::SelectWeapon)
+      .op("NextWeapon", &WeaponInventory::NextWeapon)
+      .op("PreviousWeapon", &WeaponInventory::PreviousWeapon)
+      .op("ThrowGrenade", &WeaponInventory::ThrowGrenade)
+      .op("PurchaseGrenade", &WeaponInventory::PurchaseGrenade)
+      .op("GrenadeCancel", &WeaponInventory::GrenadeCancel);
+}
+MF_REGISTER(WeaponInventory)
+
+void WeaponInventory::awake() {
+  instance = self<WeaponInventory>();
+  if (int(weapons.size()) < kMinWeapons)
+    log::warn(str("WeaponInventory on ", object().path(), ": ", weapons.size(), " weapons, fewer than ",
+                  kMinWeapons));
+  if (grenadePanel) grenadePanel->set_active(false);
+}
+
+void WeaponInventory::start() {
+  instance = self<WeaponInventory>();
+  // Never stored (a fresh install outside the menu's flow): the first gun.
+  int want = PrefsStore::HasKey(keys::CurrentWeapon) ? PrefsStore::GetInt(keys::CurrentWeapon)
+                                                     : keys::weapon_of_gun(0);
+  if (!valid_slot(want, true)) want = valid_slot(currentIndex, false) ? currentIndex : keys::weapon_of_gun(0);
+  currentIndex = want;
+  show_only(want);
+}
+
+bool WeaponInventory::valid_slot(int index, bool log) const {
+  if (index >= 0 && index < int(weapons.size()) && weapons[size_t(index)].is_set()) return true;
+  if (log)
+    log::error(str("WeaponInventory on ", object().path(), ": no weapon at index ", index,
+                   " (the list holds ", weapons.size(), "); the weapon in hand stays"));
+  return false;
+}
+
+void WeaponInventory::show_only(int index) {
+  for (size_t i = 0; i < weapons.size(); ++i) {
+    if (weapons[i] && weapons[i]->active_self() != (int(i) == index)) weapons[i]->set_active(int(i) == index);
+  }
+}
+
+Ref<FirearmComponent> WeaponInventory::firearm(int index) const {
+  if (index < 0 || index >= int(weapons.size()) || !weapons[size_t(index)].is_set()) return {};
+  return weapons[size_t(index)]->get_component<FirearmComponent>();
+}
+
+Ref<FirearmComponent> WeaponInventory::current_firearm() const { return firearm(currentIndex); }
+
+void WeaponInventory::SelectWeapon(int index) {
+  if (!valid_slot(index, true)) return;
+  stop_routine("switch");
+  start_routine("switch", SelectWeaponRoutine(index, false, false));
+}
+
+void WeaponInventory::NextWeapon() {
+  for (int step = 1; step <= int(weapons.size()); ++step) {
+    const int i = (currentIndex + step) % int(weapons.size());
+    if (weapons[size_t(i)]) return SelectWeapon(i);
+  }
+}
+
+void WeaponInventory::PreviousWeapon() {
+  const int n = int(weapons.size());
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((currentIndex - step) % n + n) % n;
+    if (weapons[size_t(i)]) return SelectWeapon(i);
+  }
+}
+
+Routine WeaponInventory::SelectWeaponRoutine(int index, bool off_hand, bool instant) {
+  if (!valid_slot(index, true)) co_return;
+  if (off_hand) {
+    // The throw does not put the gun away.
+    ThrowGrenade();
+    co_return;
+  }
+  switching_ = true;
+  if (auto gun = current_firearm()) gun->StopFiring();
+  if (switchSound) kit::play_one_shot(switchSound, transform().position(), kit::sound_fx_volume(), 0);
+  const vec3 rest = weaponHolder ? weaponHolder->transform().local_position() : vec3(0);
+  auto drop = [&](float t) {
+    if (weaponHolder) weaponHolder->transform().set_local_position(rest - vec3(0, kLowered * t, 0));
+  };
+  if (!instant && index != currentIndex) {
+    for (float t = 0; t < switchTime; t += time::delta()) {
+      drop(switchTime > 0 ? t / switchTime : 1);
+      co_await next_frame();
+    }
+  }
+  currentIndex = index;
+  show_only(index);
+  if (!instant) {
+    for (float t = switchTime; t > 0; t -= time::delta()) {
+      drop(switchTime > 0 ? t / switchTime : 0);
+      co_await next_frame();
+    }
+  }
+  drop(0);
+  switching_ = false;
+}
+
+void WeaponInventory::ThrowGrenade() {
+  if (!grenadeWeapon) {
+    log::error(str("WeaponInventory on ", object().path(), ": grenadeWeapon is not set; no throw"));
+    return;
+  }
+  if (grenadeWeapon->ammo <= 0) {
+    grenade_empty();
+    return;
+  }
+  if (!grenadeWeapon->ready()) return;
+  grenade_thrown();
+  grenadeWeapon->Throw();
+}
+
+void WeaponInventory::update() {
+  if (time::scale() <= 0) return;
+  auto player = PlayerController::instance;
+  if (player && (player->dead() || player->stopControls)) return;
+  const Keys& k = bindings();
+  if (input::pressed(k.grenade)) ThrowGrenade();
+  if (!switching_) {
+    if (input::pressed(k.next)) NextWeapon();
+    if (input::pressed(k.previous)) PreviousWeapon();
+  }
+}
+
+}  // namespace mf

@@ -1,0 +1,49 @@
+#pragma once
+// What a hit carries, and the interface every damage receiver of the kit implements. A shot, a
+// blast or a blade finds the receivers on the struck object and calls each of them.
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace mf {
+
+class Rigidbody;
+
+// Physics layers that decide what a shot does.
+namespace kit::layers {
+inline constexpr int kProps = 0;
+inline constexpr int kPlayer = 11;
+inline constexpr int kFighters = 13;
+inline constexpr int kPlayerLean = 20;
+}  // namespace kit::layers
+
+struct DamageInfo {
+  float amount = 0;
+  vec3 direction{0};          // the way the hit travels; zero when unknown
+  vec3 attacker_position{0};  // world position of the attacker
+  Ref<GameObject> attacker;   // the attacking object (its transform)
+  bool from_player = false;
+  bool explosion = false;
+  Ref<Rigidbody> body_part;  // the body part to push on death; unset: the whole body
+  float push_force = 0;
+  bool melee = false;
+};
+
+// Implemented by components that take damage: fighters (EnemyHealth), hit zones, the player, props.
+// A hit zone that forwards to its fighter implements it too, so callers need not know which is which.
+class DamageReceiver {
+ public:
+  virtual ~DamageReceiver() = default;
+  virtual void ReceiveDamage(const DamageInfo& hit) = 0;
+};
+
+namespace kit {
+// Every enabled damage receiver on the object; when it has none, those of the nearest parent that
+// has one (a collider on a child of a fighter). Clears and fills out.
+void find_receivers(GameObject& object, std::vector<DamageReceiver*>& out);
+// Calls every receiver find_receivers gives for the object; false when there was none.
+bool deliver(GameObject& object, const DamageInfo& hit);
+// An alien: the object or one of its parents is tagged "Robot" or "Creature".
+bool is_enemy(const GameObject& object);
+}  // namespace kit
+
+}  // namespace mf

@@ -1,0 +1,39 @@
+#pragma once
+// A computer fighter's damage receiver (aliens and friends). Objects tagged "Friend" ignore all
+// damage; the dead ignore further damage. On death it falls and is pushed, and the fighter is
+// removed within 2 s so tag queries stop seeing it.
+//
+// Hook point of the game: DeathStep(hit) runs inside ApplyDamage when hit points first reach 0
+// (src/kit_hooks/enemy_hooks.cpp). Registration and the rest are defined in src/kit/ with the AI side.
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/kit/damage.h"
+
+namespace mf {
+
+class EnemyHealth : public Component, public DamageReceiver {
+  MF_CLASS(EnemyHealth)
+ public:
+  // Killed enemies ("Robot" or "Creature") since the count was last reset.
+  static inline int enemyCount = 0;
+
+  float hitPoints = 100;
+  float maxHitPoints = 100;
+  float slowMotionTime = 1.2f;  // slow motion started by the last kill of a mission
+  float removeDelay = 1.8f;     // the body is removed this long after death
+  bool dead = false;
+  // The game's member: death cries, one chosen at random.
+  std::vector<Ref<AudioSource>> deathaudiosf;
+
+  // Damage; the death step when hit points first reach 0.
+  void ApplyDamage(const DamageInfo& hit);
+  // From data and scripts: damage with no attacker.
+  void ApplyDamage(float amount);
+  void ReceiveDamage(const DamageInfo& hit) override { ApplyDamage(hit); }
+
+  // Hook of the game.
+  void DeathStep(const DamageInfo& hit);
+};
+
+}  // namespace mf

@@ -1,0 +1,77 @@
+#pragma once
+// One weapon's ammunition and fire: magazine, reserve, fire rate, damage, force, spread. The player's
+// guns fire hitscan from the view camera through the crosshair; a melee weapon strikes at arm's length.
+//
+// Hook point of the game: after_shot() runs after each shot leaves the barrel
+// (src/kit_hooks/firearm_hooks.cpp).
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/kit/damage.h"
+#include "platform/physics.h"
+
+namespace mf {
+
+class FirearmComponent : public Component {
+  MF_CLASS(FirearmComponent)
+ public:
+  // The firearm that started most recently.
+  static inline Ref<FirearmComponent> lastStarted;
+
+  int bulletsLeft = 30;  // in the magazine
+  int ammo = 120;        // reserve
+  int bulletsPerClip = 30;
+  float damage = 25;
+  float force = 60;       // push on rigid bodies
+  float fireRate = 0.1f;  // seconds between shots
+  float spread = 0.01f;   // cone radius at one unit (radians, roughly)
+  float range = 500;
+  float reloadTime = 1.6f;
+  int pellets = 1;        // rays per shot (shotguns)
+  bool automatic = true;  // held trigger keeps firing
+  bool melee = false;     // a blade: short reach, no ammunition
+  float recoil = 1.2f;    // degrees of kick per shot
+  int hitMask = -1;       // layers a shot can hit
+  Ref<GameObject> muzzleFlash;
+  Ref<AudioClip> fireSound;
+  Ref<AudioClip> reloadSound;
+  Ref<AudioClip> emptySound;
+  Ref<AudioSource> source;  // plays the sounds; unset: positional one-shots at the weapon
+
+  // One shot now if the weapon is ready (loaded, not reloading, fire interval passed). From the
+  // player's trigger, auto-fire or the game's scripts; a shot that cannot leave does nothing.
+  void Fire();
+  // Starts a reload when the magazine is not full and there is reserve.
+  void Reload();
+  // Lets go of the trigger; a running reload goes on.
+  void StopFiring();
+  bool reloading() const { return reloading_; }
+  int shots_fired() const { return shots_; }
+
+  // Hook of the game: after each shot.
+  void after_shot();
+
+  void on_enable() override;
+  void on_disable() override;
+  void start() override;
+  void update() override;
+
+ private:
+  void single_shot();
+  Routine reload_routine();
+  void shoot_ray(vec3 origin, vec3 dir);
+  void strike();
+  void play(const Ref<AudioClip>& clip);
+
+  bool player_weapon_ = false;  // under the player's WeaponInventory: reads the trigger
+  double flash_until_ = 0;
+  double next_empty_click_ = 0;
+  bool reloading_ = false;
+  bool firing_ = false;
+  double next_shot_ = 0;
+  int shots_ = 0;
+  std::vector<physics::RaycastHit> hits_;
+  std::vector<DamageReceiver*> receivers_;
+};
+
+}  // namespace mf

@@ -1,0 +1,121 @@
+#pragma once
+// The player's controller: hit points, damage and death, HUD aids, the aim ray, slow motion, the
+// level fade and the sounds of a mission. One per mission scene; `instance` is set at start.
+//
+// Hook points of the game (defined in src/kit_hooks/player_hooks.cpp, not in the kit):
+//   game_frame_step()   runs at the start of every frame step, before the kit's own work
+//   aim_hit(hit)        runs every frame the aim ray hits something (auto-fire)
+//   WinGame, Die, LoseGame
+//   describe_game_members(c)  registers the members below marked "game"
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/kit/damage.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace mf {
+
+class LevelFade;
+class Camera;
+
+class PlayerController : public Component, public DamageReceiver {
+  MF_CLASS(PlayerController)
+ public:
+  static inline Ref<PlayerController> instance;
+
+  float hitPoints = 100;
+  float maxHitPoints = 100;
+  Ref<GameObject> ammoDisplay;  // ammunition read-out
+  Ref<Text> ammoText;           // its text, written by the kit each frame when set
+  Ref<Image> crosshair;
+  Ref<Image> hitMarker;         // flashes when a shot of the player hits a fighter
+  Ref<GameObject> painOverlay;  // red full-screen flash
+  Ref<Image> damageDirection;   // the hint that turns towards the attacker
+  Ref<LevelFade> levelFade;
+  Ref<AudioSource> oneShotSource;
+  Ref<AudioClip> sectorClear;    // played on the one-shot source when a mission is won
+  Ref<AudioSource> alertSource;  // alerts and the countdown's beeps
+  Ref<GameObject> weaponObject;  // carries the weapons and ImpactEffects
+  Ref<Text> Instruction;         // mission hint line
+  Ref<AudioClip> painSound;
+  Ref<AudioClip> deathSound;
+  int rayMask = -1;      // layers the aim ray sees
+  float aimRange = 500;  // length of the aim ray
+  float painFlashTime = 0.35f;
+  float slowMotionScale = 0.35f;
+
+  // The game's members (registered by describe_game_members).
+  Ref<Slider> health;
+  Ref<GameObject> WinPanel, LosePanel, Label;
+  Ref<Text> headshotText, EnemyText, coinsText, TotalCoins;
+  int coinsCount = 0, headshotCoins = 0;
+  Ref<GameObject> CompanionOne, CompanionTwo;
+  bool stopControls = false;
+
+  // Damage from an attacker (may be unset); melee hits show no direction hint. Below 1 hit point
+  // the death hook Die runs, once.
+  void ApplyDamage(float amount, const Ref<GameObject>& attacker, bool melee);
+  void ReceiveDamage(const DamageInfo& hit) override;
+  bool dead() const { return dead_; }
+
+  // Time scale slowMotionScale for `seconds` of scaled time. At the end the scale goes back to 1
+  // only if it is still the one slow motion set, so a screen that froze the game stays frozen.
+  void SlowMotion(float seconds);
+  void StopSlowMotion();
+  bool slow_motion_active() const { return slow_active_; }
+
+  void showControl();
+  void hideControl();
+  // Movement input zeroed, sprint cancelled, the carried weapon stops firing.
+  void StopMovement();
+  // Time scale 1, the fade to black over 1.2 s, then the active scene again; the kill count restarts.
+  void RestartMap();
+  // Shows the hit marker briefly (a shot of the player struck a fighter).
+  void ShowHitMarker();
+  // The instruction line; an empty text hides it.
+  void SetInstruction(const std::string& text);
+
+  // The kit's part of a death: death sound, movement stopped, no more damage taken.
+  void DeathEffects();
+
+  // Hooks of the game.
+  void WinGame();
+  void Die();
+  Routine LoseGame();
+  void game_frame_step();
+  void aim_hit(const physics::RaycastHit& hit);
+  static void describe_game_members(ClassBuilder<PlayerController>& c);
+
+  // Last aim ray result, refreshed every frame.
+  bool aim_has_hit() const { return aim_has_hit_; }
+  const physics::RaycastHit& aim() const { return aim_; }
+
+  void awake() override;
+  void start() override;
+  void update() override;
+
+ private:
+  void lose_game_op() { start_routine("LoseGame", LoseGame()); }
+  void apply_damage_op(float amount) { ApplyDamage(amount, {}, false); }
+  void restore_hit_points();
+  Routine slow_motion_routine(float seconds);
+  Routine pain_routine();
+  Routine hit_marker_routine();
+  void update_aim();
+  void update_ammo_text();
+  void update_direction_hint();
+
+  bool dead_ = false;
+  bool slow_active_ = false;
+  float slow_scale_set_ = 0;
+  bool aim_has_hit_ = false;
+  physics::RaycastHit aim_;
+  vec3 last_attack_pos_{0};
+  float direction_hint_time_ = 0;
+  int last_bullets_ = -1, last_ammo_ = -1;
+  std::string ammo_buffer_;
+};
+
+}  // namespace mf

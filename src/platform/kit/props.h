@@ -1,0 +1,132 @@
+#pragma once
+// Damageable props and explosives. Each has the damage operation ApplyDamage(amount) and is a
+// DamageReceiver, so shots and blasts reach them the same way as fighters.
+//
+// Hook point of the game: ExplosiveProp::detonated() after a blast (src/kit_hooks/prop_hooks.cpp).
+#include "platform/audio.h"
+#include "platform/kit/damage.h"
+#include "platform/physics.h"
+
+namespace mf {
+
+// A blast at center: every receiver within radius gets damage falling off with distance (full at
+// the centre, a quarter at the edge) with the explosion flag; rigid bodies are thrown outwards.
+// Each object is hurt once, however many colliders it has. Returns the number of objects hurt.
+namespace kit {
+struct Blast {
+  vec3 center{0};
+  float radius = 6;
+  float damage = 200;
+  float force = 12;  // impulse at the centre
+  Ref<GameObject> attacker;
+  bool from_player = false;
+  uint32_t mask = 0xffffffffu;
+};
+int explode(const Blast& blast);
+// The fireball, smoke and sound of a blast (no damage).
+void blast_effect(vec3 center, float radius, const Ref<AudioClip>& sound);
+}  // namespace kit
+
+// Falls when hit: a kinematic body until the first hit, then dynamic and pushed along the shot.
+class DamageableProp : public Component, public DamageReceiver {
+  MF_CLASS(DamageableProp)
+ public:
+  float pushForce = 4;
+  bool fallen = false;
+  void ApplyDamage(float amount);
+  void ReceiveDamage(const DamageInfo& hit) override;
+};
+
+// Breaks after enough damage: hidden, with a burst of pieces that fall and fade.
+class BreakableProp : public Component, public DamageReceiver {
+  MF_CLASS(BreakableProp)
+ public:
+  float hitPoints = 40;
+  bool broken = false;
+  Color pieceColor{0.55f, 0.4f, 0.3f, 1};
+  Ref<AudioClip> breakSound;
+  void ApplyDamage(float amount);
+  void ReceiveDamage(const DamageInfo& hit) override;
+};
+
+// A barrel or tank: after enough damage it blows up after a short fuse (blasts chain).
+class ExplosiveProp : public Component, public DamageReceiver {
+  MF_CLASS(ExplosiveProp)
+ public:
+  float hitPoints = 30;
+  float radius = 7;
+  float damage = 250;
+  float force = 14;
+  float fuse = 0.15f;
+  bool detonatedFlag = false;
+  Ref<AudioClip> explosionSound;
+  void ApplyDamage(float amount);
+  void ReceiveDamage(const DamageInfo& hit) override;
+  void Detonate();
+  // Hook of the game: after the blast.
+  void detonated();
+
+ private:
+  bool from_player_ = false;
+  Ref<GameObject> attacker_;
+};
+
+// Goes off when a body steps on it (its trigger) or whatever damage it takes.
+class Mine : public Component, public DamageReceiver {
+  MF_CLASS(Mine)
+ public:
+  float radius = 5;
+  float damage = 300;
+  float force = 12;
+  bool armed = true;
+  Ref<AudioClip> explosionSound;
+  void ApplyDamage(float amount);
+  void ReceiveDamage(const DamageInfo& hit) override;
+  void Detonate();
+  void on_trigger_enter(const Contact& other) override;
+};
+
+// The grenade weapon: held at inventory index 3, or thrown off-hand. Its own ammunition.
+class GrenadeWeapon : public Component {
+  MF_CLASS(GrenadeWeapon)
+ public:
+  int ammo = 1;
+  float throwSpeed = 16;
+  float upSpeed = 3.5f;
+  float fuse = 2.2f;
+  float radius = 7;
+  float damage = 260;
+  float force = 14;
+  float cooldown = 0.9f;
+  Ref<AudioClip> throwSound;
+  Ref<AudioClip> explosionSound;
+  // Throws one grenade from the view camera if there is ammunition and the last throw is done.
+  // False when nothing was thrown.
+  bool Throw();
+  // Has ammunition and the last throw is done.
+  bool ready() const;
+  void Fire() { Throw(); }
+  void update() override;
+
+ private:
+  double next_throw_ = 0;
+};
+
+// A thrown grenade: bounces, then blows up when its fuse is spent.
+class GrenadeProjectile : public Component {
+  MF_CLASS(GrenadeProjectile)
+ public:
+  float fuse = 2.2f;
+  float radius = 7;
+  float damage = 260;
+  float force = 14;
+  bool fromPlayer = true;
+  Ref<GameObject> thrower;
+  Ref<AudioClip> explosionSound;
+  void start() override;
+
+ private:
+  Routine fuse_routine();
+};
+
+}  // namespace mf

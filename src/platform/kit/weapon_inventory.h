@@ -1,0 +1,67 @@
+#pragma once
+// The player's ordered weapons. Index 0-3 the kit's own (0 bare hands, 1 the knife, 2 the pistol
+// sidearm, 3 the grenade in hand), 4-13 the ten guns, 14 the mounted gun, 25 the wave gun; the
+// others are spare slots. Exactly one weapon object is active: the one in hand. At mission start the
+// stored "CurrentWeapon" is selected.
+//
+// Hook points of the game (src/kit_hooks/inventory_hooks.cpp): grenade_empty() when the grenade
+// button is pressed with none left, grenade_thrown() when an off-hand throw starts, and the
+// handlers PurchaseGrenade and GrenadeCancel of the grenade panel.
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/object.h"
+
+namespace mf {
+
+class FirearmComponent;
+class GrenadeWeapon;
+
+class WeaponInventory : public Component {
+  MF_CLASS(WeaponInventory)
+ public:
+  static inline Ref<WeaponInventory> instance;
+  static constexpr int kMinWeapons = 26;
+
+  std::vector<Ref<GameObject>> weapons;  // by index; unset slots are skipped by next / previous
+  int currentIndex = 0;
+  Ref<GrenadeWeapon> grenadeWeapon;  // the off-hand grenade and its ammunition
+  Ref<GameObject> grenadePanel;      // the game's grenade offer
+  Ref<GameObject> weaponHolder;      // lowered and raised while switching
+  float switchTime = 0.35f;          // seconds to lower, and again to raise
+  Ref<AudioClip> switchSound;
+
+  // Starts the switch routine to `index` (lower, swap, raise). An index outside the list or an
+  // empty slot is logged with this object's name; the weapon in hand stays.
+  void SelectWeapon(int index);
+  void NextWeapon();
+  void PreviousWeapon();
+  // The switch as a routine, for callers that run it themselves. off_hand: throw the grenade
+  // without putting the gun away; instant: no lowering and raising.
+  Routine SelectWeaponRoutine(int index, bool off_hand = false, bool instant = false);
+  // The off-hand grenade: a throw if there is ammunition, else the grenade_empty hook.
+  void ThrowGrenade();
+  bool switching() const { return switching_; }
+
+  // The firearm at index, or unset (no object there, or no FirearmComponent on it).
+  Ref<FirearmComponent> firearm(int index) const;
+  // The firearm in hand, or unset.
+  Ref<FirearmComponent> current_firearm() const;
+
+  // Hooks of the game.
+  void PurchaseGrenade();
+  void GrenadeCancel();
+  void grenade_empty();
+  void grenade_thrown();
+
+  void awake() override;
+  void start() override;
+  void update() override;
+
+ private:
+  bool valid_slot(int index, bool log) const;
+  void show_only(int index);
+  bool switching_ = false;
+};
+
+}  // namespace mf
