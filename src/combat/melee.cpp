@@ -103,7 +103,7 @@ void EnemiesScript::on_trigger_exit(const Contact&) {
   auto pc = PlayerController::instance;
   if (pc && pc->hitPoints <= 0) {
     show_pain(false);
-    pc->Die();
+    if (!pc->dead()) pc->Die();
   }
   show_pain(false);
   set_param(anim, attack_id_, false);
@@ -115,7 +115,8 @@ void EnemiesScript::update() {
   if (auto pc = PlayerController::instance) {
     pc->hitPoints -= kMeleeDrainPerFrame;
     if (pc->hitPoints <= 0) {
-      pc->Die();
+      // The controller may have noticed the death first; a second one would lose the mission twice.
+      if (!pc->dead()) pc->Die();
       triggered = false;
     }
   }

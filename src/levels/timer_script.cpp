@@ -72,7 +72,7 @@ void TimerScript::update() {
   timerIsRunning = false;
   if (pc) {
     if (pc->ammoDisplay) pc->ammoDisplay->set_active(false);
-    pc->Die();
+    if (!pc->dead()) pc->Die();
   }
 }
 
