@@ -1,5 +1,7 @@
 #include "platform/kit/camera_rig.h"
 
+#include "platform/input.h"
+#include "platform/kit/player_controller.h"
 #include "platform/time.h"
 
 namespace mf {
@@ -9,6 +11,8 @@ void CameraRig::describe(ClassBuilder<CameraRig>& c) {
       .field("weaponCamera", &CameraRig::weaponCamera)
       .field("playerObject", &CameraRig::playerObject)
       .field("weaponLayer", &CameraRig::weaponLayer)
+      .field("zoomFieldOfView", &CameraRig::zoomFieldOfView)
+      .field("zoomSpeed", &CameraRig::zoomSpeed)
       .static_field("instance", &CameraRig::instance)
       .op("RememberCullingMasks", &CameraRig::RememberCullingMasks)
       .op("RestoreCullingMasks", &CameraRig::RestoreCullingMasks);
@@ -18,6 +22,7 @@ MF_REGISTER(CameraRig)
 void CameraRig::awake() {
   instance = self<CameraRig>();
   if (!viewCamera) viewCamera = get_component<Camera>();
+  if (viewCamera) base_fov_ = viewCamera->fieldOfView;
   // The held weapon is drawn by the weapon camera only, over the world, so it never sinks into walls.
   if (viewCamera) viewCamera->cullingMask &= ~layer_bit(weaponLayer);
   if (weaponCamera) {
@@ -33,6 +38,8 @@ void CameraRig::start() {
 }
 
 Ref<CameraRig> CameraRig::find() {
+  // The registered rig first: the main camera is found by its tag, too slow for every frame.
+  if (instance && instance->is_active_and_enabled()) return instance;
   if (auto cam = Camera::main())
     if (auto rig = cam->get_component<CameraRig>()) return rig;
   return instance;
@@ -57,6 +64,12 @@ void CameraRig::late_update() {
   const float dt = time::delta();
   kick_ -= kick_ * glm::clamp(dt * 9, 0.0f, 1.0f);
   transform().set_local_euler(vec3(-kick_.x, kick_.y, 0));
+  if (!viewCamera || dt <= 0) return;
+  static const input::Id zoom = input::id("Zoom");
+  auto player = PlayerController::instance;
+  const bool zoomed = input::held(zoom) && !(player && player->dead());
+  const float want = zoomed ? zoomFieldOfView : base_fov_;
+  viewCamera->fieldOfView += (want - viewCamera->fieldOfView) * glm::clamp(dt * zoomSpeed, 0.0f, 1.0f);
 }
 
 }  // namespace mf

@@ -78,7 +78,12 @@ void PlayerController::awake() {
   set_alpha(damageDirection, 0);
 }
 
-void PlayerController::start() { instance = self<PlayerController>(); }
+void PlayerController::start() {
+  instance = self<PlayerController>();
+  show(painOverlay, false);
+  set_alpha(hitMarker, 0);
+  set_alpha(damageDirection, 0);
+}
 
 void PlayerController::update() {
   game_frame_step();

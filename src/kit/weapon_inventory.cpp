@@ -1,9 +1,12 @@
 #include "platform/kit/weapon_inventory.h"
 
+#include <cmath>
+
 #include "platform/input.h"
 #include "platform/kit/firearm.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
+#include "platform/kit/player_walker.h"
 #include "platform/kit/props.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -43,18 +46,19 @@ MF_REGISTER(WeaponInventory)
 
 void WeaponInventory::awake() {
   instance = self<WeaponInventory>();
-  if (int(weapons.size()) < kMinWeapons)
-    log::warn(str("WeaponInventory on ", object().path(), ": ", weapons.size(), " weapons, fewer than ",
-                  kMinWeapons));
+  if (weaponHolder) rest_ = weaponHolder->transform().local_position();
   if (grenadePanel) grenadePanel->set_active(false);
 }
 
 void WeaponInventory::start() {
   instance = self<WeaponInventory>();
+  if (int(weapons.size()) < kMinWeapons)
+    log::warn(str("WeaponInventory on ", object().path(), ": ", weapons.size(), " weapons, fewer than ",
+                  kMinWeapons));
   // Never stored (a fresh install outside the menu's flow): the first gun.
-  int want = PrefsStore::HasKey(keys::CurrentWeapon) ? PrefsStore::GetInt(keys::CurrentWeapon)
-                                                     : keys::weapon_of_gun(0);
-  if (!valid_slot(want, true)) want = valid_slot(currentIndex, false) ? currentIndex : keys::weapon_of_gun(0);
+  const int first_gun = keys::weapon_of_gun(0);
+  int want = PrefsStore::HasKey(keys::CurrentWeapon) ? PrefsStore::GetInt(keys::CurrentWeapon) : first_gun;
+  if (!valid_slot(want, true)) want = valid_slot(first_gun, false) ? first_gun : currentIndex;
   currentIndex = want;
   show_only(want);
 }
@@ -78,6 +82,12 @@ Ref<FirearmComponent> WeaponInventory::firearm(int index) const {
   return weapons[size_t(index)]->get_component<FirearmComponent>();
 }
 
+bool WeaponInventory::carriable(int index) const {
+  if (index < 0 || index >= int(weapons.size()) || !weapons[size_t(index)]) return false;
+  const GameObject& w = *weapons[size_t(index)];
+  return w.get_component<FirearmComponent>() || w.get_component<GrenadeWeapon>();
+}
+
 Ref<FirearmComponent> WeaponInventory::current_firearm() const { return firearm(currentIndex); }
 
 void WeaponInventory::SelectWeapon(int index) {
@@ -89,7 +99,7 @@ void WeaponInventory::SelectWeapon(int index) {
 void WeaponInventory::NextWeapon() {
   for (int step = 1; step <= int(weapons.size()); ++step) {
     const int i = (currentIndex + step) % int(weapons.size());
-    if (weapons[size_t(i)]) return SelectWeapon(i);
+    if (carriable(i)) return SelectWeapon(i);
   }
 }
 
@@ -97,7 +107,7 @@ void WeaponInventory::PreviousWeapon() {
   const int n = int(weapons.size());
   for (int step = 1; step <= n; ++step) {
     const int i = ((currentIndex - step) % n + n) % n;
-    if (weapons[size_t(i)]) return SelectWeapon(i);
+    if (carriable(i)) return SelectWeapon(i);
   }
 }
 
@@ -111,10 +121,7 @@ Routine WeaponInventory::SelectWeaponRoutine(int index, bool off_hand, bool inst
   switching_ = true;
   if (auto gun = current_firearm()) gun->StopFiring();
   if (switchSound) kit::play_one_shot(switchSound, transform().position(), kit::sound_fx_volume(), 0);
-  const vec3 rest = weaponHolder ? weaponHolder->transform().local_position() : vec3(0);
-  auto drop = [&](float t) {
-    if (weaponHolder) weaponHolder->transform().set_local_position(rest - vec3(0, kLowered * t, 0));
-  };
+  auto drop = [&](float t) { switch_drop_ = t; };
   if (!instant && index != currentIndex) {
     for (float t = 0; t < switchTime; t += time::delta()) {
       drop(switchTime > 0 ? t / switchTime : 1);
@@ -147,8 +154,23 @@ void WeaponInventory::ThrowGrenade() {
   grenadeWeapon->Throw();
 }
 
+void WeaponInventory::bob() {
+  if (!weaponHolder) return;
+  // The gun sways with the stride and sinks while it is switched.
+  vec3 offset(0, -kLowered * switch_drop_, 0);
+  if (auto w = PlayerWalker::instance; w && w->grounded()) {
+    const vec3 v = w->velocity();
+    const float speed = glm::length(vec2(v.x, v.z));
+    bob_phase_ += speed * time::delta() * 2.2f;
+    const float amount = glm::clamp(speed / 7.5f, 0.0f, 1.0f);
+    offset += vec3(std::sin(bob_phase_) * 0.012f, -std::abs(std::cos(bob_phase_)) * 0.01f, 0) * amount;
+  }
+  weaponHolder->transform().set_local_position(rest_ + offset);
+}
+
 void WeaponInventory::update() {
   if (time::scale() <= 0) return;
+  bob();
   auto player = PlayerController::instance;
   if (player && (player->dead() || player->stopControls)) return;
   const Keys& k = bindings();

@@ -35,9 +35,10 @@ void PlayerController::game_frame_step() {
 }
 
 void PlayerController::aim_hit(const physics::RaycastHit& hit) {
-  if (!hit.collider || PrefsStore::GetInt(keys::Auto) != 0 || hitPoints <= 1 || stopControls) return;
+  if (!hit.collider || hitPoints <= 1 || stopControls) return;
   const GameObject& o = hit.collider->object();
   if (!o.compare_tag("Creature") && !o.compare_tag("Explosive") && !o.compare_tag("Robot")) return;
+  if (PrefsStore::GetInt(keys::Auto) != 0) return;
   if (auto inv = WeaponInventory::instance)
     if (auto gun = inv->current_firearm()) gun->Fire();
 }

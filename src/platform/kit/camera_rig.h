@@ -15,6 +15,8 @@ class CameraRig : public Component {
   Ref<Camera> weaponCamera;
   Ref<GameObject> playerObject;  // carries PlayerController, PlayerWalker and WeaponInventory
   int weaponLayer = 8;           // the layer of the held weapon's meshes: only the weapon camera draws it
+  float zoomFieldOfView = 38;    // while the zoom button is held
+  float zoomSpeed = 10;
 
   // Remembers both cameras' culling masks (done once at start as well).
   void RememberCullingMasks();
@@ -25,7 +27,7 @@ class CameraRig : public Component {
 
   // Weapon kick: pitch and yaw in degrees added now, eased back over the next frames.
   void Kick(float pitch, float yaw);
-  // The rig on the main camera, else `instance`.
+  // `instance` while it is active, else the rig on the main camera.
   static Ref<CameraRig> find();
 
   void awake() override;
@@ -34,6 +36,7 @@ class CameraRig : public Component {
 
  private:
   int view_mask_ = -1, weapon_mask_ = -1;
+  float base_fov_ = 60;
   bool remembered_ = false;
   vec2 kick_{0};
 };

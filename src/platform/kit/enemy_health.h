@@ -4,7 +4,7 @@
 // removed within 2 s so tag queries stop seeing it.
 //
 // Hook point of the game: DeathStep(hit) runs inside ApplyDamage when hit points first reach 0
-// (src/kit_hooks/enemy_hooks.cpp). Registration and the rest are defined in src/kit/ with the AI side.
+// (src/kit_hooks/enemy_hooks.cpp). The rest is defined in src/kit/enemy_health.cpp.
 #include <vector>
 
 #include "platform/audio.h"
@@ -23,6 +23,7 @@ class EnemyHealth : public Component, public DamageReceiver {
   float slowMotionTime = 1.2f;  // slow motion started by the last kill of a mission
   float removeDelay = 1.8f;     // the body is removed this long after death
   bool dead = false;
+  bool fallWithPhysics = false;  // on death the body becomes dynamic and drops (drones)
   // The game's member: death cries, one chosen at random.
   std::vector<Ref<AudioSource>> deathaudiosf;
 
@@ -32,8 +33,17 @@ class EnemyHealth : public Component, public DamageReceiver {
   void ApplyDamage(float amount);
   void ReceiveDamage(const DamageInfo& hit) override { ApplyDamage(hit); }
 
+  bool is_dead() const { return dead || hitPoints <= 0; }
+  // The hit that killed it (attacker, direction), kept for the death step and the fall.
+  const DamageInfo& last_hit() const { return last_hit_; }
+
   // Hook of the game.
   void DeathStep(const DamageInfo& hit);
+
+ private:
+  void die(const DamageInfo& hit);
+  Routine fall_routine(vec3 away);
+  DamageInfo last_hit_;
 };
 
 }  // namespace mf

@@ -4,19 +4,31 @@
 // player when none is seen. It moves with the NavAgent on its object and calls the gunner's Fire
 // once per attack ("Creature"-tagged melee creatures set "IsAttackState" instead).
 //
-// Hook point of the game: game_frame_step() runs every frame before the brain thinks
-// (src/kit_hooks/npc_hooks.cpp). Registration and the rest are defined in src/kit/ with the AI side.
+// Hook points of the game (src/kit_hooks/npc_hooks.cpp): game_frame_step() runs every frame
+// before the brain thinks; creature_attack_animator() names the animator a melee creature's attack
+// drives. Registration and the rest are defined in src/kit/npc_brain.cpp.
+#include <cstdint>
+#include <vector>
+
+#include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/kit/damage.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 
 namespace mf {
 
 class NavAgent;
+namespace kit {
+class NpcWeapon;
+}
 
 class NpcBrain : public Component {
   MF_CLASS(NpcBrain)
  public:
   enum State : int { Idle = 0, Patrol = 1, Chase = 2, Attack = 3, Dead = 4 };
+  // Who the brain fights for, from its object's tag when it is enabled.
+  enum class Side { Alien, Friend, Neutral };
 
   int state = Idle;
   Ref<GameObject> target;     // the target's transform
@@ -25,15 +37,92 @@ class NpcBrain : public Component {
   float eyeHeight = 1.6f;        // eyes above the origin
   float targetEyeHeight = 1.4f;  // what it assumes of its target
   int sightMask = -1;
-  Ref<GameObject> playerObject;
+  Ref<GameObject> playerObject;  // unset: the object tagged "Player" at start
   Ref<AudioSource> voiceSource;
   Ref<AudioSource> footstepSource;
 
+  float sightRange = 45;
+  float fieldOfView = 120;  // degrees, the whole cone
+  float closeSense = 4;     // seen at this distance whatever the cone
+  float attackRange = 28;   // shoots from here (melee creatures: meleeRange)
+  float meleeRange = 2.2f;
+  float meleeDamage = 0;        // per strike, for creatures whose contact damage is not elsewhere
+  float attackInterval = 1.1f;  // seconds between attacks, plus up to attackJitter
+  float attackJitter = 0.7f;
+  float reactionTime = 0.35f;   // first attack after a target is seen
+  float aimTurnSpeed = 360;     // degrees per second while facing a target
+  float memoryTime = 5;         // keeps hunting the last-seen position this long
+  float thinkInterval = 0.12f;  // seconds between sight checks
+  float walkSpeed = 2.2f;
+  float runSpeed = 4.5f;
+  float followDistance = 4;  // friends keep this near the player
+  float patrolRadius = 0;    // no patrol points: wanders this far from home (0 stands)
+  float patrolWait = 2.5f;
+  std::vector<Ref<GameObject>> patrolPoints;
+  Ref<Animator> animator;  // unset: the first in the children
+
   // Stops every routine of the brain (attacks, waits); it thinks again next frame unless kept halted.
   void StopBrainRoutines();
+  // A hit taken: the brain turns on the attacker when it has nothing better to do.
+  void OnDamaged(const DamageInfo& hit);
+  // Death: no more thinking; the agent stops.
+  void Die();
 
-  // Hook of the game.
+  Side side() const { return side_; }
+  bool sees_target() const { return sees_; }
+  int attacks() const { return attacks_; }
+  // World point the brain aims at on its target.
+  vec3 aim_point() const;
+  vec3 eye() const;
+
+  // Every enabled brain (for target picking; no tag queries while thinking).
+  static const std::vector<NpcBrain*>& all();
+
+  // Hooks of the game.
   void game_frame_step();
+  Ref<Animator> creature_attack_animator();
+
+  void awake() override;
+  void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
+  void start() override;
+  void update() override;
+
+ private:
+  Routine attack_routine();
+  void think();
+  bool can_see(GameObject& who, vec3 point);
+  void pick_target();
+  void set_target(GameObject* who, NpcBrain* brain);
+  void move();
+  void face(vec3 point, float dt);
+  void attack_once();
+  void go(vec3 where, float speed);
+  void set_sound_volumes();
+  bool target_alive() const;
+  bool agent_ok();
+
+  Side side_ = Side::Neutral;
+  bool creature_ = false;
+  Ref<NavAgent> agent_;
+  kit::NpcWeapon* weapon_ = nullptr;
+  int64_t halted_frame_ = -2;  // the frame StopBrainRoutines last ran
+  bool sees_ = false;
+  bool warned_no_agent_ = false;
+  double last_seen_time_ = -1e9;
+  double seen_since_ = 0;
+  double next_think_ = 0;
+  double next_path_ = 0;
+  double patrol_until_ = 0;
+  vec3 home_{0};
+  vec3 goal_{0};
+  bool has_goal_ = false;
+  int patrol_index_ = 0;
+  int attacks_ = 0;
+  int32_t slot_ = -1;
+  int attack_param_ = -1;
+  std::vector<physics::RaycastHit> hits_;
 };
 
 }  // namespace mf

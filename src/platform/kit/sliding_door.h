@@ -1,5 +1,7 @@
 #pragma once
-// A door that slides open along a local offset when told to, and stays open.
+// A door that slides open: sideways (horizontal) or up (vertical), over openTime seconds of game
+// time. Open may be called again while it moves or once it is open; it changes nothing then.
+#include "platform/audio.h"
 #include "platform/object.h"
 
 namespace mf {
@@ -7,21 +9,27 @@ namespace mf {
 class SlidingDoor : public Component {
   MF_CLASS(SlidingDoor)
  public:
-  vec3 openOffset{0, 0, 2.5f};  // local movement from shut to open
-  float speed = 2.5f;           // units per second
-  bool isOpen = false;
-  Ref<GameObject> panel;  // the moving part; unset: this object
+  bool vertical = false;    // false: slides along its own x axis; true: rises along y
+  float distance = 2.2f;    // how far it slides
+  float openTime = 1.2f;    // seconds
+  bool isOpen = false;      // fully open
+  bool opening = false;     // on its way
+  Ref<AudioSource> source;  // plays openSound; unset: a positional one-shot
+  Ref<AudioClip> openSound;
 
   void Open();
-  // Fraction of the way open, 0..1.
-  float opened() const { return travelled_; }
+  // Back to the closed pose at once (a scene reload does the same).
+  void Close();
+  // 0 shut .. 1 open.
+  float amount() const { return amount_; }
 
   void awake() override;
-  void update() override;
 
  private:
-  vec3 shut_{0};
-  float travelled_ = 0;
+  Routine slide();
+  vec3 way() const;
+  vec3 closed_{0};
+  float amount_ = 0;
 };
 
 }  // namespace mf

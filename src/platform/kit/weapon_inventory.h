@@ -23,7 +23,7 @@ class WeaponInventory : public Component {
   static inline Ref<WeaponInventory> instance;
   static constexpr int kMinWeapons = 26;
 
-  std::vector<Ref<GameObject>> weapons;  // by index; unset slots are skipped by next / previous
+  std::vector<Ref<GameObject>> weapons;  // by index; next / previous pass over slots without a weapon
   int currentIndex = 0;
   Ref<GrenadeWeapon> grenadeWeapon;  // the off-hand grenade and its ammunition
   Ref<GameObject> grenadePanel;      // the game's grenade offer
@@ -60,8 +60,14 @@ class WeaponInventory : public Component {
 
  private:
   bool valid_slot(int index, bool log) const;
+  // Holds a weapon next and previous step to (hands and spare slots are passed over).
+  bool carriable(int index) const;
   void show_only(int index);
+  void bob();
   bool switching_ = false;
+  vec3 rest_{0};  // the holder's place when nothing moves it
+  float bob_phase_ = 0;
+  float switch_drop_ = 0;  // 0 raised .. 1 lowered
 };
 
 }  // namespace mf
