@@ -7,6 +7,8 @@
 
 #include "combat/mission_link.h"
 #include "engine/audio/audio_engine.h"
+#include "frontend/main_script.h"
+#include "mission/game_manager.h"
 #include "physics_fixture.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/kit/enemy_health.h"
@@ -47,6 +49,12 @@ class CombatTest : public PhysicsTest {
     combat::set_mission_link(&mission);
     EnemyHealth::enemyCount = 0;
     box("Floor", vec3(0, -0.5f, 0), vec3(200, 1, 200));
+    // The manager the death step counts kills into; kept inactive, so no level is set up.
+    auto manager = GameObject::create("Manager");
+    manager->set_active(false);
+    GameManager::instance = manager->add_component<GameManager>();
+    GameManager::instance->NoOfEnemies.assign(20, 5);
+    MainScript::levelCount = 0;
 
     player = GameObject::create("FPS Player");
     player->set_tag("Player");
@@ -67,14 +75,18 @@ class CombatTest : public PhysicsTest {
   }
   void TearDown() override {
     combat::set_mission_link(nullptr);
+    GameManager::instance = {};
+    MainScript::levelCount = 0;
     engine::audio::reset();
     PrefsStore::DeleteAll();
     PhysicsTest::TearDown();
   }
 
   // A fighter on layer 13 with a brain (aimed at the player) and a damage receiver; inactive until
-  // the caller has set it up, so its components see the final set-up when enabled.
-  Ref<GameObject> fighter(const std::string& name, vec3 pos, const std::string& tag = "Robot") {
+  // the caller has set it up, so its components see the final set-up when enabled. The brain does
+  // not think unless asked: the tests say where it has seen its target.
+  Ref<GameObject> fighter(const std::string& name, vec3 pos, const std::string& tag = "Robot",
+                          bool thinking = false) {
     auto o = GameObject::create(name);
     o->set_active(false);
     o->set_tag(tag);
@@ -83,6 +95,7 @@ class CombatTest : public PhysicsTest {
     auto b = o->add_component<NpcBrain>();
     b->playerObject = player;
     b->target = player;
+    b->set_enabled(thinking);
     o->add_component<EnemyHealth>();
     return o;
   }

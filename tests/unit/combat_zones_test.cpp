@@ -120,11 +120,11 @@ TEST_F(ZoneTest, ALivingZoneLetsACorpsesZonePassThrough) {
     auto ledge = box("Ledge", vec3(20, 5, 0), vec3(2, 0.2f, 2));
     auto living = ledge->add_component<LocationDamage>();
     living->brain = alien->get_component<NpcBrain>();
-    auto other = fighter("Other", vec3(40, 0, 0));
+    alien->get_component<NpcBrain>()->set_enabled(true);
+    auto other = fighter("Other", vec3(40, 0, 0), "Robot", !corpse);
     other->set_active(true);
     auto part = ball("Part", vec3(20, 6, 0), 0.3f);
     part->add_component<LocationDamage>()->brain = other->get_component<NpcBrain>();
-    if (corpse) other->get_component<NpcBrain>()->set_enabled(false);
     seconds(2);
     if (corpse) {
       EXPECT_LT(part->transform().position().y, 4.5f);
