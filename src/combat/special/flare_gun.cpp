@@ -110,7 +110,10 @@ void Flaregun::Shoot() {
   else
     log::error(
         str(object().path(), ": Flaregun.flareBullet has no rigid body; the flare stays at the muzzle"));
-  if (muzzleParticles) instantiate(muzzleParticles, muzzle.position(), muzzle.rotation());
+  if (muzzleParticles) {
+    // The effect's copy goes once its particles are done, so a long fight leaves no litter.
+    if (auto fx = instantiate(muzzleParticles, muzzle.position(), muzzle.rotation())) destroy(fx, 2);
+  }
 }
 
 void Flaregun::Reload() {
