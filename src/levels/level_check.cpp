@@ -1,0 +1,139 @@
+#include "levels/level_check.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "levels/active_enemy_at_a_time.h"
+#include "levels/levels_wise_objects_activation.h"
+#include "mission/game_manager.h"
+#include "platform/kit/enemy_health.h"
+#include "platform/log.h"
+
+namespace mf::levels {
+
+namespace {
+
+bool counted_enemy(const GameObject& o) {
+  return (o.compare_tag("Robot") || o.compare_tag("Creature")) && o.get_component<EnemyHealth>();
+}
+
+// Enemies that are up once `root` is shown: every object on the way down is active itself.
+void active_enemies_below(const GameObject& root, std::unordered_set<const GameObject*>& out) {
+  if (counted_enemy(root)) out.insert(&root);
+  for (const auto& child : root.children()) {
+    if (child && child->active_self()) active_enemies_below(*child, out);
+  }
+}
+
+template <class T>
+void check_length(const std::vector<T>& list, const char* name, std::vector<std::string>& out) {
+  if (list.size() < static_cast<std::size_t>(kPlayableLevels)) {
+    out.push_back(str(name, " has ", list.size(), " entries; levels ", list.size(), " to ",
+                      kPlayableLevels - 1, " have none"));
+  }
+}
+
+void check_set(const std::vector<Ref<GameObject>>& list, const char* name, std::vector<std::string>& out) {
+  const std::size_t n = std::min(list.size(), static_cast<std::size_t>(kPlayableLevels));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!list[i]) out.push_back(str("level ", i, ": ", name, "[", i, "] is not set"));
+  }
+}
+
+}  // namespace
+
+bool spawns_its_enemies(int level) { return level == 4 || level == 9; }
+
+int enemies_that_can_die(int level, const GameManager& gm, const ActiveEnemyAtATime* roll,
+                         const LevelsWiseObjectsActivation* objects) {
+  std::unordered_set<const GameObject*> found;
+  const auto below = [&](const Ref<GameObject>& root) {
+    if (root) active_enemies_below(*root, found);
+  };
+  const auto at = static_cast<std::size_t>(level);
+  if (at < gm.Levels.size()) below(gm.Levels[at]);
+  if (objects) {
+    if (at < objects->lvlsObjLvlWise.size()) below(objects->lvlsObjLvlWise[at]);
+    const auto* own = level == 0 ? &objects->lvl1 : objects->list_of(level);
+    if (own)
+      for (const auto& o : *own) below(o);
+  }
+  if (roll && at < roll->enemiesAllLevels.size() && at < gm.NoOfEnemies.size()) {
+    // The activator shows entries up to the level's total less one.
+    const auto& list = roll->enemiesAllLevels[at].enemieslvls;
+    const auto reach = static_cast<std::size_t>(std::max(gm.NoOfEnemies[at], 0));
+    for (std::size_t i = 0; i < list.size() && i < reach; ++i) {
+      if (list[i] && counted_enemy(*list[i])) found.insert(list[i].get());
+    }
+  }
+  return static_cast<int>(found.size());
+}
+
+std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAtATime* roll,
+                                      const LevelsWiseObjectsActivation* objects) {
+  std::vector<std::string> out;
+  check_length(gm.Levels, "Levels", out);
+  check_length(gm.PlayerPosition, "PlayerPosition", out);
+  check_length(gm.Friend1Position, "Friend1Position", out);
+  check_length(gm.Friend2Position, "Friend2Position", out);
+  check_length(gm.NoOfEnemies, "NoOfEnemies", out);
+  check_length(gm.ObjectivesText, "ObjectivesText", out);
+  check_set(gm.Levels, "Levels", out);
+  check_set(gm.PlayerPosition, "PlayerPosition", out);
+  check_set(gm.Friend1Position, "Friend1Position", out);
+  check_set(gm.Friend2Position, "Friend2Position", out);
+  if (objects) check_length(objects->lvlsObjLvlWise, "lvlsObjLvlWise", out);
+  if (roll) check_length(roll->enemiesAllLevels, "enemiesAllLevels", out);
+
+  const std::size_t levels = std::min(gm.NoOfEnemies.size(), static_cast<std::size_t>(kPlayableLevels));
+  for (std::size_t i = 0; i < levels; ++i) {
+    const int level = static_cast<int>(i);
+    const int total = gm.NoOfEnemies[i];
+    if (spawns_its_enemies(level)) continue;
+    if (roll && i < roll->enemiesAllLevels.size()) {
+      const auto& list = roll->enemiesAllLevels[i].enemieslvls;
+      if (list.size() < static_cast<std::size_t>(std::max(total, 0))) {
+        out.push_back(str("level ", level, ": enemiesAllLevels[", level, "].enemieslvls has ", list.size(),
+                          " entries, fewer than NoOfEnemies[", level, "] = ", total));
+      }
+      for (std::size_t k = 0; k < list.size(); ++k) {
+        if (!list[k]) {
+          out.push_back(
+              str("level ", level, ": enemiesAllLevels[", level, "].enemieslvls[", k, "] is not set"));
+        } else if (list[k]->active_self() != (k < 3)) {
+          out.push_back(str("level ", level, ": enemiesAllLevels[", level, "].enemieslvls[", k, "] (",
+                            list[k]->path(), ") is ", k < 3 ? "inactive" : "active",
+                            " at start; the first three start active, the rest wait"));
+        }
+      }
+    }
+    const int can_die = enemies_that_can_die(level, gm, roll, objects);
+    if (can_die != total) {
+      out.push_back(str("level ", level, ": NoOfEnemies[", level, "] is ", total, " but ", can_die,
+                        " enemies can die there"));
+    }
+  }
+  return out;
+}
+
+}  // namespace mf::levels
+
+namespace mf {
+
+void LevelDataCheck::describe(ClassBuilder<LevelDataCheck>& c) {
+  c.field("problems", &LevelDataCheck::problems).start_order(100);  // after the manager registers
+}
+MF_REGISTER(LevelDataCheck)
+
+void LevelDataCheck::start() {
+  if (!GameManager::instance) {
+    log::error(str("LevelDataCheck on ", object().path(), ": no GameManager in the scene"));
+    return;
+  }
+  const auto problems_found = levels::check_levels(*GameManager::instance, ActiveEnemyAtATime::instance.get(),
+                                                   LevelsWiseObjectsActivation::instance.get());
+  problems = static_cast<int>(problems_found.size());
+  for (const auto& p : problems_found) log::error("level data: " + p);
+}
+
+}  // namespace mf

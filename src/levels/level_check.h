@@ -1,0 +1,45 @@
+#pragma once
+// The level data check: every level the picker offers has an entry in each per-level list, and
+// each level's enemy total is the number of enemies that can die there. Run by the tests over the
+// shipped scene and by the game when the mission scene loads.
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+
+namespace mf {
+
+class GameManager;
+class ActiveEnemyAtATime;
+class LevelsWiseObjectsActivation;
+
+namespace levels {
+
+// The level picker offers indexes 0 to 19.
+inline constexpr int kPlayableLevels = 20;
+
+// Levels that bring their enemies from templates while they run; their totals are not counted
+// from the scene.
+bool spawns_its_enemies(int level);
+
+// Tagged enemies with a damage receiver that the level can show: under its root, its own objects
+// and, on the first level, the objects its opening reveals; list entries that the one-at-a-time
+// activator reaches. Each counted once.
+int enemies_that_can_die(int level, const GameManager& gm, const ActiveEnemyAtATime* roll,
+                         const LevelsWiseObjectsActivation* objects);
+
+// One line per problem, each naming the level and the list; empty when the data fits.
+std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAtATime* roll,
+                                      const LevelsWiseObjectsActivation* objects);
+
+}  // namespace levels
+
+// Logs the level data check when the mission scene starts.
+class LevelDataCheck : public Component {
+  MF_CLASS(LevelDataCheck)
+ public:
+  int problems = 0;  // found at the last start
+  void start() override;
+};
+
+}  // namespace mf
