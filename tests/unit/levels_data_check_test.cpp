@@ -1,0 +1,154 @@
+// The level data check: the shipped mission scene passes it for every level the picker offers, and
+// a level whose enemy total or lists do not fit is named with the list that is wrong.
+#include <gtest/gtest.h>
+
+#include "core_support.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/settings.h"
+#include "engine/render/mesh.h"
+#include "engine/scene/json_scene_source.h"
+#include "engine/ui/ui_engine.h"
+#include "levels/active_enemy_at_a_time.h"
+#include "levels/level_check.h"
+#include "levels/levels_wise_objects_activation.h"
+#include "mission/game_manager.h"
+#include "platform/kit/enemy_health.h"
+
+namespace mf::test {
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+class ShippedLevels : public CoreTest {};
+
+TEST_F(ShippedLevels, MissionSceneFitsEveryLevel) {
+  render::load_assets(MF_DATA_DIR);
+  engine::settings::load(std::string(MF_DATA_DIR) + "/settings.json");
+  engine::ui::init();
+  engine::audio::init();
+  engine::JsonSceneSource shipped(MF_DATA_DIR);
+  world().set_scene_source(&shipped);
+  ASSERT_TRUE(world().load_now("Industry"));
+  auto manager = GameObject::find("/Mission/Manager");
+  ASSERT_TRUE(manager);
+  auto gm = manager->get_component<GameManager>();
+  auto roll = manager->get_component<ActiveEnemyAtATime>();
+  auto objects = manager->get_component<LevelsWiseObjectsActivation>();
+  ASSERT_TRUE(gm && roll && objects);
+  EXPECT_EQ(joined(levels::check_levels(*gm, roll.get(), objects.get())), "");
+  // Spot checks that the count sees what each kind of mission fields.
+  EXPECT_EQ(levels::enemies_that_can_die(0, *gm, roll.get(), objects.get()), 5);  // revealed by the opening
+  EXPECT_EQ(levels::enemies_that_can_die(6, *gm, roll.get(), objects.get()), 5);  // creatures
+  EXPECT_EQ(levels::enemies_that_can_die(8, *gm, roll.get(), objects.get()), 6);  // drones
+  world().set_scene_source(nullptr);
+}
+
+class LevelCheck : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    gm_ = GameObject::create("Manager")->add_component<GameManager>();
+    roll_ = gm_->object().add_component<ActiveEnemyAtATime>();
+    for (int i = 0; i < levels::kPlayableLevels; ++i) {
+      auto root = GameObject::create(str("Level ", i));
+      gm_->Levels.push_back(root);
+      gm_->PlayerPosition.push_back(root);
+      gm_->Friend1Position.push_back(root);
+      gm_->Friend2Position.push_back(root);
+      gm_->NoOfEnemies.push_back(0);
+      gm_->ObjectivesText.push_back("go");
+      roll_->enemiesAllLevels.emplace_back();
+    }
+  }
+  // An enemy under the level's root, in its rolling list.
+  Ref<GameObject> enemy(int level, const char* tag, bool active) {
+    auto e = GameObject::create("Enemy", gm_->Levels[static_cast<std::size_t>(level)]);
+    e->set_tag(tag);
+    e->add_component<EnemyHealth>();
+    e->set_active(active);
+    roll_->enemiesAllLevels[static_cast<std::size_t>(level)].enemieslvls.push_back(e);
+    return e;
+  }
+  std::vector<std::string> check() { return levels::check_levels(*gm_, roll_.get(), nullptr); }
+  Ref<GameManager> gm_;
+  Ref<ActiveEnemyAtATime> roll_;
+};
+
+TEST_F(LevelCheck, EnemyTotalMustMatchTheEnemiesThatCanDie) {
+  for (int i = 0; i < 4; ++i) enemy(2, i % 2 ? "Creature" : "Robot", i < 3);
+  gm_->NoOfEnemies[2] = 4;
+  EXPECT_EQ(joined(check()), "");
+
+  // An untagged body or one without a damage receiver never counts.
+  auto prop = GameObject::create("Crate", gm_->Levels[2]);
+  prop->add_component<EnemyHealth>();
+  GameObject::create("Statue", gm_->Levels[2])->set_tag("Robot");
+  EXPECT_EQ(joined(check()), "");
+
+  gm_->NoOfEnemies[2] = 5;
+  EXPECT_EQ(joined(check()),
+            "level 2: enemiesAllLevels[2].enemieslvls has 4 entries, fewer than NoOfEnemies[2] = 5\n"
+            "level 2: NoOfEnemies[2] is 5 but 4 enemies can die there\n");
+
+  // An enemy standing on the level outside the list counts too; one under an inactive group does not.
+  gm_->NoOfEnemies[2] = 4;
+  auto extra = GameObject::create("Guard", gm_->Levels[2]);
+  extra->set_tag("Robot");
+  extra->add_component<EnemyHealth>();
+  auto held = GameObject::create("Held", gm_->Levels[2]);
+  held->set_active(false);
+  auto inside = GameObject::create("Sleeper", held);
+  inside->set_tag("Robot");
+  inside->add_component<EnemyHealth>();
+  EXPECT_EQ(joined(check()), "level 2: NoOfEnemies[2] is 4 but 5 enemies can die there\n");
+}
+
+TEST_F(LevelCheck, RollingListStartsWithThreeUp) {
+  enemy(7, "Robot", true);
+  enemy(7, "Robot", false);
+  enemy(7, "Robot", true);
+  enemy(7, "Robot", true);
+  gm_->NoOfEnemies[7] = 4;
+  const auto lines = check();
+  ASSERT_EQ(lines.size(), 2u) << joined(lines);
+  EXPECT_EQ(lines[0],
+            "level 7: enemiesAllLevels[7].enemieslvls[1] (/Level 7/Enemy) is inactive at start; "
+            "the first three start active, the rest wait");
+  EXPECT_EQ(lines[1],
+            "level 7: enemiesAllLevels[7].enemieslvls[3] (/Level 7/Enemy) is active at start; "
+            "the first three start active, the rest wait");
+}
+
+TEST_F(LevelCheck, ShortOrUnsetListsNameTheListAndTheLevels) {
+  gm_->ObjectivesText.resize(10);
+  gm_->Friend2Position[13] = {};
+  roll_->enemiesAllLevels.resize(12);
+  EXPECT_EQ(joined(check()),
+            "ObjectivesText has 10 entries; levels 10 to 19 have none\n"
+            "level 13: Friend2Position[13] is not set\n"
+            "enemiesAllLevels has 12 entries; levels 12 to 19 have none\n");
+  // The wave levels bring their own enemies: their totals are not counted from the scene.
+  gm_->NoOfEnemies[4] = 18;
+  gm_->NoOfEnemies[9] = 4;
+  EXPECT_EQ(check().size(), 3u);
+}
+
+TEST_F(LevelCheck, GameLogsEachProblemAtStart) {
+  gm_->NoOfEnemies[5] = 2;
+  GameManager::instance = gm_;
+  ActiveEnemyAtATime::instance = roll_;
+  auto checker = GameObject::create("Check")->add_component<LevelDataCheck>();
+  world().frame(1.0 / 60);
+  EXPECT_EQ(checker->problems, 2);
+  EXPECT_EQ(log_.count("level data: level 5: NoOfEnemies[5] is 2 but 0 enemies can die there"), 1);
+  EXPECT_EQ(log_.count("level data: level 5: enemiesAllLevels[5].enemieslvls has 0 entries"), 1);
+  GameManager::instance.reset();
+  ActiveEnemyAtATime::instance.reset();
+}
+
+}  // namespace
+}  // namespace mf::test
