@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/core/settings.h"
@@ -19,10 +20,12 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "sdk/install.h"
+#include "store/keys.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +149,17 @@ bool Launch::start_level(int level) {
     return false;
   }
   *static_cast<int*>(count->address) = level;
+  // The rest of what the menu's play button does: the counters start at 0 and a gun is carried
+  // (the stored one when it is one of the ten, else gun 0).
+  for (const auto& [cls, name] :
+       {std::pair{"EnemyHealth", "enemyCount"}, std::pair{"LocationDamage", "headshotCount"}}) {
+    const ClassInfo* info = registry::find(cls);
+    const StaticDesc* s = info ? info->static_field(name) : nullptr;
+    if (s && s->type->kind == Kind::Int) *static_cast<int*>(s->address) = 0;
+  }
+  const int weapon = PrefsStore::GetInt(keys::CurrentWeapon);
+  if (weapon < keys::weapon_of_gun(0) || weapon > keys::weapon_of_gun(9))
+    PrefsStore::SetInt(keys::CurrentWeapon, keys::weapon_of_gun(0));
   return start(kMissionScene);
 }
 

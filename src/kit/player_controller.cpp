@@ -225,7 +225,7 @@ void PlayerController::DeathEffects() {
 
 void PlayerController::RestartMap() {
   time::set_scale(1);
-  EnemyHealth::enemyCount = 0;
+  reset_kill_counts();
   StopMovement();
   if (levelFade) {
     levelFade->stop_all_routines();

@@ -119,6 +119,9 @@ struct ClassInfo {
   std::vector<StaticDesc> statics;
   std::function<std::shared_ptr<Component>()> create;  // empty for abstract classes
   bool has_update = false, has_fixed_update = false, has_late_update = false;
+  // Among the components that start in the same frame, lower orders start first; equal orders keep
+  // their creation order. For a class that reads another's `instance` in its start.
+  int start_order = 0;
 
   const OpDesc* op(std::string_view name) const;
   const RoutineDesc* routine(std::string_view name) const;
@@ -306,6 +309,12 @@ class ClassBuilder {
   template <class F>
   ClassBuilder& static_field(std::string name, F* address) {
     info_.statics.push_back({std::move(name), type_of<F>(), address});
+    return *this;
+  }
+
+  // Starts after (positive) or before (negative) the default order 0 within one frame's starts.
+  ClassBuilder& start_order(int order) {
+    info_.start_order = order;
     return *this;
   }
 

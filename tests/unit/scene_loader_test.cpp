@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/render/mesh.h"
 #include "engine/scene/json_scene_source.h"
 #include "engine/scene/value_io.h"
 #include "platform/assets.h"
@@ -301,6 +302,7 @@ TEST_F(SceneLoaderTest, SceneNamesAndIncludesStayInsideTheDataDirectory) {
 }
 
 TEST_F(SceneLoaderTest, ShippedScenesLoadCleanly) {
+  render::load_assets(MF_DATA_DIR);  // the materials the scenes name, as a launch loads them
   JsonSceneSource shipped(MF_DATA_DIR);
   World::get().set_scene_source(&shipped);
   test::ErrorLog errors;

@@ -440,6 +440,12 @@ void World::merge_lists() {
 void World::run_starts() {
   starting_.clear();
   starting_.swap(pending_start_);
+  // Stable, so equal orders keep creation order; the common case (all 0) costs one pass.
+  const auto order = [](const Ref<Component>& c) { return c.get()->info().start_order; };
+  if (std::any_of(starting_.begin(), starting_.end(), [&](const auto& c) { return order(c) != 0; })) {
+    std::stable_sort(starting_.begin(), starting_.end(),
+                     [&](const auto& a, const auto& b) { return order(a) < order(b); });
+  }
   for (auto& ref : starting_) {
     Component& c = *ref;
     if (c.destroyed_ || !c.start_queued_ || c.started_) continue;

@@ -5,7 +5,7 @@
 // Hook points of the game (defined in src/kit_hooks/player_hooks.cpp, not in the kit):
 //   game_frame_step()   runs at the start of every frame step, before the kit's own work
 //   aim_hit(hit)        runs every frame the aim ray hits something (auto-fire)
-//   WinGame, Die, LoseGame
+//   WinGame, Die, LoseGame, reset_kill_counts (RestartMap's counters)
 //   describe_game_members(c)  registers the members below marked "game"
 #include <string>
 #include <vector>
@@ -85,6 +85,8 @@ class PlayerController : public Component, public DamageReceiver {
   void Die();
   Routine LoseGame();
   void game_frame_step();
+  // RestartMap's counter reset: the kill count and the head-shot count start again.
+  static void reset_kill_counts();
   void aim_hit(const physics::RaycastHit& hit);
   static void describe_game_members(ClassBuilder<PlayerController>& c);
 

@@ -1,0 +1,499 @@
+#include "mission/game_manager.h"
+
+#include <cmath>
+
+#include "ads/all_ads_settings.h"
+#include "ads/reward.h"
+#include "frontend/main_script.h"
+#include "levels/levels_wise_objects_activation.h"
+#include "mission/level_peers.h"
+#include "mission/level_table.h"
+#include "platform/device.h"
+#include "platform/kit/enemy_health.h"
+#include "platform/kit/firearm.h"
+#include "platform/kit/npc_brain.h"
+#include "platform/kit/player_controller.h"
+#include "platform/kit/weapon_inventory.h"
+#include "platform/nav.h"
+#include "platform/prefs.h"
+#include "platform/scene.h"
+#include "platform/settings.h"
+#include "platform/time.h"
+#include "store/keys.h"
+#include "store/progress.h"
+
+namespace mf {
+
+namespace {
+
+constexpr const char* kMenuScene = "Main";
+constexpr float kBannerDelay = 0.75f;
+
+// A reference the operation cannot do without, named by its field.
+#define NEED(field) need(field, #field)
+
+void show(const Ref<GameObject>& o, const char* field, bool on) { need(o, field).set_active(on); }
+#define SHOW(field, on) show(field, #field, on)
+template <class W>
+void show_widget(const Ref<W>& w, const char* field, bool on) {
+  need(w, field).object().set_active(on);
+}
+
+PlayerController& player(const char* who) {
+  if (!PlayerController::instance.is_set())
+    throw ConfigError(str(who, " needs the PlayerController, and there is none"));
+  return *PlayerController::instance.get();
+}
+
+AllAdsSettings* ad_manager() { return AllAdsSettings::Instance.get(); }
+
+// Only classes of this game the set-up switches on without knowing them (the gunner, the marker).
+void enable_by_class(GameObject& o, std::string_view cls) {
+  for (const auto& c : o.components())
+    if (c && c->class_name() == cls) c->set_enabled(true);
+}
+
+void set_number(const Ref<Text>& t, const char* field, int value, int& shown) {
+  if (value == shown) return;
+  need(t, field).text = std::to_string(value);
+  shown = value;
+}
+
+void play_once(const Ref<AudioSource>& source, const Ref<AudioClip>& clip, const char* clip_field,
+               float volume = 1) {
+  need(clip, clip_field);
+  need(source, "sound").PlayOneShot(clip, volume);
+}
+
+bool countdown_level(int lc) { return lc == 5 || lc == 8 || lc == 15 || lc == 18; }
+
+}  // namespace
+
+void GameManager::describe(ClassBuilder<GameManager>& c) {
+  c.field("Levels", &GameManager::Levels)
+      .field("PlayerPosition", &GameManager::PlayerPosition)
+      .field("Friend1Position", &GameManager::Friend1Position)
+      .field("Friend2Position", &GameManager::Friend2Position)
+      .field("LevelColliders", &GameManager::LevelColliders)
+      .field("NoOfEnemies", &GameManager::NoOfEnemies)
+      .field("AllSounds", &GameManager::AllSounds)
+      .field("AllEnemies", &GameManager::AllEnemies)
+      .field("WeaponBtn", &GameManager::WeaponBtn)
+      .field("NextBtn", &GameManager::NextBtn)
+      .field("PreviousBtn", &GameManager::PreviousBtn)
+      .field("WeaponSprite", &GameManager::WeaponSprite)
+      .field("Gunprices", &GameManager::Gunprices)
+      .field("GunpriceText", &GameManager::GunpriceText)
+      .field("LockImg", &GameManager::LockImg)
+      .field("Player", &GameManager::Player)
+      .field("Friend1", &GameManager::Friend1)
+      .field("Friend2", &GameManager::Friend2)
+      .field("win", &GameManager::win)
+      .field("lose", &GameManager::lose)
+      .field("autofiref", &GameManager::autofiref)
+      .field("AutoRun", &GameManager::AutoRun)
+      .field("IsAuto", &GameManager::IsAuto)
+      .field("firebuttonRight", &GameManager::firebuttonRight)
+      .field("firebuttonLeft", &GameManager::firebuttonLeft)
+      .field("Music", &GameManager::Music)
+      .field("AutoFireYes", &GameManager::AutoFireYes)
+      .field("AutoFireNo", &GameManager::AutoFireNo)
+      .field("LoadingPanel", &GameManager::LoadingPanel)
+      .field("TotalEnemies", &GameManager::TotalEnemies)
+      .field("ObjectivePanel", &GameManager::ObjectivePanel)
+      .field("ControlPanel", &GameManager::ControlPanel)
+      .field("PausePanel", &GameManager::PausePanel)
+      .field("SettingsPanel", &GameManager::SettingsPanel)
+      .field("OutOfHealthPanel", &GameManager::OutOfHealthPanel)
+      .field("SavePanel", &GameManager::SavePanel)
+      .field("GunPanel", &GameManager::GunPanel)
+      .field("sound", &GameManager::sound)
+      .field("background", &GameManager::background)
+      .field("start1", &GameManager::start1)
+      .field("start2", &GameManager::start2)
+      .field("Badges", &GameManager::Badges)
+      .field("bonus", &GameManager::bonus)
+      .field("TimerBeep", &GameManager::TimerBeep)
+      .field("SoundFX", &GameManager::SoundFX)
+      .field("GunImage", &GameManager::GunImage)
+      .field("HealthKitText", &GameManager::HealthKitText)
+      .field("TotalCoinsText", &GameManager::TotalCoinsText)
+      .field("LowHealth", &GameManager::LowHealth)
+      .field("HealthKitAmount", &GameManager::HealthKitAmount)
+      .field("GunNo", &GameManager::GunNo)
+      .field("TotalCoins", &GameManager::TotalCoins)
+      .field("TotalCoinsGuns", &GameManager::TotalCoinsGuns)
+      .field("deathaudiosf", &GameManager::deathaudiosf)
+      .field("First10Levels", &GameManager::First10Levels)
+      .field("Level1To6", &GameManager::Level1To6)
+      .field("Level8to10", &GameManager::Level8to10)
+      .field("ObjectivesText", &GameManager::ObjectivesText)
+      .field("ObjectiveTextHolder", &GameManager::ObjectiveTextHolder)
+      .field("MiniMap", &GameManager::MiniMap)
+      .field("SafePanelWeaponBtn", &GameManager::SafePanelWeaponBtn)
+      .field("SafePanelNextBtn", &GameManager::SafePanelNextBtn)
+      .field("SafePanelPreviousBtn", &GameManager::SafePanelPreviousBtn)
+      .field("SafePanelGunpriceText", &GameManager::SafePanelGunpriceText)
+      .field("SafePanelLockImg", &GameManager::SafePanelLockImg)
+      .field("getNowbtn", &GameManager::getNowbtn)
+      .field("Equipped", &GameManager::Equipped)
+      .field("Equip", &GameManager::Equip)
+      .field("HealthKitBtn", &GameManager::HealthKitBtn)
+      .field("firstlevelcutsceneobj", &GameManager::firstlevelcutsceneobj)
+      .field("showhealthpercentile", &GameManager::showhealthpercentile)
+      .field("healthpanelscifi", &GameManager::healthpanelscifi)
+      .field("winsfxf", &GameManager::winsfxf)
+      .field("TotalGold", &GameManager::TotalGold)
+      .field("msgshowhealthpopup", &GameManager::msgshowhealthpopup)
+      .field("showlevelnumber", &GameManager::showlevelnumber)
+      .field("control_panel", &GameManager::control_panel)
+      .static_field("instance", &GameManager::instance)
+      .static_field("showwinadsoncecontrol", &GameManager::showwinadsoncecontrol)
+      .static_field("wingame", &GameManager::wingame)
+      .op("AutoToggleCheck", &GameManager::AutoToggleCheck)
+      .op("Level", &GameManager::Level)
+      .op("setComponentsTrue", &GameManager::setComponentsTrue)
+      .op("Objectives", &GameManager::Objectives)
+      .op("showbannergp", &GameManager::showbannergp)
+      .op("gunselectionanalyticsf", &GameManager::gunselectionanalyticsf)
+      .op("mute_check", &GameManager::mute_check)
+      .op("Pause", &GameManager::Pause)
+      .op("resume", &GameManager::resume)
+      .op("Settings", &GameManager::Settings)
+      .op("cross", &GameManager::cross)
+      .op("Okay", &GameManager::Okay)
+      .op("NextLevel", &GameManager::NextLevel)
+      .op("SaveProgress", &GameManager::SaveProgress)
+      .op("RestartLevel", &GameManager::RestartLevel)
+      .op("MainMenu", &GameManager::MainMenu)
+      .op("gameiconInGame", &GameManager::gameiconInGame)
+      .routine("StartAudio", &GameManager::StartAudio);
+}
+MF_REGISTER(GameManager)
+
+// ---------------------------------------------------------------- mission start
+
+void GameManager::start() {
+  const int lc = MainScript::levelCount;
+  NEED(showlevelnumber).text = str("Level : ", lc + 1);
+  wingame = false;
+  player("mission start").hitPoints = 100;
+  AutoToggleCheck();
+  instance = self<GameManager>();
+  showwinadsoncecontrol = false;
+  time::set_scale(1);
+  if (lc != 0) {
+    need(NEED(MiniMap).get_component<CanvasGroup>(), "MiniMap's CanvasGroup").alpha = 1;
+    SHOW(firstlevelcutsceneobj, false);
+  } else {
+    SHOW(firstlevelcutsceneobj, true);
+  }
+  if (lc >= 0 && lc <= 19) {
+    const unsigned bit = 1u << lc;
+    if (bit & 0xF00u) {
+      SHOW(Level1To6, false);
+      SHOW(Level8to10, true);
+    } else if (bit & 0xC0003u) {
+      SHOW(Level1To6, true);
+      SHOW(Level8to10, false);
+    }
+  }
+  SHOW(ControlPanel, false);
+  Level();
+  AudioSource& music = NEED(background);
+  music.Play();
+  music.set_volume(std::clamp(PrefsStore::GetFloat(keys::Music) - 0.5f, 0.0f, 1.0f));
+  NEED(Music).set_value_without_notify(PrefsStore::GetFloat(keys::Music));
+  need(NEED(PreviousBtn).get_component<Button>(), "PreviousBtn's Button").interactable = false;
+  const float fx = PrefsStore::GetFloat(keys::SoundFX);
+  for (std::size_t i = 0; i < AllSounds.size(); ++i)
+    need(entry(AllSounds, "AllSounds", int(i)), "AllSounds").set_volume(fx);
+  NEED(SoundFX).set_value_without_notify(fx);
+  mute_check();
+  if (auto* a = ad_manager()) {
+    a->HideBannerAd();
+    a->HideRectBannerAd();
+  }
+  invoke("showbannergp", kBannerDelay);
+  gunselectionanalyticsf();
+}
+
+void GameManager::AutoToggleCheck() {
+  const int v = PrefsStore::GetInt(keys::Auto);
+  if (v != 0 && v != 1) return;
+  SHOW(firebuttonRight, v == 1);
+  SHOW(firebuttonLeft, v == 1);
+  NEED(autofiref).set_is_on_without_notify(v == 0);
+}
+
+void GameManager::Level() {
+  const int lc = MainScript::levelCount;
+  level_object(Levels, "Levels").set_active(true);
+  GameObject& p = NEED(Player);
+  GameObject& f1 = NEED(Friend1);
+  GameObject& f2 = NEED(Friend2);
+  if (lc >= 0 && lc <= 29) {
+    p.set_active(true);
+    f1.set_active(lc <= 19);
+    f2.set_active(lc <= 9);
+  }
+  GameObject& pm = level_object(PlayerPosition, "PlayerPosition");
+  GameObject& f1m = level_object(Friend1Position, "Friend1Position");
+  GameObject& f2m = level_object(Friend2Position, "Friend2Position");
+  pm.set_active(true);
+  f1m.set_active(true);
+  f2m.set_active(true);
+  const auto place = [](GameObject& o, GameObject& marker) {
+    o.transform().set_position(marker.transform().position());
+    o.transform().set_rotation(marker.transform().rotation());
+  };
+  place(p, pm);
+  place(f1, f1m);
+  place(f2, f2m);
+  setComponentsTrue();
+}
+
+void GameManager::setComponentsTrue() {
+  GameObject* friends[] = {&NEED(Friend1), &NEED(Friend2)};
+  for (GameObject* f : friends)
+    if (auto agent = f->get_component<NavAgent>()) agent->set_enabled(true);
+  for (GameObject* f : friends) {
+    if (auto brain = f->get_component<NpcBrain>()) brain->set_enabled(true);
+    if (auto health = f->get_component<EnemyHealth>()) health->set_enabled(true);
+    enable_by_class(*f, "NPCAttack");
+    enable_by_class(*f, "MapMarker");
+  }
+}
+
+void GameManager::Objectives() {
+  const int lc = MainScript::levelCount;
+  if (lc == 0) {
+    SHOW(firstlevelcutsceneobj, false);
+    need(NEED(MiniMap).get_component<CanvasGroup>(), "MiniMap's CanvasGroup").alpha = 1;
+    if (auto objs = LevelsWiseObjectsActivation::instance) objs->lvl1Objects();
+  }
+  play_once(sound, Badges, "Badges");
+  time::set_scale(1);
+  SHOW(ObjectivePanel, false);
+  SHOW(ControlPanel, true);
+  PlayerController& pc = player("Objectives");
+  pc.showControl();
+  show(pc.ammoDisplay, "PlayerController.ammoDisplay", true);
+  start_routine("StartAudio", StartAudio());
+  if (lc == 9) pc.SetInstruction("Aim for the head to give more damage");
+}
+
+Routine GameManager::StartAudio() {
+  const int lc = MainScript::levelCount;
+  if (lc == 4) {
+    play_once(sound, bonus, "bonus");
+  } else if (countdown_level(lc)) {
+    play_once(sound, start1, "start1");
+    peers::timer_start.call("StartAudio");
+  } else {
+    play_once(sound, start1, "start1", 1.0f);
+  }
+  co_return;
+}
+
+void GameManager::showbannergp() {
+  if (auto* a = ad_manager()) a->ShowBannerAd(sdk::AdPosition::Top);
+}
+
+void GameManager::gunselectionanalyticsf() {
+  auto* a = ad_manager();
+  if (!a) return;
+  a->LogEvent(ads::level_event_name(MainScript::levelCount, "_start"));
+  a->LogEvent(ads::gun_event_name());
+}
+
+void GameManager::mute_check() {
+  const bool any = PrefsStore::GetFloat(keys::Music) != 0.0f || PrefsStore::GetFloat(keys::SoundFX) != 0.0f;
+  audio::set_listener_volume(any ? 1.0f : 0.0f);
+}
+
+// ---------------------------------------------------------------- HUD
+
+void GameManager::update() {
+  if (hud_failed_) return;
+  try {
+    RefreshHud();
+  } catch (const ConfigError&) {
+    hud_failed_ = true;  // one report; the frames after it would only repeat it
+    throw;
+  }
+}
+
+void GameManager::RefreshHud() {
+  const int lc = MainScript::levelCount;
+  const int coins = PrefsStore::GetInt(keys::TotalCoins);
+  if (healthpanelscifi && healthpanelscifi->active_in_hierarchy())
+    set_number(TotalGold, "TotalGold", coins, shown_gold_);
+  PlayerController& pc = player("the HUD");
+  const float hp = pc.hitPoints;
+  const float rounded = std::nearbyint(hp);  // the default rounding mode: halves to even
+  if (rounded >= 0) set_number(showhealthpercentile, "showhealthpercentile", int(rounded), shown_hp_);
+  set_number(TotalEnemies, "TotalEnemies", per_level(NoOfEnemies, "NoOfEnemies") - EnemyHealth::enemyCount,
+             shown_enemies_);
+  set_number(HealthKitText, "HealthKitText", PrefsStore::GetInt(keys::HealthKit), shown_kits_);
+  if (coins != shown_coins_) {
+    NEED(TotalCoins).text = std::to_string(coins);
+    NEED(TotalCoinsGuns).text = TotalCoins->text;
+    shown_coins_ = coins;
+  }
+  GameObject& low = NEED(LowHealth).object();
+  if (low.active_self() != (hp < 5)) low.set_active(hp < 5);
+  if (hp > 10 && hp < 20) {
+    time::set_scale(0);
+    GameObject& offer = NEED(healthpanelscifi);
+    if (!offer.active_self()) offer.set_active(true);
+  }
+  if (auto inv = WeaponInventory::instance) {
+    if (auto gun = inv->firearm(PrefsStore::GetInt(keys::CurrentWeapon))) {
+      gun->ammo = 1000;
+      if (lc == 4) {
+        gun->bulletsLeft = 30;
+        show(pc.ammoDisplay, "PlayerController.ammoDisplay", false);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- screens
+
+void GameManager::pause_sounds(bool paused) {
+  for (const auto& s : AllSounds) {
+    if (!s) continue;
+    if (paused)
+      s->Pause();
+    else
+      s->UnPause();
+  }
+  if (paused)
+    NEED(background).Pause();
+  else
+    NEED(background).UnPause();
+}
+
+void GameManager::set_current_level_root(bool active) { level_object(Levels, "Levels").set_active(active); }
+
+void GameManager::Pause() {
+  SHOW(control_panel, false);
+  SHOW(PausePanel, true);
+  SHOW(MiniMap, false);
+  pause_sounds(true);
+  player("Pause").hideControl();
+  time::set_scale(0);
+  SHOW(First10Levels, false);
+  if (auto* a = ad_manager()) {
+    a->ShowRectBannerAd(sdk::AdPosition::BottomLeft);
+    a->ShowInterstitialThenVideoAd();
+  }
+}
+
+void GameManager::resume() {
+  SHOW(control_panel, true);
+  SHOW(PausePanel, false);
+  SHOW(MiniMap, true);
+  SHOW(First10Levels, true);
+  time::set_scale(1);
+  pause_sounds(false);
+  player("resume").showControl();
+  if (auto* a = ad_manager()) a->HideRectBannerAd();
+}
+
+void GameManager::fill_settings() {
+  NEED(Music).set_value_without_notify(PrefsStore::GetFloat(keys::Music));
+  NEED(SoundFX).set_value_without_notify(PrefsStore::GetFloat(keys::SoundFX));
+  const int v = PrefsStore::GetInt(keys::Auto);
+  if (v == 0 || v == 1) {
+    SHOW(AutoFireYes, v == 0);
+    SHOW(AutoFireNo, v == 1);
+  }
+}
+
+void GameManager::Settings() {
+  SHOW(control_panel, false);
+  SHOW(SettingsPanel, true);
+  SHOW(MiniMap, false);
+  fill_settings();
+  player("Settings").hideControl();
+  time::set_scale(0);
+  SHOW(First10Levels, false);
+  set_current_level_root(false);
+  if (auto* a = ad_manager()) {
+    a->ShowRectBannerAd(sdk::AdPosition::BottomLeft);
+    a->ShowInterstitialAd2();
+  }
+}
+
+void GameManager::cross() {
+  SHOW(control_panel, true);
+  SHOW(SettingsPanel, false);
+  SHOW(MiniMap, true);
+  AutoToggleCheck();
+  player("cross").showControl();
+  SHOW(First10Levels, true);
+  set_current_level_root(true);
+  time::set_scale(1);
+  if (auto* a = ad_manager()) a->HideRectBannerAd();
+}
+
+void GameManager::Okay() {
+  const int lc = MainScript::levelCount;
+  PlayerController& pc = player("Okay");
+  show(pc.WinPanel, "PlayerController.WinPanel", false);
+  time::set_scale(1);
+  GameObject& root = level_object(Levels, "Levels");
+  if (root.children().empty()) throw ConfigError(str("Levels[", lc, "] has no child (the way to its exit)"));
+  root.children().front()->set_active(true);
+  SHOW(MiniMap, true);
+  if (lc == 4)
+    for (const auto& control : peers::wave_controls) control.object("Okay").set_active(true);
+  if (lc == 5 || lc == 8) peers::timer_text.object("Okay").set_active(false);
+}
+
+void GameManager::NextLevel() {
+  time::set_scale(1);
+  SHOW(LoadingPanel, true);
+  if (MainScript::levelCount > 8) {
+    if (auto* a = ad_manager()) {
+      a->HideRectBannerAd();
+      a->HideBannerAd();
+    }
+    scene::load(kMenuScene);
+  } else {
+    MainScript::levelCount += 1;
+  }
+  SHOW(SavePanel, false);
+  progress::reset_kill_counts();
+}
+
+void GameManager::SaveProgress() {
+  progress::raise_levels_won(MainScript::levelCount + 1);
+  SHOW(SavePanel, false);
+  MainScript::levelCount += 1;
+}
+
+void GameManager::RestartLevel() {
+  time::set_scale(1);
+  player("RestartLevel").RestartMap();
+}
+
+void GameManager::MainMenu() {
+  time::set_scale(1);
+  if (auto* a = ad_manager()) {
+    a->HideBannerAd();
+    a->HideRectBannerAd();
+  }
+  SHOW(LoadingPanel, true);
+  scene::load(kMenuScene);
+}
+
+void GameManager::gameiconInGame(const std::string& address) {
+  // The button names an address kept in the settings ("links.store"), or gives one itself.
+  const std::string url = settings::has(address) ? settings::text(address) : address;
+  if (!device::open_url(url)) log::warn(str("GameManager: gameiconInGame: could not open \"", url, "\""));
+}
+
+}  // namespace mf

@@ -1,0 +1,119 @@
+#pragma once
+// The mission manager of the mission scene: turns the shared scene into the level
+// MainScript::levelCount, refreshes the HUD every frame, and owns the pause, settings and
+// end-of-mission screens. Other components reach it through `instance`.
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+
+namespace mf {
+
+class GameManager : public Component {
+  MF_CLASS(GameManager)
+ public:
+  static inline Ref<GameManager> instance;
+
+  // Fields in the order the scene data and the other subsystems know them; "per level" lists are
+  // indexed by MainScript::levelCount.
+  std::vector<Ref<GameObject>> Levels;           // per level: the level's root
+  std::vector<Ref<GameObject>> PlayerPosition;   // per level: player spawn marker
+  std::vector<Ref<GameObject>> Friend1Position;  // per level
+  std::vector<Ref<GameObject>> Friend2Position;  // per level
+  std::vector<Ref<GameObject>> LevelColliders;   // no behaviour reads it
+  std::vector<int> NoOfEnemies;                  // per level: counted deaths that win it
+  std::vector<Ref<AudioSource>> AllSounds;       // effect sources: "SoundFX", paused with the game
+  std::vector<Ref<GameObject>> AllEnemies;       // first child carries an effect source
+  Ref<Button> WeaponBtn;
+  Ref<GameObject> NextBtn, PreviousBtn;
+  std::vector<Ref<Sprite>> WeaponSprite;  // by gun number 0-9
+  std::vector<int> Gunprices;             // by gun number 0-9
+  Ref<Text> GunpriceText;
+  Ref<GameObject> LockImg;
+  Ref<GameObject> Player, Friend1, Friend2;
+  bool win = false;  // every counted enemy is dead; the win hook is pending
+  bool lose = false;
+  Ref<Toggle> autofiref;
+  Ref<Toggle> AutoRun;
+  bool IsAuto = false;
+  Ref<GameObject> firebuttonRight, firebuttonLeft;
+  Ref<Slider> Music;
+  Ref<GameObject> AutoFireYes, AutoFireNo;
+  Ref<GameObject> LoadingPanel;
+  Ref<Text> TotalEnemies;
+  Ref<GameObject> ObjectivePanel;
+  Ref<GameObject> ControlPanel;
+  Ref<GameObject> PausePanel, SettingsPanel, OutOfHealthPanel, SavePanel, GunPanel;
+  Ref<AudioSource> sound;
+  Ref<AudioSource> background;
+  Ref<AudioClip> start1, start2, Badges, bonus, TimerBeep;
+  Ref<Slider> SoundFX;
+  Ref<Image> GunImage;
+  Ref<Text> HealthKitText;
+  Ref<Text> TotalCoinsText;
+  Ref<Text> LowHealth;
+  int HealthKitAmount = 0;
+  int GunNo = 0;
+  Ref<Text> TotalCoins, TotalCoinsGuns;
+  std::vector<Ref<AudioSource>> deathaudiosf;  // one plays at random when an enemy dies
+  Ref<GameObject> First10Levels;               // the mission HUD group
+  Ref<GameObject> Level1To6, Level8to10;       // scenery groups
+  std::vector<std::string> ObjectivesText;     // per level
+  Ref<Text> ObjectiveTextHolder;
+  Ref<GameObject> MiniMap;  // carries a CanvasGroup
+  Ref<Button> SafePanelWeaponBtn;
+  Ref<GameObject> SafePanelNextBtn, SafePanelPreviousBtn;
+  Ref<Text> SafePanelGunpriceText;
+  Ref<GameObject> SafePanelLockImg, getNowbtn, Equipped, Equip;
+  Ref<Button> HealthKitBtn;
+  Ref<GameObject> firstlevelcutsceneobj;
+  Ref<Text> showhealthpercentile;
+  Ref<GameObject> healthpanelscifi;  // the low-health offer
+  Ref<AudioSource> winsfxf;
+  Ref<Text> TotalGold;
+  Ref<Text> msgshowhealthpopup;
+  static inline bool showwinadsoncecontrol = false;
+  static inline bool wingame = false;  // the level-end trigger has fired this mission
+  Ref<Text> showlevelnumber;
+  Ref<GameObject> control_panel;
+
+  // Set-up.
+  void AutoToggleCheck();
+  void Level();
+  void setComponentsTrue();
+  void Objectives();
+  Routine StartAudio();
+  void showbannergp();
+  void gunselectionanalyticsf();
+  void mute_check();
+
+  // Screens.
+  void Pause();
+  void resume();
+  void Settings();
+  void cross();
+  void Okay();
+  void NextLevel();
+  void SaveProgress();
+  void RestartLevel();
+  void MainMenu();
+  void gameiconInGame(const std::string& address);
+
+  // The HUD refresh of one frame.
+  void RefreshHud();
+
+  void start() override;
+  void update() override;
+
+ private:
+  void fill_settings();
+  void pause_sounds(bool paused);
+  void set_current_level_root(bool active);
+
+  bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
+  int shown_hp_ = -1, shown_enemies_ = -1000000, shown_kits_ = -1, shown_coins_ = -1, shown_gold_ = -1;
+};
+
+}  // namespace mf
