@@ -171,7 +171,8 @@ void ArrayScript::PanelBack() {
 
 void ArrayScript::reload_model(int n) {
   GameObject& model = at_ref(Guns, "Guns", n);
-  auto anim = model.get_component<Animator>();
+  // The turntable spins the model; the animator that kicks it on a reload may sit on a child.
+  auto anim = model.get_component_in_children<Animator>(true);
   if (!anim) throw ConfigError(str("Guns[", n, "] has no Animator for its \"Reload\" trigger"));
   anim->SetTrigger("Reload");
 }

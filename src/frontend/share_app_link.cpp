@@ -1,6 +1,7 @@
 #include "frontend/share_app_link.h"
 
 #include "platform/device.h"
+#include "platform/settings.h"
 
 namespace mf {
 
@@ -11,6 +12,11 @@ void ShareAppLink::describe(ClassBuilder<ShareAppLink>& c) {
 }
 MF_REGISTER(ShareAppLink)
 
-void ShareAppLink::shareText() { device::share(body, "Share Via", subject); }
+// Texts left empty in the scene come from the settings, where the store texts live.
+void ShareAppLink::shareText() {
+  const std::string s = subject.empty() ? settings::text("share.subject") : subject;
+  const std::string b = body.empty() ? settings::text("share.body") : body;
+  device::share(b, "Share Via", s);
+}
 
 }  // namespace mf
