@@ -111,6 +111,7 @@ bool Launch::init() {
   engine::physics::install();
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
+  engine::World::get().set_deterministic_loads(options_.headless);
   // Scripts fire the networks' callbacks by hand; every other run lets the sandbox complete them.
   sdk::install_sandbox(data_dir_, !options_.headless || options_.script.empty());
   return true;

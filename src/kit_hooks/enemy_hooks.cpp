@@ -26,29 +26,30 @@ void next_enemy() {
 }  // namespace
 
 void EnemyHealth::DeathStep(const DamageInfo&) {
-  if (!GameManager::instance)
-    throw ConfigError("the death step needs the live GameManager, and there is none");
-  GameManager& gm = *GameManager::instance;
+  // Without a mission (the kit's own scenes) a death is only counted.
+  GameManager* gm = GameManager::instance ? GameManager::instance.get() : nullptr;
   const int lc = MainScript::levelCount;
-  if (!gm.deathaudiosf.empty()) {
-    const int pick = random::range(0, int(gm.deathaudiosf.size()), random::Top::Excluded);
-    need(entry(gm.deathaudiosf, "GameManager.deathaudiosf", pick), "GameManager.deathaudiosf").Play();
+  if (gm && !gm->deathaudiosf.empty()) {
+    const int pick = random::range(0, int(gm->deathaudiosf.size()), random::Top::Excluded);
+    need(entry(gm->deathaudiosf, "GameManager.deathaudiosf", pick), "GameManager.deathaudiosf").Play();
   }
   const bool creature = object().compare_tag("Creature");
   if (creature) {
     if (auto agent = object().get_component<NavAgent>()) agent->Stop();
     if (auto pc = PlayerController::instance; pc && pc->painOverlay) pc->painOverlay->set_active(false);
-    peers::creature_triggered.set_bool("the death step", false);
+    // Creatures without contact damage have no DamageScript to calm.
+    if (peers::creature_triggered.present()) peers::creature_triggered.set_bool("the death step", false);
     destroy(object_ref(), 3);
   }
-  if (lc == 4) peers::wave_alive.set_int("the death step", peers::wave_alive.get_int("the death step") - 1);
+  if (gm && lc == 4)
+    peers::wave_alive.set_int("the death step", peers::wave_alive.get_int("the death step") - 1);
   if (creature || object().compare_tag("Robot")) {
     ++enemyCount;
     next_enemy();
   }
-  if (per_level(gm.NoOfEnemies, "GameManager.NoOfEnemies") == enemyCount) {
+  if (gm && per_level(gm->NoOfEnemies, "GameManager.NoOfEnemies") == enemyCount) {
     if (auto pc = PlayerController::instance) pc->SlowMotion(slowMotionTime);
-    gm.win = true;
+    gm->win = true;
   }
 }
 

@@ -36,6 +36,12 @@ void show_widget(const Ref<W>& w, const char* field, bool on) {
   need(w, field).object().set_active(on);
 }
 
+void show_ref(const Ref<GameObject>& o, const char* field, bool on) { show(o, field, on); }
+template <class W>
+void show_ref(const Ref<W>& w, const char* field, bool on) {
+  show_widget(w, field, on);
+}
+
 // A friend stops where it stands: no routines, no path, the idle animation.
 void halt_friend(const Ref<GameObject>& f, const char* field) {
   GameObject& o = need(f, field);
@@ -153,37 +159,44 @@ void PlayerController::Die() {
 }
 
 Routine PlayerController::LoseGame() {
-  GameManager& gm = manager("LoseGame");
+  // Without a mission (the kit's own scenes) the player's own screens still follow.
+  GameManager* gm = GameManager::instance ? GameManager::instance.get() : nullptr;
   const int lc = MainScript::levelCount;
+  // In a mission every reference must be set; the kit's scenes may leave the screens out.
+  const auto screen = [gm](const auto& ref, const char* field, bool on) {
+    if (gm || ref) show_ref(ref, field, on);
+  };
   stopControls = true;
   halt_brains(CompanionOne);
   halt_brains(CompanionTwo);
   SlowMotion(0.9f);
-  if (lc == 4) {
+  if (gm && lc == 4) {
     restore_wave_weapon("LoseGame");
     peers::wave_timer_image.object("LoseGame").set_active(false);
   }
-  show(Label, "Label", true);
-  show(gm.ControlPanel, "GameManager.ControlPanel", false);
+  screen(Label, "Label", true);
+  if (gm) show(gm->ControlPanel, "GameManager.ControlPanel", false);
   co_await seconds(1);
 
-  show(Label, "Label", false);
-  if (lc == 5 || lc == 8 || lc == 15 || lc == 18) peers::timer_running.set_bool("LoseGame", false);
-  if (lc == 9) show_widget(Instruction, "Instruction", false);
+  screen(Label, "Label", false);
+  if (gm && (lc == 5 || lc == 8 || lc == 15 || lc == 18)) peers::timer_running.set_bool("LoseGame", false);
+  if (gm && lc == 9) show_widget(Instruction, "Instruction", false);
   SlowMotion(0.9f);
-  show(LosePanel, "LosePanel", true);
-  show(gm.MiniMap, "GameManager.MiniMap", false);
+  screen(LosePanel, "LosePanel", true);
+  if (gm) show(gm->MiniMap, "GameManager.MiniMap", false);
   time::set_scale(0);
-  show(gm.First10Levels, "GameManager.First10Levels", false);
-  level_object(gm.Levels, "GameManager.Levels").set_active(false);
+  if (gm) {
+    show(gm->First10Levels, "GameManager.First10Levels", false);
+    level_object(gm->Levels, "GameManager.Levels").set_active(false);
+  }
   if (auto a = AllAdsSettings::Instance) {
     a->ShowRectBannerAd(sdk::AdPosition::BottomLeft);
     a->ShowInterstitialThenVideoAd();
   }
-  show_widget(crosshair, "crosshair", false);
-  show_widget(hitMarker, "hitMarker", false);
-  show(ammoDisplay, "ammoDisplay", false);
-  show(painOverlay, "painOverlay", false);
+  screen(crosshair, "crosshair", false);
+  screen(hitMarker, "hitMarker", false);
+  screen(ammoDisplay, "ammoDisplay", false);
+  screen(painOverlay, "painOverlay", false);
   if (auto a = AllAdsSettings::Instance) a->LogEvent(ads::level_event_name(lc, "_lose"));
 }
 

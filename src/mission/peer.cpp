@@ -21,6 +21,12 @@ void PeerMember::resolve(const char* who) const {
   info_ = info;
 }
 
+bool PeerMember::present() const {
+  const ClassInfo* info = registry::find(cls_);
+  const StaticDesc* s = info ? info->static_field("instance") : nullptr;
+  return s && s->type->kind == Kind::Component && s->type->read_component(s->address).alive();
+}
+
 Component& PeerMember::owner(const char* who) const {
   resolve(who);
   Ref<Component> c = instance_->type->read_component(instance_->address);

@@ -13,6 +13,8 @@ class PeerMember {
  public:
   PeerMember(const char* cls, const char* member) : cls_(cls), member_(member) {}
 
+  // The class is in this build and has a live instance.
+  bool present() const;
   // The live instance of the class, or a ConfigError ("`who` needs TimerScript.instance ...").
   Component& owner(const char* who) const;
   bool get_bool(const char* who) const { return *static_cast<bool*>(field(who, Kind::Bool)); }

@@ -241,6 +241,18 @@ TEST_F(WorldTest, ObjectsMarkedToSurviveOutliveSceneLoads) {
   EXPECT_EQ(scene::active_name(), "Two");
 }
 
+TEST_F(WorldTest, DeterministicBackgroundLoadWaitsOneFrameThenBuildsWhole) {
+  ASSERT_TRUE(world().load_now("One"));
+  world().set_deterministic_loads(true);
+  auto load = scene::load_async("Two");
+  run_frames(1);
+  EXPECT_EQ(scene::active_name(), "One") << "the frame that asked shows its own changes first";
+  EXPECT_FALSE(load->done());
+  run_frames(1);
+  EXPECT_TRUE(load->done());
+  EXPECT_EQ(scene::active_name(), "Two");
+}
+
 TEST_F(WorldTest, ObjectMadeWhileASceneUnloadsGoesWithIt) {
   ASSERT_TRUE(world().load_now("One"));
   Ref<GameObject> made;

@@ -16,6 +16,8 @@ class MissionConfig : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     saved_level_ = MainScript::levelCount;
+    PlayerController::instance.reset();
+    GameManager::instance.reset();
   }
   void TearDown() override {
     MainScript::levelCount = saved_level_;

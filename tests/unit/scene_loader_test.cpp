@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_engine.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/render/mesh.h"
 #include "engine/scene/json_scene_source.h"
 #include "engine/scene/value_io.h"
+#include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/render.h"
@@ -302,7 +305,11 @@ TEST_F(SceneLoaderTest, SceneNamesAndIncludesStayInsideTheDataDirectory) {
 }
 
 TEST_F(SceneLoaderTest, ShippedScenesLoadCleanly) {
-  render::load_assets(MF_DATA_DIR);  // the materials the scenes name, as a launch loads them
+  // The shipped scenes name the shipped materials, models, sprites, sounds and settings.
+  render::load_assets(MF_DATA_DIR);
+  engine::settings::load(std::string(MF_DATA_DIR) + "/settings.json");
+  engine::ui::init();
+  engine::audio::init();
   JsonSceneSource shipped(MF_DATA_DIR);
   World::get().set_scene_source(&shipped);
   test::ErrorLog errors;

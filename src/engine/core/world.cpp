@@ -29,6 +29,7 @@ class World::AsyncLoad : public SceneLoad {
   std::unique_ptr<SceneBuild> build;
   float built = 0;
   bool is_done = false, is_failed = false;
+  bool waited_a_frame = false;
 
   float progress() const override { return is_done ? 1.0f : 0.9f * built; }
   bool done() const override { return is_done; }
@@ -609,7 +610,13 @@ void World::end_of_frame() {
 
   for (std::size_t i = 0; i < async_loads_.size();) {
     auto op = async_loads_[i];
-    op->built = op->build->step(kAsyncBudgetSeconds);
+    if (deterministic_loads_ && !op->waited_a_frame) {
+      // The frame that asked for the load shows what it switched on (a loading panel) first.
+      op->waited_a_frame = true;
+      ++i;
+      continue;
+    }
+    op->built = op->build->step(deterministic_loads_ ? 1e9 : kAsyncBudgetSeconds);
     if (op->build->failed()) {
       log::error("load scene \"" + op->name + "\" failed; the current scene stays");
       op->is_failed = op->is_done = true;

@@ -82,6 +82,11 @@ class World {
   // Loads at once (outside a frame: start-up and tests). False when it cannot be built.
   bool load_now(std::string_view name);
 
+  // Background loads build in slices of wall time, so how many frames one takes depends on the
+  // machine. Headless runs want a script to see the same frames every time: with this set, a load
+  // waits one frame, then builds whole at the end of the next.
+  void set_deterministic_loads(bool on) { deterministic_loads_ = on; }
+
   // ---- frame ----
   void frame(double unscaled_dt);
   TimeState& time() { return time_; }
@@ -132,6 +137,7 @@ class World {
   uint64_t scene_serial_ = 0;
   Scheduler scheduler_;
   bool quit_requested_ = false;
+  bool deterministic_loads_ = false;
 
   std::vector<Component*> lists_[3];
   std::vector<Component*> pending_[3];

@@ -353,20 +353,21 @@ void BulletPhysics::add_collider(Collider& c) {
 }
 
 void BulletPhysics::remove_collider(Collider& c, bool notify) {
-  // Every pair it was in ends now; with notify the other side hears of it after the next step.
-  // Without, the pairs still go: a touch must never outlive its collider.
-  const uint32_t serial = c.serial_;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < current_.size(); ++i) {
-    Touch& t = current_[i];
-    if (t.a == &c || t.b == &c) {
-      if (notify && serial) pending_.push_back(make_event(false, t));
-    } else {
-      current_[out++] = current_[i];
+  if (notify) {
+    // Every pair it was in ends now; the other side hears of it after the next step.
+    const uint32_t serial = c.serial_;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < current_.size(); ++i) {
+      Touch& t = current_[i];
+      if (serial && (t.a == &c || t.b == &c)) {
+        pending_.push_back(make_event(false, t));
+      } else {
+        current_[out++] = current_[i];
+      }
     }
+    current_.resize(out);
+    drop_ignores(c);
   }
-  current_.resize(out);
-  if (notify) drop_ignores(c);
   for (auto& ct : char_touches_)
     ct.touched.erase(std::remove(ct.touched.begin(), ct.touched.end(), &c), ct.touched.end());
   if (c.shape_kind() == ColliderShape::Character) {

@@ -1,0 +1,108 @@
+#include "combat/triggers.h"
+
+#include "combat/mission_link.h"
+#include "platform/kit/enemy_health.h"
+#include "platform/kit/player_controller.h"
+#include "platform/kit/sliding_door.h"
+
+namespace mf {
+
+namespace {
+
+bool tagged_player(const Contact& c) { return c.object && c.object->compare_tag("Player"); }
+
+void open(const Ref<SlidingDoor>& door) {
+  if (door) door->Open();
+}
+
+}  // namespace
+
+// ---- HoriDoorManager ----
+
+void HoriDoorManager::describe(ClassBuilder<HoriDoorManager>& c) {
+  c.field("door1", &HoriDoorManager::door1)
+      .field("door2", &HoriDoorManager::door2)
+      .field("TextPanel", &HoriDoorManager::TextPanel);
+}
+MF_REGISTER(HoriDoorManager)
+
+void HoriDoorManager::on_trigger_enter(const Contact& other) {
+  const int level = combat::mission().level_count();
+  if (!holds_doors(level)) {
+    if (tagged_player(other)) {
+      open(door1);
+      open(door2);
+    }
+    return;
+  }
+  if (combat::mission().enemies_of_level(level, *this) != EnemyHealth::enemyCount) {
+    if (TextPanel) TextPanel->set_active(true);
+  } else {
+    open(door1);
+    open(door2);
+  }
+}
+
+void HoriDoorManager::on_trigger_exit(const Contact&) {
+  if (TextPanel) TextPanel->set_active(false);
+}
+
+// ---- VertDoorManager ----
+
+void VertDoorManager::describe(ClassBuilder<VertDoorManager>& c) {
+  c.field("door1", &VertDoorManager::door1);
+}
+MF_REGISTER(VertDoorManager)
+
+void VertDoorManager::on_trigger_enter(const Contact&) { open(door1); }
+
+// ---- EdgeClimbTriggerActivate ----
+
+void EdgeClimbTriggerActivate::describe(ClassBuilder<EdgeClimbTriggerActivate>& c) {
+  c.field("triggerToActivate", &EdgeClimbTriggerActivate::triggerToActivate);
+}
+MF_REGISTER(EdgeClimbTriggerActivate)
+
+void EdgeClimbTriggerActivate::on_trigger_enter(const Contact&) {
+  if (triggerToActivate) triggerToActivate->set_enabled(true);
+}
+
+// ---- CannonScript ----
+
+void CannonScript::describe(ClassBuilder<CannonScript>& c) {
+  c.field("ShootingState", &CannonScript::ShootingState)
+      .field("target", &CannonScript::target)
+      .static_field("instance", &CannonScript::instance);
+}
+MF_REGISTER(CannonScript)
+
+void CannonScript::start() { instance = self<CannonScript>(); }
+
+void CannonScript::on_trigger_enter(const Contact& other) {
+  const bool won = combat::mission().mission_won();
+  auto pc = PlayerController::instance;
+  const bool stopped = pc && pc->stopControls;
+  if (tagged_player(other) && !(won && stopped)) ShootingState = true;
+  if (won || stopped) ShootingState = false;
+}
+
+void CannonScript::on_trigger_exit(const Contact& other) {
+  if (tagged_player(other)) ShootingState = false;
+}
+
+// ---- MachineGunScript ----
+
+void MachineGunScript::describe(ClassBuilder<MachineGunScript>& c) {
+  c.static_field("instance", &MachineGunScript::instance);
+}
+MF_REGISTER(MachineGunScript)
+
+void MachineGunScript::start() { instance = self<MachineGunScript>(); }
+
+void MachineGunScript::on_trigger_enter(const Contact&) {
+  if (auto box = get_component<BoxCollider>()) box->set_enabled(false);
+  combat::mission().equip_wave_gun(*this);
+  destroy(object_ref());
+}
+
+}  // namespace mf
