@@ -1,13 +1,13 @@
 #include "platform/random.h"
 
-#include <chrono>
 #include <random>
 
 namespace mf::random {
 
 namespace {
+// A fixed seed until someone seeds: tests repeat exactly; the app seeds from --seed or the clock.
 struct State {
-  uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t seed = 1;
   std::mt19937_64 gen{seed};
 };
 State& state() {
