@@ -168,6 +168,7 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
       .op("MainMenu", &GameManager::MainMenu)
       .op("gameiconInGame", &GameManager::gameiconInGame)
       .routine("StartAudio", &GameManager::StartAudio);
+  describe_settings(c);
 }
 MF_REGISTER(GameManager)
 
