@@ -168,6 +168,7 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
       .op("MainMenu", &GameManager::MainMenu)
       .op("gameiconInGame", &GameManager::gameiconInGame)
       .routine("StartAudio", &GameManager::StartAudio);
+  describe_field_shop(c);
 }
 MF_REGISTER(GameManager)
 
@@ -216,6 +217,7 @@ void GameManager::start() {
   }
   invoke("showbannergp", kBannerDelay);
   gunselectionanalyticsf();
+  arm_field_shop();
 }
 
 void GameManager::AutoToggleCheck() {
