@@ -342,6 +342,10 @@ void World::destroy_component_now(Component& c) {
   remove_from_lists(c);
   c.start_queued_ = false;
   c.destroyed_ = true;
+  // A destroyed component's bound calls never run again; dropping them breaks the cycle of a
+  // button that calls the component holding it (GameManager and its gun button).
+  for (const FieldDesc& f : c.info().record.fields)
+    if (f.type->kind == Kind::Event) static_cast<Event*>(f.address(static_cast<void*>(&c)))->calls.clear();
 }
 
 void World::destroy_now(GameObject& o, bool detach) {
