@@ -43,6 +43,9 @@ void EnemyHealth::DeathStep(const DamageInfo&) {
   }
   if (gm && lc == 4)
     peers::wave_alive.set_int("the death step", peers::wave_alive.get_int("the death step") - 1);
+  // The timed wave tops up to its count of living enemies, so each death makes room for another.
+  if (gm && lc == 9)
+    peers::timed_wave_alive.set_int("the death step", peers::timed_wave_alive.get_int("the death step") - 1);
   if (creature || object().compare_tag("Robot")) {
     ++enemyCount;
     next_enemy();

@@ -169,6 +169,7 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
       .op("gameiconInGame", &GameManager::gameiconInGame)
       .routine("StartAudio", &GameManager::StartAudio);
   describe_settings(c);
+  describe_field_shop(c);
 }
 MF_REGISTER(GameManager)
 
@@ -217,6 +218,7 @@ void GameManager::start() {
   }
   invoke("showbannergp", kBannerDelay);
   gunselectionanalyticsf();
+  arm_field_shop();
 }
 
 void GameManager::AutoToggleCheck() {

@@ -118,10 +118,36 @@ class GameManager : public Component {
   // The HUD refresh of one frame.
   void RefreshHud();
 
+  // Field armoury: the HUD gun browser and its buy-gun panel.
+  void Next();
+  void Previous();
+  void WeaponSelection();
+  void CancelWeapon();
+  void BuyWeapon();
+  // The save panel's gun chooser.
+  void SavePanelNext();
+  void SavePanelPrevious();
+  void SafePanekWeaponSelection();
+  void SafePanelWeaponPurchase();
+
+  // Health: the low-health offer's three choices, the buy-health button, the out-of-health panel.
+  void gainHealthGP();
+  void buyhealthusingcoins();
+  void cancelgainHealthGP();
+  void BuyHealth();
+  void HealthCancel();
+  void UseHealth();
+
+  static constexpr int kGuns = 10;
+
   void start() override;
   void update() override;
 
  private:
+  static void describe_field_shop(ClassBuilder<GameManager>& c);
+  // Checks the gun tables at mission start and arms the grenade weapon with the stored count.
+  void arm_field_shop();
+  void show_chooser_state();
   void fill_settings();
   void music_step(float delta);
   void sound_step(float delta);

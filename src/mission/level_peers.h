@@ -1,7 +1,7 @@
 #pragma once
 // Members of the level scripts that the mission's per-level steps touch: the countdown (level
-// indexes 5, 8, 15, 18), the mounted-gun wave (index 4), the briefcase (index 3), the creatures'
-// contact damage and the one-at-a-time enemy activator.
+// indexes 5, 8, 15, 18), the mounted-gun wave (index 4), the timed wave (index 9), the briefcase (index 3),
+// the creatures' contact damage and the one-at-a-time enemy activator.
 #include "mission/peer.h"
 
 namespace mf::peers {
@@ -19,6 +19,8 @@ inline const PeerMember wave_controls[] = {
     {"EnemyPrefabScript", "reloadbtn"},   {"EnemyPrefabScript", "Zoom"},
     {"EnemyPrefabScript", "NextBtn"},     {"EnemyPrefabScript", "PreviousBtn"},
     {"EnemyPrefabScript", "GunBtn"}};  // the joystick first
+
+inline const PeerMember timed_wave_alive{"Level10Script", "NoOfEnemies"};
 
 inline const PeerMember have_briefcase{"BreifcaseScript", "HaveBriefcase"};
 inline const PeerMember creature_triggered{"DamageScript", "triggered"};

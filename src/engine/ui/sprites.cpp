@@ -5,6 +5,7 @@
 
 #include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
+#include "platform/log.h"
 
 namespace mf::engine::ui {
 
@@ -107,6 +108,30 @@ void init() {
     const float a = u * u + v * v - 1;
     return a * a * a - u * u * v * v * v <= 0;
   });
+  // The ten guns' side views for the gun choosers, "gun0" ... "gun9": longer barrels and bodies,
+  // stocks and magazines as the guns grow.
+  struct GunShape {
+    float barrel, body, stock, mag;
+  };
+  static constexpr GunShape guns[] = {{0.18f, 0.30f, 0, 0.10f},     {0.30f, 0.34f, 0.14f, 0.14f},
+                                      {0.22f, 0.36f, 0.08f, 0.20f}, {0.34f, 0.38f, 0.18f, 0.16f},
+                                      {0.30f, 0.42f, 0.20f, 0},     {0.44f, 0.34f, 0.20f, 0.12f},
+                                      {0.30f, 0.46f, 0.18f, 0.22f}, {0.36f, 0.40f, 0.14f, 0.08f},
+                                      {0.42f, 0.38f, 0.20f, 0.14f}, {0.32f, 0.48f, 0.16f, 0.18f}};
+  for (int g = 0; g < 10; ++g) {
+    const GunShape s = guns[g];
+    const float body_x0 = 0.5f - s.body / 2 - (s.barrel - s.stock) / 4;
+    const float body_x1 = body_x0 + s.body;
+    bake(str("gun", g).c_str(), 128, [s, body_x0, body_x1](float x, float y) {
+      const bool body = x >= body_x0 && x <= body_x1 && y >= 0.38f && y <= 0.52f;
+      const bool barrel = x >= body_x1 && x <= body_x1 + s.barrel && y >= 0.41f && y <= 0.46f;
+      const bool stock = x <= body_x0 && x >= body_x0 - s.stock && y >= 0.40f && y <= 0.56f - (body_x0 - x);
+      const bool grip = x >= body_x0 + 0.02f && x <= body_x0 + 0.09f && y >= 0.52f && y <= 0.68f;
+      const bool mag = s.mag > 0 && x >= body_x0 + s.body * 0.45f && x <= body_x0 + s.body * 0.45f + 0.07f &&
+                       y >= 0.52f && y <= 0.52f + s.mag;
+      return body || barrel || stock || grip || mag;
+    });
+  }
 }
 
 }  // namespace mf::engine::ui
