@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/bench_frames.h"
 #include "app/launch.h"
 #include "app/options.h"
 #include "app/scenario.h"
@@ -58,7 +59,12 @@ int main(int argc, char** argv) {
   }
 
   int code = 0;
-  if (options.headless) {
+  if (options.headless && options.bench_frames) {
+    const auto result = mf::app::bench_frames(*options.bench_frames, options.frame_dt);
+    std::printf("bench %s: %s\n",
+                options.level ? ("level " + std::to_string(*options.level)).c_str() : "scene",
+                mf::app::describe(result).c_str());
+  } else if (options.headless) {
     launch.run_headless();
   } else {
     mf::engine::DesktopOptions desktop;

@@ -45,6 +45,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
       ->allow_extra_args(false)
       ->take_all();
   cli.add_flag("--bench-render", o.bench_render, "Measure rendering: frames per second, frame times, memory");
+  auto* bench_frames =
+      cli.add_option("--bench-frames", "Headless: measure N frames: frames per second, frame times, memory")
+          ->check(CLI::PositiveNumber);
 
   try {
     cli.parse(argc, argv);
@@ -52,6 +55,11 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
     if (seconds->count()) o.seconds = seconds->as<double>();
     if (seed->count()) o.seed = seed->as<uint64_t>();
     if (level->count()) o.level = level->as<int>();
+    if (bench_frames->count()) {
+      if (!o.headless)
+        throw CLI::ValidationError("--bench-frames", "measures headless runs; give --headless");
+      o.bench_frames = bench_frames->as<int>();
+    }
     if (memory->count()) o.device_memory_mb = memory->as<int>();
     if (debug_flag) o.debug_build = true;
     if (release_flag) o.debug_build = false;

@@ -29,6 +29,7 @@ struct Options {
   bool verbose = false;
   std::vector<std::pair<double, std::string>> screenshots;
   bool bench_render = false;
+  std::optional<int> bench_frames;  // headless: measure N frames of the started scene
 };
 
 // Parses argv; returns an exit code to stop with (0 for --help), or nullopt to go on.
