@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "platform/kit/player_controller.h"
+#include "platform/object.h"
+#include "platform/registry.h"
 
 namespace mf::app {
 
@@ -17,14 +20,43 @@ double peak_memory_mb() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+namespace {
+
+// Measured frames are play frames: a mission's objectives panel is closed as its button would.
+void start_play() {
+  Event press;
+  engine::World::get().walk([&](GameObject& o) {
+    for (const auto& c : o.components()) {
+      if (!c.alive() || c->info().name != "GameManager" || !c->is_active_and_enabled()) continue;
+      if (const OpDesc* op = c->info().op("Objectives")) press.calls.push_back(Call{c, op, nullptr, {}});
+    }
+    return press.calls.empty();
+  });
+  press.invoke();
+}
+
+// The player stands still and would soon fall; kept whole, every measured frame is a fight.
+void keep_player_alive() {
+  if (auto& pc = PlayerController::instance; pc && pc->maxHitPoints > 0) pc->hitPoints = pc->maxHitPoints;
+}
+
+}  // namespace
+
 FrameBench bench_frames(int frames, double dt, int warmup) {
   auto& world = engine::World::get();
-  for (int i = 0; i < warmup && !world.quit_requested(); ++i) world.frame(dt);
+  // The level's objects start in the frame after the manager has shown them.
+  for (int i = 0; i < 2 && !world.quit_requested(); ++i) world.frame(dt);
+  start_play();
+  for (int i = 0; i < warmup && !world.quit_requested(); ++i) {
+    keep_player_alive();
+    world.frame(dt);
+  }
   std::vector<double> ms;
   ms.reserve(static_cast<std::size_t>(std::max(frames, 0)));
   using clock = std::chrono::steady_clock;
   const auto begin = clock::now();
   for (int i = 0; i < frames && !world.quit_requested(); ++i) {
+    keep_player_alive();
     const auto t0 = clock::now();
     world.frame(dt);
     ms.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count());

@@ -10,7 +10,8 @@ struct FrameBench {
   double fps = 0, median_ms = 0, p99_ms = 0, peak_mb = 0;
 };
 
-// Runs `warmup` frames unmeasured (loads, the navigation mesh), then `frames` measured ones of `dt`.
+// Starts play on a mission (its objectives closed), runs `warmup` frames unmeasured (the navigation
+// mesh, first contacts), then `frames` measured ones of `dt`.
 FrameBench bench_frames(int frames, double dt, int warmup = 30);
 // One line for the report: "frames 600  fps 812.3  median 1.12 ms  p99 2.40 ms  peak 96.1 MB".
 std::string describe(const FrameBench& b);

@@ -5,6 +5,7 @@
 
 #include "levels/active_enemy_at_a_time.h"
 #include "levels/levels_wise_objects_activation.h"
+#include "levels/timer_script.h"
 #include "mission/game_manager.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/log.h"
@@ -43,6 +44,8 @@ void check_set(const std::vector<Ref<GameObject>>& list, const char* name, std::
 }  // namespace
 
 bool spawns_its_enemies(int level) { return level == 4 || level == 9; }
+
+bool starts_a_countdown(int level) { return level == 5 || level == 8 || level == 15 || level == 18; }
 
 int enemies_that_can_die(int level, const GameManager& gm, const ActiveEnemyAtATime* roll,
                          const LevelsWiseObjectsActivation* objects) {
@@ -84,6 +87,15 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
   check_set(gm.Friend2Position, "Friend2Position", out);
   if (objects) check_length(objects->lvlsObjLvlWise, "lvlsObjLvlWise", out);
   if (roll) check_length(roll->enemiesAllLevels, "enemiesAllLevels", out);
+
+  const std::size_t roots = std::min(gm.Levels.size(), static_cast<std::size_t>(kPlayableLevels));
+  for (std::size_t i = 0; i < roots; ++i) {
+    const int level = static_cast<int>(i);
+    if (starts_a_countdown(level) && gm.Levels[i] &&
+        !gm.Levels[i]->get_component_in_children<TimerScript>(true))
+      out.push_back(str("level ", level, ": Levels[", level, "] (", gm.Levels[i]->path(),
+                        ") holds no TimerScript, and the level starts a countdown"));
+  }
 
   const std::size_t levels = std::min(gm.NoOfEnemies.size(), static_cast<std::size_t>(kPlayableLevels));
   for (std::size_t i = 0; i < levels; ++i) {

@@ -11,6 +11,7 @@
 #include "levels/active_enemy_at_a_time.h"
 #include "levels/level_check.h"
 #include "levels/levels_wise_objects_activation.h"
+#include "levels/timer_script.h"
 #include "mission/game_manager.h"
 #include "platform/kit/enemy_health.h"
 
@@ -62,6 +63,7 @@ class LevelCheck : public CoreTest {
       gm_->NoOfEnemies.push_back(0);
       gm_->ObjectivesText.push_back("go");
       roll_->enemiesAllLevels.emplace_back();
+      if (levels::starts_a_countdown(i)) GameObject::create("Clock", root)->add_component<TimerScript>();
     }
   }
   // An enemy under the level's root, in its rolling list.
@@ -135,6 +137,13 @@ TEST_F(LevelCheck, ShortOrUnsetListsNameTheListAndTheLevels) {
   gm_->NoOfEnemies[4] = 18;
   gm_->NoOfEnemies[9] = 4;
   EXPECT_EQ(check().size(), 3u);
+}
+
+TEST_F(LevelCheck, CountdownLevelsHoldTheirCountdown) {
+  EXPECT_EQ(joined(check()), "");
+  gm_->Levels[18] = GameObject::create("Bare 18");
+  EXPECT_EQ(joined(check()),
+            "level 18: Levels[18] (/Bare 18) holds no TimerScript, and the level starts a countdown\n");
 }
 
 TEST_F(LevelCheck, GameLogsEachProblemAtStart) {
