@@ -462,6 +462,12 @@ class Driver {
       if (!want(2) || !parse_float(c[1].text, v)) return Outcome::error("usage: timescale V");
       return std::fabs(time::scale() - v) <= 1e-4 ? Outcome::held() : Outcome::saw(mf::str(time::scale()));
     }
+    if (kind == "listener") {
+      double v = 0;
+      if (!want(2) || !parse_float(c[1].text, v)) return Outcome::error("usage: listener V");
+      const float got = audio::listener_volume();
+      return std::fabs(got - v) <= 1e-4 ? Outcome::held() : Outcome::saw(mf::str(got));
+    }
     if (kind == "count") {
       long long n = 0;
       if (!want(4) || c[1].text != "tag" || !parse_int(c[3].text, n))
@@ -531,8 +537,6 @@ class Driver {
       if (h.state == HookCheck::Held) return Outcome::held();
       return h.state == HookCheck::NotHeld ? Outcome::saw(h.got) : Outcome::error(h.got);
     }
-    if (kind == "listener")
-      return Outcome::error("the condition \"listener\" is not yet available in this build");
     return Outcome::error("unknown condition \"" + kind + "\"");
   }
 

@@ -169,6 +169,7 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
       .op("gameiconInGame", &GameManager::gameiconInGame)
       .routine("StartAudio", &GameManager::StartAudio);
   describe_field_shop(c);
+  describe_settings(c);
 }
 MF_REGISTER(GameManager)
 

@@ -89,6 +89,20 @@ class GameManager : public Component {
   void gunselectionanalyticsf();
   void mute_check();
 
+  // The settings panel's volumes, auto-fire and auto-run (mission_settings.cpp).
+  void MusicLow();
+  void MusicHigh();
+  void MusicSlider();
+  void SoundLow();
+  void SoundHigh();
+  void SoundSlider();
+  void EnemySound();
+  void AutoFireSelect();
+  void AutoFireUnSelect();
+  void AutoFireCheck();
+  void AutoRunCheck();
+  static void describe_settings(ClassBuilder<GameManager>& c);
+
   // Screens.
   void Pause();
   void resume();
@@ -135,6 +149,9 @@ class GameManager : public Component {
   void arm_field_shop();
   void show_chooser_state();
   void fill_settings();
+  void music_step(float delta);
+  void sound_step(float delta);
+  void set_enemy_sources(float v);
   void pause_sounds(bool paused);
   void set_current_level_root(bool active);
 

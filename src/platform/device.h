@@ -1,5 +1,6 @@
 #pragma once
-// What the game may ask of the device: memory, connectivity, build type, opening addresses, quitting.
+// What the game may ask of the device: memory, connectivity, build type, opening addresses, sharing
+// a message, quitting.
 // The desktop answers from the machine; the command line and the scenario driver may override.
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ bool debug_build();
 // Opens an http, https or market address with the desktop's opener. Anything else is refused and
 // logged. False when refused or the opener could not be started.
 bool open_url(std::string_view url);
+// Offers a plain-text message to the device's share chooser titled `title` (the desktop's "Share
+// Via" panel copies it to the clipboard or writes an e-mail with `subject`). Headless runs record it.
+void share(std::string_view text, std::string_view title, std::string_view subject = {});
 // Ends the run after this frame.
 void quit();
 
@@ -26,6 +30,8 @@ void set_debug_build(bool debug);
 
 // The last address given to open_url (tests read it; headless runs never start an opener).
 std::string last_opened_url();
+// The last message given to share (tests read it).
+std::string last_shared_text();
 // Headless runs record addresses instead of starting the opener.
 void set_opener_enabled(bool enabled);
 

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
+#include "engine/core/device_hooks.h"
 #include "engine/core/world.h"
 #include "platform/log.h"
 
@@ -43,6 +45,21 @@ std::atomic<bool> g_debug{kDebugBuild};
 std::atomic<bool> g_opener{true};
 std::mutex g_url_mutex;
 std::string g_last_url;
+std::string g_last_shared;
+std::function<void(const engine::ShareRequest&)> g_chooser;
+
+// Starts the desktop's opener on one address, as one argument; reaps it.
+bool spawn_opener(const std::string& address) {
+  std::string arg(address);
+  char prog[] = "xdg-open";
+  char* argv[] = {prog, arg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return false;
+  // The opener returns at once after handing over; reap it so it leaves no zombie.
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return true;
+}
 
 bool allowed_scheme(std::string_view url) {
   for (std::string_view scheme : {"http://", "https://", "market://"}) {
@@ -87,20 +104,64 @@ bool open_url(std::string_view url) {
   }
   log::info(str("open address: ", url));
   if (!g_opener.load()) return true;
-  std::string arg(url);
-  char prog[] = "xdg-open";
-  char* argv[] = {prog, arg.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
+  if (!spawn_opener(std::string(url))) {
     log::error(str("open address: could not start xdg-open for ", url));
     return false;
   }
-  // The opener returns at once after handing over; reap it so it leaves no zombie.
-  int status = 0;
-  waitpid(pid, &status, 0);
   return true;
+}
+
+std::string last_shared_text() {
+  std::lock_guard lock(g_url_mutex);
+  return g_last_shared;
+}
+
+void share(std::string_view text, std::string_view title, std::string_view subject) {
+  {
+    std::lock_guard lock(g_url_mutex);
+    g_last_shared.assign(text);
+  }
+  log::info(str("share: \"", title, "\" offered \"", text, "\""));
+  if (g_chooser) g_chooser({std::string(title), std::string(subject), std::string(text)});
 }
 
 void quit() { engine::World::get().request_quit(); }
 
 }  // namespace mf::device
+
+namespace mf::engine {
+
+void set_share_chooser(std::function<void(const ShareRequest&)> chooser) {
+  device::g_chooser = std::move(chooser);
+}
+
+std::string mailto_address(const std::string& subject, const std::string& text) {
+  const auto encode = [](const std::string& in) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : in) {
+      if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+          ch == '_' || ch == '.' || ch == '~') {
+        out += static_cast<char>(ch);
+      } else {
+        out += '%';
+        out += kHex[ch >> 4];
+        out += kHex[ch & 15];
+      }
+    }
+    return out;
+  };
+  return "mailto:?subject=" + encode(subject) + "&body=" + encode(text);
+}
+
+bool open_mail(const std::string& subject, const std::string& text) {
+  const std::string address = mailto_address(subject, text);
+  if (!device::g_opener.load()) return true;
+  if (!device::spawn_opener(address)) {
+    log::error("share: could not start xdg-open for the e-mail");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mf::engine

@@ -342,10 +342,10 @@ void World::destroy_component_now(Component& c) {
   remove_from_lists(c);
   c.start_queued_ = false;
   c.destroyed_ = true;
-  // A destroyed component's bound calls never run again; dropping them breaks the cycle of a
-  // button that calls the component holding it (GameManager and its gun button).
+  // A destroyed component's bound calls can never run; dropping them breaks the cycles a widget
+  // and the controller it calls make through each other's references.
   for (const FieldDesc& f : c.info().record.fields)
-    if (f.type->kind == Kind::Event) static_cast<Event*>(f.address(static_cast<void*>(&c)))->calls.clear();
+    if (f.type->kind == Kind::Event) static_cast<Event*>(f.address(&c))->calls.clear();
 }
 
 void World::destroy_now(GameObject& o, bool detach) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/audio/audio_backend.h"
+#include "engine/core/device_hooks.h"
 #include "engine/core/input_state.h"
 #include "engine/core/world.h"
 #include "engine/desktop/gl_api.h"
@@ -375,6 +376,34 @@ int fail(const std::string& message) {
 
 }  // namespace
 
+namespace {
+
+// The desktop's share chooser: a "Share Via" box whose buttons copy the text or write an e-mail.
+void share_via_box(SDL_Window* window, const ShareRequest& r) {
+  enum { kCopy = 1, kMail = 2, kCancel = 3 };
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kCancel, "Cancel"},
+      {0, kMail, "E-mail"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kCopy, "Copy to clipboard"}};
+  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, window,  r.title.c_str(), r.text.c_str(),
+                               SDL_arraysize(buttons),     buttons, nullptr};
+  int chosen = kCancel;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    log::error(str("share: the \"", r.title, "\" panel could not open (SDL: ", SDL_GetError(), ")"));
+    return;
+  }
+  if (chosen == kCopy) {
+    if (SDL_SetClipboardText(r.text.c_str()) != 0)
+      log::error(str("share: the clipboard refused the text (SDL: ", SDL_GetError(), ")"));
+    else
+      log::info("share: the text is on the clipboard");
+  } else if (chosen == kMail) {
+    open_mail(r.subject, r.text);
+  }
+}
+
+}  // namespace
+
 int run_desktop(const DesktopOptions& options, DesktopReport* report) {
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -444,6 +473,7 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
       code = fail("the renderer could not start: " + error);
     } else {
       World::get().set_present(&present);
+      set_share_chooser([window](const ShareRequest& r) { share_via_box(window, r); });
       std::vector<double> frame_ms;
       frame_ms.reserve(1 << 16);
       const uint64_t freq = SDL_GetPerformanceFrequency();
@@ -468,6 +498,7 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
         if (options.bench && double(now - bench_start) / double(freq) >= options.bench_seconds && frames > 10)
           break;
       }
+      set_share_chooser(nullptr);
       World::get().set_present(nullptr);
       DesktopReport r;
       r.frames = static_cast<int>(frame_ms.size());
