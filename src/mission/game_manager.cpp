@@ -168,8 +168,8 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
       .op("MainMenu", &GameManager::MainMenu)
       .op("gameiconInGame", &GameManager::gameiconInGame)
       .routine("StartAudio", &GameManager::StartAudio);
-  describe_settings(c);
   describe_field_shop(c);
+  describe_settings(c);
 }
 MF_REGISTER(GameManager)
 

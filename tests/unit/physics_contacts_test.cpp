@@ -165,6 +165,14 @@ TEST_F(PhysicsTest, SimulatedContactsKeepTheBookkeeping) {
   auto bare = GameObject::create("Bare");
   EXPECT_FALSE(engine::physics::simulate_trigger(*volume, *bare, true));
   EXPECT_TRUE(logged("/Bare has no collider"));
+
+  // A switched-off side is never touched; a touch kept for it would outlive it (ASan saw that).
+  auto off = ball("Off", vec3(60, 0, 0), 0.5f, false);
+  off->set_active(false);
+  EXPECT_FALSE(engine::physics::simulate_trigger(*volume, *off, true));
+  EXPECT_TRUE(logged("/Off is switched off"));
+  destroy(off);
+  frames(2);
 }
 
 }  // namespace

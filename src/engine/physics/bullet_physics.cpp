@@ -876,6 +876,13 @@ bool simulate_contact(GameObject& volume, GameObject& body, bool enter, bool tri
         str(what, " ", enter ? "enter" : "exit", ": ", (!a ? volume : body).path(), " has no collider"));
     return false;
   }
+  // The physics engine never reports a touch by a switched-off collider, and the bookkeeping only
+  // hears of colliders while they are on: a touch kept for one would outlive it.
+  if (enter && (!a->is_active_and_enabled() || !b->is_active_and_enabled())) {
+    log::error(str(what, " enter: ", (!a->is_active_and_enabled() ? volume : body).path(),
+                   " is switched off; nothing touches it"));
+    return false;
+  }
   if (BulletPhysics* p = current()) return p->simulate(*a, *b, trigger, enter);
   // With no physics there is no bookkeeping to keep: just tell both sides.
   vec3 n = vec3(0, 1, 0);
