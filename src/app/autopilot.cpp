@@ -30,19 +30,20 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kDeg = 180.0f / kPi;
-constexpr float kScanInterval = 0.2f;   // seconds between looks around for enemies and objects
+constexpr float kScanInterval = 0.2f;    // seconds between looks around for enemies and objects
 constexpr float kRepathInterval = 1.0f;  // seconds between path plans to a still goal
-constexpr float kClickInterval = 2.0f;  // a panel gets time to react (a restart fades out first)
-constexpr float kFightRange = 70;       // metres within which a seen enemy is shot at
-constexpr float kTurnRate = 540;        // degrees per second, about a quick thumb on the look pad
-constexpr float kReachedObject = 1.2f;  // an objective object counts as visited this close
+constexpr float kClickInterval = 2.0f;   // a panel gets time to react (a restart fades out first)
+constexpr float kFightRange = 70;        // metres within which a seen enemy is shot at
+constexpr float kTurnRate = 540;         // degrees per second, about a quick thumb on the look pad
+constexpr float kReachedObject = 1.2f;   // an objective object counts as visited this close
 constexpr int kPlayerLayers[] = {11, 20};
 
 struct Target {
   Ref<GameObject> object;
   Ref<EnemyHealth> health;
-  Ref<GameObject> aim;  // the collider's object to aim at
-  vec3 aim_offset{0};   // its collider centre, local
+  Ref<GameObject> aim;   // the collider's object to aim at
+  vec3 aim_offset{0};    // its collider centre, local
+  Ref<GameObject> head;  // aimed at from close by: a head-shot pays and kills sooner
 };
 
 struct Goal {
@@ -120,8 +121,14 @@ bool is_player_part(const GameObject& o, const GameObject& player) {
   return false;
 }
 
-vec3 aim_point(const Target& t) {
-  return t.aim ? t.aim->transform().transform_point(t.aim_offset) : t.object->transform().position() + vec3(0, 1, 0);
+constexpr float kHeadRange = 30;
+
+vec3 aim_point(const Target& t, vec3 eye) {
+  if (t.head && t.head->active_in_hierarchy() &&
+      glm::length(t.head->transform().position() - eye) < kHeadRange)
+    return t.head->transform().position();
+  return t.aim ? t.aim->transform().transform_point(t.aim_offset)
+               : t.object->transform().position() + vec3(0, 1, 0);
 }
 
 // Living counted enemies of the scene, with the collider each is aimed at.
@@ -134,7 +141,7 @@ void scan_enemies() {
       if (!o || !o->active_in_hierarchy()) continue;
       auto health = o->get_component<EnemyHealth>();
       if (!health || health->is_dead()) continue;
-      Target t{o, health, {}, vec3(0)};
+      Target t{o, health, {}, vec3(0), o->find_child("Head")};
       for (const auto& c : o->get_components_in_children<Collider>()) {
         if (c->isTrigger || !c->enabled()) continue;
         t.aim = c->object().self();
@@ -171,10 +178,9 @@ void scan_objects(const GameObject* level_root) {
   add_objects<DroneScript>(*level_root);
   if (auto p = PlayerController::instance; p && p->hitPoints < 0.5f * p->maxHitPoints)
     add_objects<HealthKitScript>(*level_root);
-  for (const Ref<GameObject>& o : {BreifcaseScript::instance ? BreifcaseScript::instance->object().self()
-                                                               : Ref<GameObject>{},
-                                   MachineGunScript::instance ? MachineGunScript::instance->object().self()
-                                                              : Ref<GameObject>{}}) {
+  for (const Ref<GameObject>& o :
+       {BreifcaseScript::instance ? BreifcaseScript::instance->object().self() : Ref<GameObject>{},
+        MachineGunScript::instance ? MachineGunScript::instance->object().self() : Ref<GameObject>{}}) {
     if (!o || !o->active_in_hierarchy() || visited(*o)) continue;
     bool known = false;
     for (const auto& k : s.objects) known = known || k.get() == o.get();
@@ -184,7 +190,7 @@ void scan_objects(const GameObject* level_root) {
 
 // True when nothing but the enemy stands between the eye and the point.
 bool can_see(vec3 eye, const Target& t, const GameObject& player, uint32_t mask) {
-  const vec3 to = aim_point(t) - eye;
+  const vec3 to = aim_point(t, eye) - eye;
   const float d = glm::length(to);
   if (d < 1e-3f || d > kFightRange) return false;
   physics::RaycastHit hit;
@@ -225,6 +231,20 @@ void walk_along(PlayerWalker& walker, vec3 dir) {
   walker.SetMoveInput(vec2(glm::dot(dir, r), glm::dot(dir, f)));
 }
 
+// The goal cannot be reached itself (on a roof, in a walled-off corner): a way to a spot around it.
+bool path_near(vec3 from, vec3 goal, std::vector<vec3>& corners) {
+  for (float r : {4.0f, 8.0f, 14.0f}) {
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(i) * kPi / 4;
+      vec3 spot;
+      if (nav::sample_position(goal + vec3(std::cos(a) * r, 0, std::sin(a) * r), 3, spot) &&
+          nav::find_path(from, spot, corners))
+        return true;
+    }
+  }
+  return false;
+}
+
 // Plans (or keeps) a path to `goal` and returns the world direction of its next leg.
 vec3 path_direction(vec3 from, vec3 goal, float dt) {
   auto& s = st();
@@ -234,8 +254,9 @@ vec3 path_direction(vec3 from, vec3 goal, float dt) {
     s.path_goal = goal;
     s.corner = 0;
     vec3 a, b;
-    const bool ok = nav::sample_position(from, 3, a) && nav::sample_position(goal, 6, b) &&
-                    nav::find_path(a, b, s.corners);
+    bool ok = nav::sample_position(from, 3, a) &&
+              ((nav::sample_position(goal, 6, b) && nav::find_path(a, b, s.corners)) ||
+               path_near(a, goal, s.corners));
     if (!ok) {
       // Off the mesh: head straight for it and let the stuck watch sort out what is in the way.
       s.corners.clear();
@@ -310,7 +331,7 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
   float seen_d = kFightRange;
   for (const auto& t : s.enemies) {
     if (!t.health || t.health->is_dead()) continue;
-    const float d = glm::length(aim_point(t) - eye);
+    const float d = glm::length(aim_point(t, eye) - eye);
     if (d < seen_d && can_see(eye, t, player, mask)) seen = &t, seen_d = d;
   }
 
@@ -336,7 +357,7 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
   vec3 move{0};
   if (seen) {
     s.doing = "fighting";
-    const float left = turn_towards(walker, aim_point(*seen) - eye, dt, false);
+    const float left = turn_towards(walker, aim_point(*seen, eye) - eye, dt, false);
     // Fire once the crosshair is on it; the kit's aim ray says what the shot will strike.
     bool on_target = left < 2.0f;
     if (pc.aim_has_hit() && pc.aim().collider) {
@@ -380,35 +401,8 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
     move = glm::normalize(vec3(move.x, 0, move.z) + vec3(0.001f, 0, 0)) + r * s.sidestep_dir * 1.5f;
   }
   walk_along(walker, move);
-  auto gun = WeaponInventory::instance ? WeaponInventory::instance->current_firearm() : Ref<FirearmComponent>{};
-  static float trace = 0;
-  if ((trace -= dt) <= 0) {
-    trace = 1;
-    std::string why = "none";
-    for (const auto& t : s.enemies) {
-      const vec3 to = aim_point(t) - eye;
-      physics::RaycastHit hit;
-      const bool h = physics::raycast(eye, glm::normalize(to), &hit, glm::length(to) + 0.5f, mask, physics::Triggers::Ignore);
-      why += str(" | ", t.object->name(), " d=", glm::length(to), " aim=", aim_point(t).x, ",", aim_point(t).y, ",", aim_point(t).z,
-                " hit=", h && hit.collider ? hit.collider->object().name() : "-", " l=", h && hit.collider ? hit.collider->object().layer() : -1);
-    }
-    vec3 a, b;
-    std::vector<vec3> cs;
-    bool sa = nav::sample_position(feet, 3, a), sb = s.enemies.size() && nav::sample_position(s.enemies[0].object->transform().position(), 6, b);
-    bool fp = sa && sb && nav::find_path(a, b, cs);
-    why += str(" sa=", sa, " sb=", sb, " fp=", fp, " n=", cs.size(), " b=", b.x, ",", b.y, ",", b.z);
-    why += str(" nav=", nav::ready(), " sample=", nav::sample_position(feet, 3, a), " eye=", eye.y);
-    for (vec3 q : {vec3(0, 0, -20), vec3(0, 0, 0), vec3(10, 0, -8), vec3(-18, 0, 34), vec3(20, 0, 20), vec3(-30,0,-30)}) {
-      vec3 qa, qb;
-      const bool ok = nav::sample_position(feet, 3, qa) && nav::sample_position(q, 6, qb) && nav::find_path(qa, qb, cs);
-      why += str(" [", q.x, ",", q.z, "->", ok, " ", cs.size(), " qb=", qb.x, ",", qb.y, ",", qb.z, "]");
-    }
-    log::info(why);
-    log::info(str("autoplay trace: t=", s.level_time, " at ", feet.x, ",", feet.y, ",", feet.z, " hp=", pc.hitPoints,
-                  " ", s.doing, " enemies=", s.enemies.size(), " seen=", seen ? seen->object->name() : "-",
-                  " fire=", fire, " corners=", s.corners.size(), " move=", move.x, ",", move.z,
-                  " gun=", gun ? gun->bulletsLeft : -1));
-  }
+  auto gun =
+      WeaponInventory::instance ? WeaponInventory::instance->current_firearm() : Ref<FirearmComponent>{};
 
   // Semi-automatic guns want the trigger let go between shots.
   if (fire && gun && !gun->automatic && s.trigger_down) fire = false;

@@ -2,8 +2,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/bench_frames.h"
 #include "app/autopilot.h"
+#include "app/bench_frames.h"
 #include "app/launch.h"
 #include "app/options.h"
 #include "app/scenario.h"
