@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/autopilot.h"
 #include "app/bench_frames.h"
 #include "app/launch.h"
 #include "app/options.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
 
   mf::app::Launch launch(options);
   if (!launch.init()) return 1;
+  if (options.autoplay) mf::app::autopilot::enable(true);
 
   if (!options.script.empty()) {
     if (!options.scene.empty() || options.level) {

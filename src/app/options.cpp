@@ -48,6 +48,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
   auto* bench_frames =
       cli.add_option("--bench-frames", "Headless: measure N frames: frames per second, frame times, memory")
           ->check(CLI::PositiveNumber);
+  cli.add_flag("--autoplay", o.autoplay,
+               "Let the game play the player: fight, take the objectives, exit, go on");
 
   try {
     cli.parse(argc, argv);

@@ -30,6 +30,7 @@ struct Options {
   std::vector<std::pair<double, std::string>> screenshots;
   bool bench_render = false;
   std::optional<int> bench_frames;  // headless: measure N frames of the started scene
+  bool autoplay = false;            // the built-in player plays the missions
 };
 
 // Parses argv; returns an exit code to stop with (0 for --help), or nullopt to go on.

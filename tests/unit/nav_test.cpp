@@ -35,6 +35,20 @@ TEST_F(PhysicsTest, PathGoesAroundTheWall) {
   EXPECT_FALSE(nav::find_path(vec3(-8, 0, 0), vec3(80, 0, 0), corners));
 }
 
+// A building is solid: no island of floor inside its walls for agents to be placed on.
+TEST_F(PhysicsTest, NoFloorInsideABuilding) {
+  PhysicsTest::box("Floor", vec3(0, -0.5f, 0), vec3(40, 1, 40));
+  PhysicsTest::box("Shed", vec3(0, 2.5f, 0), vec3(10, 5, 8));
+  ASSERT_TRUE(nav::build());
+  vec3 on;
+  EXPECT_FALSE(nav::sample_position(vec3(0, 0, 0), 1, on));
+  EXPECT_FALSE(nav::sample_position(vec3(3, 0, 2), 1, on));
+  EXPECT_TRUE(nav::sample_position(vec3(0, 0, 6), 1, on));  // the floor around it stays
+  EXPECT_NEAR(on.y, 0.0f, 0.3f);
+  std::vector<vec3> corners;
+  EXPECT_TRUE(nav::find_path(vec3(-10, 0, 0), vec3(10, 0, 0), corners));
+}
+
 TEST_F(PhysicsTest, AgentReachesTheGoalAroundAnObstacle) {
   make_level();
   auto o = GameObject::create("Walker");

@@ -52,6 +52,19 @@ void add_box(Geometry& g, const BoxCollider& box) {
   // Each face by its four corners (bit patterns of the axis held fixed).
   static const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                   {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+  const vec3 up = glm::normalize(vec3(m * vec4(0, 1, 0, 0)));
+  if (up.y > 0.99f) {
+    Solid solid{};
+    solid.bottom = std::min(corner[0].y, corner[2].y);
+    solid.top = std::max(corner[0].y, corner[2].y);
+    const int ring[4] = {0, 1, 5, 4};  // the corners of one horizontal face, in order around it
+    for (int i = 0; i < 4; ++i) {
+      solid.footprint[i * 3] = corner[ring[i]].x;
+      solid.footprint[i * 3 + 1] = solid.bottom;
+      solid.footprint[i * 3 + 2] = corner[ring[i]].z;
+    }
+    g.solids.push_back(solid);
+  }
   for (const auto& f : faces) {
     const vec3 centre = (corner[f[0]] + corner[f[1]] + corner[f[2]] + corner[f[3]]) * 0.25f;
     const vec3 out = centre - mid;
@@ -82,6 +95,7 @@ void add_mesh(Geometry& g, const MeshCollider& mesh) {
 void gather(Geometry& out) {
   out.verts.clear();
   out.tris.clear();
+  out.solids.clear();
   World::get().walk([&](GameObject& o) {
     if (!o.active_in_hierarchy()) return true;
     for (const auto& comp : o.components()) {
@@ -161,6 +175,12 @@ dtNavMesh* build_mesh(const Geometry& geo, const BuildSettings& s) {
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *w.hf);
   if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.hf, *w.chf))
     return fail("compact");
+  // Triangles leave a box hollow: the floor under it would be an island inside the walls.
+  const float climb = static_cast<float>(cfg.walkableClimb) * cfg.ch;
+  for (const Solid& b : geo.solids) {
+    if (b.top - b.bottom <= cfg.ch) continue;
+    rcMarkConvexPolyArea(&ctx, b.footprint, 4, b.bottom - climb, b.top - cfg.ch, RC_NULL_AREA, *w.chf);
+  }
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return fail("erode");
   if (!rcBuildDistanceField(&ctx, *w.chf)) return fail("distance field");
   if (!rcBuildRegions(&ctx, *w.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions");

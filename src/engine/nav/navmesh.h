@@ -22,9 +22,17 @@ struct BuildSettings {
 };
 
 // Triangles in world space, three indices each.
+// An upright box's footprint (four corners, x y z each) and height range: the floor inside it is
+// not ground, whatever the triangles leave open between its bottom and top faces.
+struct Solid {
+  float footprint[12];
+  float bottom, top;
+};
+
 struct Geometry {
   std::vector<float> verts;
   std::vector<int> tris;
+  std::vector<Solid> solids;
 };
 
 // What the static colliders of the loaded scenes give to walk on.

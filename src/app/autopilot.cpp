@@ -1,0 +1,494 @@
+#include "app/autopilot.h"
+
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+#include "combat/pickups.h"
+#include "combat/triggers.h"
+#include "engine/core/input_state.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui_driver.h"
+#include "frontend/main_script.h"
+#include "mission/game_manager.h"
+#include "platform/kit/camera_rig.h"
+#include "platform/kit/enemy_health.h"
+#include "platform/kit/firearm.h"
+#include "platform/kit/player_controller.h"
+#include "platform/kit/player_walker.h"
+#include "platform/kit/weapon_inventory.h"
+#include "platform/log.h"
+#include "platform/nav.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/time.h"
+
+namespace mf::app::autopilot {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDeg = 180.0f / kPi;
+constexpr float kScanInterval = 0.2f;    // seconds between looks around for enemies and objects
+constexpr float kRepathInterval = 1.0f;  // seconds between path plans to a still goal
+constexpr float kClickInterval = 2.0f;   // a panel gets time to react (a restart fades out first)
+constexpr float kFightRange = 70;        // metres within which a seen enemy is shot at
+constexpr float kTurnRate = 540;         // degrees per second, about a quick thumb on the look pad
+constexpr float kReachedObject = 1.2f;   // an objective object counts as visited this close
+constexpr int kPlayerLayers[] = {11, 20};
+
+struct Target {
+  Ref<GameObject> object;
+  Ref<EnemyHealth> health;
+  Ref<GameObject> aim;   // the collider's object to aim at
+  vec3 aim_offset{0};    // its collider centre, local
+  Ref<GameObject> head;  // aimed at from close by: a head-shot pays and kills sooner
+};
+
+struct Goal {
+  Ref<GameObject> object;
+  bool exit = false;
+};
+
+struct State {
+  bool on = false;
+  double limit = 300;
+  double level_time = 0;  // game time in this level
+  int level = -1;
+  const void* manager = nullptr;  // the mission manager seen last; a new one is a new level run
+  int won = 0;
+  bool saved = false;  // this level's save panel has been seen
+  float scan_wait = 0, repath_wait = 0, click_wait = 0;
+  std::vector<Ref<GameObject>> found;
+  std::vector<Target> enemies;
+  std::vector<Ref<GameObject>> objects;
+  std::vector<const GameObject*> visited;
+  std::vector<vec3> corners;
+  std::size_t corner = 0;
+  vec3 path_goal{std::numeric_limits<float>::infinity()};
+  // Stuck watch: where it stood when it last made headway.
+  vec3 last_progress{0};
+  float still_time = 0;
+  float sidestep_time = 0;
+  float sidestep_dir = 1;
+  bool trigger_down = false;
+  input::Id fire = 0;
+  const char* doing = "waiting";
+};
+
+State& st() {
+  static State s;
+  return s;
+}
+
+bool hook_installed = false;
+
+float flat_distance(vec3 a, vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Lets go of every control.
+void release_controls() {
+  auto& s = st();
+  engine::input_state().set_down(s.fire, false);
+  s.trigger_down = false;
+  if (auto walker = PlayerWalker::instance; walker) walker->SetMoveInput(vec2(0));
+}
+
+// Presses the first usable button under `panel` bound to one of `ops`; true when it pressed one.
+bool press(const Ref<GameObject>& panel, std::initializer_list<const char*> ops) {
+  auto& s = st();
+  if (!panel || !panel->active_in_hierarchy() || s.click_wait > 0) return false;
+  for (const auto& button : panel->get_components_in_children<Button>()) {
+    if (!button || !engine::ui::usable(*button).empty()) continue;
+    for (const auto& call : button->onClick.calls) {
+      if (!call.op) continue;
+      for (const char* op : ops) {
+        if (call.op->name != op) continue;
+        s.click_wait = kClickInterval;
+        log::info(str("autoplay: presses \"", button->object().name(), "\""));
+        const std::string why = engine::ui::click(*button);
+        if (!why.empty()) log::warn(str("autoplay: \"", button->object().name(), "\" refused: ", why));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool is_player_part(const GameObject& o, const GameObject& player) {
+  for (const GameObject* p = &o; p; p = p->parent_ptr())
+    if (p == &player) return true;
+  return false;
+}
+
+constexpr float kHeadRange = 30;
+
+vec3 aim_point(const Target& t, vec3 eye) {
+  if (t.head && t.head->active_in_hierarchy() &&
+      glm::length(t.head->transform().position() - eye) < kHeadRange)
+    return t.head->transform().position();
+  return t.aim ? t.aim->transform().transform_point(t.aim_offset)
+               : t.object->transform().position() + vec3(0, 1, 0);
+}
+
+// Living counted enemies of the scene, with the collider each is aimed at.
+void scan_enemies() {
+  auto& s = st();
+  s.enemies.clear();
+  for (const char* tag : {"Robot", "Creature"}) {
+    s.found = GameObject::find_all_with_tag(tag);
+    for (const auto& o : s.found) {
+      if (!o || !o->active_in_hierarchy()) continue;
+      auto health = o->get_component<EnemyHealth>();
+      if (!health || health->is_dead()) continue;
+      Target t{o, health, {}, vec3(0), o->find_child("Head")};
+      for (const auto& c : o->get_components_in_children<Collider>()) {
+        if (c->isTrigger || !c->enabled()) continue;
+        t.aim = c->object().self();
+        t.aim_offset = c->center;
+        break;
+      }
+      s.enemies.push_back(std::move(t));
+    }
+  }
+}
+
+bool visited(const GameObject& o) {
+  for (const GameObject* v : st().visited)
+    if (v == &o) return true;
+  return false;
+}
+
+template <class T>
+void add_objects(const GameObject& root) {
+  for (const auto& c : root.get_components_in_children<T>()) {
+    if (c->is_active_and_enabled() && !visited(c->object())) st().objects.push_back(c->object().self());
+  }
+}
+
+// Objects the mission wants the player to walk into, not yet visited.
+void scan_objects(const GameObject* level_root) {
+  auto& s = st();
+  s.objects.clear();
+  if (!level_root) return;
+  add_objects<BreifcaseScript>(*level_root);
+  add_objects<HostageSpotted>(*level_root);
+  add_objects<MachineGunScript>(*level_root);
+  add_objects<RadarScript>(*level_root);
+  add_objects<DroneScript>(*level_root);
+  if (auto p = PlayerController::instance; p && p->hitPoints < 0.5f * p->maxHitPoints)
+    add_objects<HealthKitScript>(*level_root);
+  for (const Ref<GameObject>& o :
+       {BreifcaseScript::instance ? BreifcaseScript::instance->object().self() : Ref<GameObject>{},
+        MachineGunScript::instance ? MachineGunScript::instance->object().self() : Ref<GameObject>{}}) {
+    if (!o || !o->active_in_hierarchy() || visited(*o)) continue;
+    bool known = false;
+    for (const auto& k : s.objects) known = known || k.get() == o.get();
+    if (!known) s.objects.push_back(o);
+  }
+}
+
+// True when nothing but the enemy stands between the eye and the point.
+bool can_see(vec3 eye, const Target& t, const GameObject& player, uint32_t mask) {
+  const vec3 to = aim_point(t, eye) - eye;
+  const float d = glm::length(to);
+  if (d < 1e-3f || d > kFightRange) return false;
+  physics::RaycastHit hit;
+  if (!physics::raycast(eye, to / d, &hit, d + 0.5f, mask, physics::Triggers::Ignore)) return false;
+  if (!hit.collider) return false;
+  for (const GameObject* p = &hit.collider->object(); p; p = p->parent_ptr()) {
+    if (p == t.object.get()) return true;
+    if (is_player_part(*p, player)) return false;
+  }
+  return false;
+}
+
+// Turns the view towards `dir` at the turn rate; returns the angle left, in degrees.
+float turn_towards(PlayerWalker& walker, vec3 dir, float dt, bool level_view) {
+  const vec3 f = walker.transform().forward();
+  const float yaw = std::atan2(f.x, f.z) * kDeg;
+  const float want_yaw = std::atan2(dir.x, dir.z) * kDeg;
+  const float want_pitch = level_view ? 0.0f : -std::atan2(dir.y, std::hypot(dir.x, dir.z)) * kDeg;
+  float dyaw = std::remainder(want_yaw - yaw, 360.0f);
+  float dpitch = want_pitch - walker.pitch();
+  const float step = kTurnRate * dt;
+  const float left = std::hypot(dyaw, dpitch);
+  if (left > step) {
+    dyaw *= step / left;
+    dpitch *= step / left;
+  }
+  walker.set_look(yaw + dyaw, walker.pitch() + dpitch);
+  return left;
+}
+
+// Stick input that walks the player along world direction `dir` whatever way it faces.
+void walk_along(PlayerWalker& walker, vec3 dir) {
+  dir.y = 0;
+  const float len = glm::length(dir);
+  if (len < 1e-4f) return walker.SetMoveInput(vec2(0));
+  dir /= len;
+  const vec3 r = walker.transform().right(), f = walker.transform().forward();
+  walker.SetMoveInput(vec2(glm::dot(dir, r), glm::dot(dir, f)));
+}
+
+// The goal cannot be reached itself (on a roof, in a walled-off corner): a way to a spot around it.
+bool path_near(vec3 from, vec3 goal, std::vector<vec3>& corners) {
+  for (float r : {4.0f, 8.0f, 14.0f}) {
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(i) * kPi / 4;
+      vec3 spot;
+      if (nav::sample_position(goal + vec3(std::cos(a) * r, 0, std::sin(a) * r), 3, spot) &&
+          nav::find_path(from, spot, corners))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Plans (or keeps) a path to `goal` and returns the world direction of its next leg.
+vec3 path_direction(vec3 from, vec3 goal, float dt) {
+  auto& s = st();
+  s.repath_wait -= dt;
+  if (s.repath_wait <= 0 || glm::length(goal - s.path_goal) > 1.5f || s.corner >= s.corners.size()) {
+    s.repath_wait = kRepathInterval;
+    s.path_goal = goal;
+    s.corner = 0;
+    vec3 a, b;
+    bool ok = nav::sample_position(from, 3, a) &&
+              ((nav::sample_position(goal, 6, b) && nav::find_path(a, b, s.corners)) ||
+               path_near(a, goal, s.corners));
+    if (!ok) {
+      // Off the mesh: head straight for it and let the stuck watch sort out what is in the way.
+      s.corners.clear();
+      s.corners.push_back(goal);
+    }
+  }
+  while (s.corner + 1 < s.corners.size() && flat_distance(from, s.corners[s.corner]) < 0.6f) ++s.corner;
+  return s.corners[s.corner] - from;
+}
+
+void log_give_up() {
+  auto& s = st();
+  log::error(str("autoplay: gave up on level ", s.level, " after ", static_cast<int>(s.level_time),
+                 " s of game time (", s.doing, ", ", s.enemies.size(), " enemies and ", s.objects.size(),
+                 " objects left)"));
+}
+
+// Panels first: every frozen screen wants a button, and only one screen is up at a time.
+bool handle_panels(GameManager& gm, PlayerController& pc) {
+  auto& s = st();
+  if (press(gm.ObjectivePanel, {"Objectives"})) return s.doing = "closing the objectives", true;
+  if (press(gm.healthpanelscifi, {"cancelgainHealthGP"})) return true;
+  if (press(gm.OutOfHealthPanel, {"HealthCancel"})) return true;
+  if (press(gm.PausePanel, {"resume"})) return true;
+  if (press(gm.SettingsPanel, {"cross"})) return true;
+  if (pc.WinPanel && pc.WinPanel->active_in_hierarchy()) {
+    s.doing = "on the win panel";
+    press(pc.WinPanel, {"Okay"});
+    return true;
+  }
+  if (gm.SavePanel && gm.SavePanel->active_in_hierarchy()) {
+    s.doing = "on the save panel";
+    if (!s.saved) {
+      s.saved = true;
+      ++s.won;
+      log::info(str("autoplay: level ", s.level, " won in ", static_cast<int>(s.level_time * 10) / 10.0,
+                    " s of game time"));
+    }
+    press(gm.SavePanel, {"NextLevel"});
+    return true;
+  }
+  if (pc.LosePanel && pc.LosePanel->active_in_hierarchy()) {
+    s.doing = "on the lose panel";
+    if (press(pc.LosePanel, {"RestartLevel"})) log::warn(str("autoplay: died on level ", s.level, "; again"));
+    return true;
+  }
+  return false;
+}
+
+void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, float dt) {
+  auto& s = st();
+  GameObject& player = walker.object();
+  const vec3 feet = player.transform().position();
+  auto rig = CameraRig::find();
+  Camera* cam = rig && rig->viewCamera ? rig->viewCamera.get() : Camera::main().get();
+  const vec3 eye = cam ? cam->transform().position() : feet + vec3(0, 1.6f, 0);
+  const uint32_t mask = uint32_t(pc.rayMask) & physics::mask_except({kPlayerLayers[0], kPlayerLayers[1]});
+
+  const int level = MainScript::levelCount;
+  const GameObject* root = level >= 0 && level < static_cast<int>(gm.Levels.size()) && gm.Levels[level]
+                               ? gm.Levels[level].get()
+                               : nullptr;
+  s.scan_wait -= dt;
+  if (s.scan_wait <= 0) {
+    s.scan_wait = kScanInterval;
+    scan_enemies();
+    scan_objects(root);
+  }
+
+  // The nearest enemy in sight is shot at; the others are walked to.
+  const Target* seen = nullptr;
+  float seen_d = kFightRange;
+  for (const auto& t : s.enemies) {
+    if (!t.health || t.health->is_dead()) continue;
+    const float d = glm::length(aim_point(t, eye) - eye);
+    if (d < seen_d && can_see(eye, t, player, mask)) seen = &t, seen_d = d;
+  }
+
+  Goal goal;
+  float best = std::numeric_limits<float>::infinity();
+  for (const auto& t : s.enemies) {
+    if (!t.health || t.health->is_dead()) continue;
+    const float d = glm::length(t.object->transform().position() - feet);
+    if (d < best) best = d, goal.object = t.object;
+  }
+  for (const auto& o : s.objects) {
+    if (!o || !o->active_in_hierarchy()) continue;
+    const float d = glm::length(o->transform().position() - feet);
+    if (d < kReachedObject + 0.5f) s.visited.push_back(o.get());
+    if (d < best) best = d, goal.object = o;
+  }
+  if (!goal.object && root) {
+    auto zone = root->find_child("Exit Way/Exit Zone");
+    if (zone && zone->active_in_hierarchy() && !GameManager::wingame) goal = {zone, true};
+  }
+
+  bool fire = false;
+  vec3 move{0};
+  if (seen) {
+    s.doing = "fighting";
+    const float left = turn_towards(walker, aim_point(*seen, eye) - eye, dt, false);
+    // Fire once the crosshair is on it; the kit's aim ray says what the shot will strike.
+    bool on_target = left < 2.0f;
+    if (pc.aim_has_hit() && pc.aim().collider) {
+      const GameObject* hit = &pc.aim().collider->object();
+      bool enemy = false;
+      for (const GameObject* p = hit; p; p = p->parent_ptr()) enemy = enemy || p == seen->object.get();
+      on_target = on_target || enemy;
+    }
+    fire = on_target;
+    // Close in on a far one while shooting; hold ground when near.
+    if (seen_d > 25) move = path_direction(feet, seen->object->transform().position(), dt);
+  } else if (goal.object) {
+    s.doing = goal.exit ? "walking to the exit" : "walking to a goal";
+    move = path_direction(feet, goal.object->transform().position(), dt);
+    vec3 look = move;
+    look.y = 0;
+    if (glm::length(look) > 0.3f) turn_towards(walker, look, dt, true);
+  } else {
+    s.doing = gm.win ? "waiting for the win" : "waiting for enemies";
+  }
+
+  // Stuck watch: no headway for a while means something is in the way; jump and sidestep.
+  if (glm::length(move) > 0.3f) {
+    if (flat_distance(feet, s.last_progress) > 0.6f) {
+      s.last_progress = feet;
+      s.still_time = 0;
+    } else if ((s.still_time += dt) > 1.5f) {
+      s.still_time = 0;
+      s.sidestep_time = 0.8f;
+      s.sidestep_dir = -s.sidestep_dir;
+      s.repath_wait = 0;
+      walker.Jump();
+    }
+  } else {
+    s.last_progress = feet;
+    s.still_time = 0;
+  }
+  if (s.sidestep_time > 0) {
+    s.sidestep_time -= dt;
+    const vec3 r = walker.transform().right();
+    move = glm::normalize(vec3(move.x, 0, move.z) + vec3(0.001f, 0, 0)) + r * s.sidestep_dir * 1.5f;
+  }
+  walk_along(walker, move);
+  auto gun =
+      WeaponInventory::instance ? WeaponInventory::instance->current_firearm() : Ref<FirearmComponent>{};
+
+  // Semi-automatic guns want the trigger let go between shots.
+  if (fire && gun && !gun->automatic && s.trigger_down) fire = false;
+  if (fire != s.trigger_down) {
+    engine::input_state().set_down(s.fire, fire);
+    s.trigger_down = fire;
+  }
+}
+
+void frame(float unscaled_dt) {
+  auto& s = st();
+  if (!s.on) return;
+  s.click_wait -= unscaled_dt;
+  auto gm = GameManager::instance;
+  auto pc = PlayerController::instance;
+  auto walker = PlayerWalker::instance;
+  if (!gm || !pc || !walker || !gm->object().active_in_hierarchy()) {
+    release_controls();
+    s.doing = "waiting for a mission";
+    return;
+  }
+  if (gm.get() != s.manager || MainScript::levelCount != s.level) {
+    // A new mission scene (next level, or the same one again after a restart).
+    if (MainScript::levelCount != s.level) s.level_time = 0;
+    s.manager = gm.get();
+    s.level = MainScript::levelCount;
+    s.saved = false;
+    s.visited.clear();
+    s.corners.clear();
+    s.scan_wait = 0;
+    s.trigger_down = false;
+    log::info(str("autoplay: plays level ", s.level));
+  }
+  s.level_time += unscaled_dt;
+  if (s.level_time > s.limit) {
+    log_give_up();
+    enable(false);
+    return;
+  }
+  if (handle_panels(*gm, *pc)) return release_controls();
+  if (time::scale() <= 0 || pc->dead() || pc->stopControls) return release_controls();
+  step_play(*gm, *pc, *walker, time::delta());
+}
+
+}  // namespace
+
+void enable(bool on, double level_limit) {
+  auto& s = st();
+  if (!hook_installed) {
+    engine::World::add_frame_hook(&frame);
+    hook_installed = true;
+    s.fire = input::id("Fire1");
+  }
+  if (s.on && !on) release_controls();
+  if (on && !s.on) {
+    s.level = -1;
+    s.manager = nullptr;
+    s.won = 0;
+  }
+  s.on = on;
+  s.limit = level_limit;
+}
+
+bool enabled() { return st().on; }
+
+int levels_won() { return st().won; }
+
+bool run_command(const std::vector<Word>& w, std::string& error) {
+  if (w.empty() || w[0].text != "autoplay") return false;
+  error.clear();
+  const bool arity_ok = w.size() >= 2 && (w[1].text == "on" ? w.size() <= 3 : w.size() == 2);
+  if (!arity_ok || (w[1].text != "on" && w[1].text != "off")) {
+    error = "usage: autoplay on [LEVEL_SECONDS] | autoplay off";
+    return true;
+  }
+  double limit = 300;
+  if (w.size() == 3) {
+    const auto& t = w[2].text;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), limit);
+    if (ec != std::errc() || end != t.data() + t.size() || !(limit > 0)) {
+      error = "autoplay: expected seconds above 0, got \"" + t + "\"";
+      return true;
+    }
+  }
+  enable(w[1].text == "on", limit);
+  return true;
+}
+
+}  // namespace mf::app::autopilot
