@@ -34,6 +34,7 @@ constexpr float kScanInterval = 0.2f;    // seconds between looks around for ene
 constexpr float kRepathInterval = 1.0f;  // seconds between path plans to a still goal
 constexpr float kClickInterval = 2.0f;   // a panel gets time to react (a restart fades out first)
 constexpr float kFightRange = 70;        // metres within which a seen enemy is shot at
+constexpr float kTooClose = 2.5f;        // metres at which an unseen enemy is backed away from
 constexpr float kTurnRate = 540;         // degrees per second, about a quick thumb on the look pad
 constexpr float kReachedObject = 1.2f;   // an objective object counts as visited this close
 constexpr int kPlayerLayers[] = {11, 20};
@@ -186,6 +187,13 @@ void scan_objects(const GameObject* level_root) {
     for (const auto& k : s.objects) known = known || k.get() == o.get();
     if (!known) s.objects.push_back(o);
   }
+}
+
+bool goal_is_enemy(const State& s, const Goal& g) {
+  for (const auto& t : s.enemies) {
+    if (t.object.get() == g.object.get()) return true;
+  }
+  return false;
 }
 
 // True when nothing but the enemy stands between the eye and the point.
@@ -369,6 +377,13 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
     fire = on_target;
     // Close in on a far one while shooting; hold ground when near.
     if (seen_d > 25) move = path_direction(feet, seen->object->transform().position(), dt);
+  } else if (goal.object && !goal.exit && goal_is_enemy(s, goal) && best < kTooClose) {
+    // Pressed against an enemy the sight ray starts inside its hit zones: step back to see it.
+    s.doing = "backing off";
+    vec3 away = feet - goal.object->transform().position();
+    away.y = 0;
+    move = glm::length(away) > 1e-3f ? glm::normalize(away) : -walker.transform().forward();
+    turn_towards(walker, -away, dt, true);
   } else if (goal.object) {
     s.doing = goal.exit ? "walking to the exit" : "walking to a goal";
     move = path_direction(feet, goal.object->transform().position(), dt);
