@@ -1,5 +1,6 @@
 // Rewarded adverts (video network first, primary network as fallback) and analytics.
 #include "ads/all_ads_settings.h"
+#include "ads/analytics_start.h"
 #include "ads/reward.h"
 #include "platform/device.h"
 
@@ -81,18 +82,7 @@ void AllAdsSettings::onRewardedAdClosed() {
 // ---------------------------------------------------------------- analytics
 
 void AllAdsSettings::InitAnalytics() {
-  sdk::analytics().CheckAndFixDependenciesAsync([w = weak()](sdk::DependencyStatus status) {
-    auto m = w.lock();
-    if (!m) return;
-    std::atomic_ref<int>(m->dependencyStatus).store(static_cast<int>(status));
-    if (status == sdk::DependencyStatus::Available) {
-      sdk::analytics().DefaultInstance();
-      m->say("Enabling data collection.");
-      sdk::analytics().SetAnalyticsCollectionEnabled(true);
-    } else if (m->isShowLogs) {
-      log::error(str("Could not resolve all analytics dependencies: ", sdk::dependency_status_name(status)));
-    }
-  });
+  ads::start_analytics(weak(), [](const AllAdsSettings& m, const char* line) { m.say(line); });
 }
 
 void AllAdsSettings::LogEvent(const std::string& name) {

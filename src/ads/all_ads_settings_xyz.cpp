@@ -1,5 +1,6 @@
 #include "ads/all_ads_settings_xyz.h"
 
+#include "ads/analytics_start.h"
 #include "ads/reward.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -389,19 +390,8 @@ void AllAdsSettingsxyz::OnVideoAdShowComplete(const std::string& placement, sdk:
 // ---------------------------------------------------------------- analytics
 
 void AllAdsSettingsxyz::InitAnalytics() {
-  std::weak_ptr<AllAdsSettingsxyz> weak = shared();
-  sdk::analytics().CheckAndFixDependenciesAsync([weak](sdk::DependencyStatus status) {
-    auto m = weak.lock();
-    if (!m) return;
-    std::atomic_ref<int>(m->dependencyStatus).store(static_cast<int>(status));
-    if (status == sdk::DependencyStatus::Available) {
-      sdk::analytics().DefaultInstance();
-      m->say("Enabling data collection.");
-      sdk::analytics().SetAnalyticsCollectionEnabled(true);
-    } else if (m->isShowLogs) {
-      log::error(str("Could not resolve all analytics dependencies: ", sdk::dependency_status_name(status)));
-    }
-  });
+  ads::start_analytics(std::weak_ptr<AllAdsSettingsxyz>(shared()),
+                       [](const AllAdsSettingsxyz& m, const char* line) { m.say(line); });
 }
 
 void AllAdsSettingsxyz::LogEvent(const std::string& name) {
