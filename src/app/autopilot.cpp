@@ -36,7 +36,10 @@ constexpr float kClickInterval = 2.0f;   // a panel gets time to react (a restar
 constexpr float kFightRange = 70;        // metres within which a seen enemy is shot at
 constexpr float kTooClose = 2.5f;        // metres at which an unseen enemy is backed away from
 constexpr float kTurnRate = 540;         // degrees per second, about a quick thumb on the look pad
-constexpr float kReachedObject = 1.2f;   // an objective object counts as visited this close
+constexpr float kReachedObject = 0.6f;   // an objective object is walked onto, not just near
+constexpr float kBesideObject = 2.0f;
+constexpr float kHoldPatience = 8.0f;  // seconds with no enemy in sight before leaving a held post
+constexpr float kBesideLimit = 5.0f;   // seconds beside an object before it is left
 constexpr int kPlayerLayers[] = {11, 20};
 
 struct Target {
@@ -60,17 +63,23 @@ struct State {
   const void* manager = nullptr;  // the mission manager seen last; a new one is a new level run
   int won = 0;
   bool saved = false;  // this level's save panel has been seen
-  float scan_wait = 0, repath_wait = 0, click_wait = 0;
+  float scan_wait = 0, repath_wait = 0, click_wait = 0, trace_wait = 0;
   std::vector<Ref<GameObject>> found;
   std::vector<Target> enemies;
   std::vector<Ref<GameObject>> objects;
   std::vector<const GameObject*> visited;
+  // The objective object it is beside and how long it has been there; one that does nothing for
+  // the player within a while is left (its trigger may want something the autopilot cannot give).
+  const GameObject* beside = nullptr;
+  float beside_time = 0;
+  Ref<GameObject> joystick;  // the move pad: hidden means the mission holds the player in place
   std::vector<vec3> corners;
   std::size_t corner = 0;
   vec3 path_goal{std::numeric_limits<float>::infinity()};
   // Stuck watch: where it stood when it last made headway.
   vec3 last_progress{0};
   float still_time = 0;
+  float unseen_time = 0;  // since an enemy was last in sight
   float sidestep_time = 0;
   float sidestep_dir = 1;
   bool trigger_down = false;
@@ -160,33 +169,57 @@ bool visited(const GameObject& o) {
   return false;
 }
 
+bool done(const BreifcaseScript& b) { return b.HaveBriefcase; }
+bool done(const RadarScript& r) { return r.Planted; }
+bool done(const Component&) { return false; }
+
 template <class T>
-void add_objects(const GameObject& root) {
-  for (const auto& c : root.get_components_in_children<T>()) {
-    if (c->is_active_and_enabled() && !visited(c->object())) st().objects.push_back(c->object().self());
-  }
+bool add_object(GameObject& o) {
+  auto c = o.get_component<T>();
+  if (!c || !c->is_active_and_enabled() || visited(o) || done(*c)) return false;
+  st().objects.push_back(o.self());
+  return true;
 }
 
-// Objects the mission wants the player to walk into, not yet visited.
-void scan_objects(const GameObject* level_root) {
+// Objects the mission wants the player to walk into, not yet visited: the level's own and the
+// ones its set-up switched on elsewhere in the scene (the radars, the cabin).
+void scan_objects() {
   auto& s = st();
   s.objects.clear();
-  if (!level_root) return;
-  add_objects<BreifcaseScript>(*level_root);
-  add_objects<HostageSpotted>(*level_root);
-  add_objects<MachineGunScript>(*level_root);
-  add_objects<RadarScript>(*level_root);
-  add_objects<DroneScript>(*level_root);
-  if (auto p = PlayerController::instance; p && p->hitPoints < 0.5f * p->maxHitPoints)
-    add_objects<HealthKitScript>(*level_root);
-  for (const Ref<GameObject>& o :
-       {BreifcaseScript::instance ? BreifcaseScript::instance->object().self() : Ref<GameObject>{},
-        MachineGunScript::instance ? MachineGunScript::instance->object().self() : Ref<GameObject>{}}) {
-    if (!o || !o->active_in_hierarchy() || visited(*o)) continue;
-    bool known = false;
-    for (const auto& k : s.objects) known = known || k.get() == o.get();
-    if (!known) s.objects.push_back(o);
+  const auto pc = PlayerController::instance;
+  const bool wants_health = pc && pc->hitPoints < 0.5f * pc->maxHitPoints;
+  engine::World::get().walk([&](GameObject& o) {
+    if (!o.active_in_hierarchy()) return true;
+    add_object<BreifcaseScript>(o) || add_object<HostageSpotted>(o) || add_object<MachineGunScript>(o) ||
+        add_object<RadarScript>(o) || add_object<DroneScript>(o) ||
+        (wants_health && add_object<HealthKitScript>(o));
+    return true;
+  });
+}
+
+// Beside an objective object: presses what it offers and waits while it works. True while the
+// player should stay; false once it is done with or left.
+bool use_object(const GameObject& o, float dt) {
+  auto& s = st();
+  if (s.beside != &o) s.beside = &o, s.beside_time = 0;
+  s.beside_time += dt;
+  const float flat = flat_distance(o.transform().position(), PlayerWalker::instance->transform().position());
+  if (auto radar = o.get_component<RadarScript>()) {
+    if (radar->Planted) return false;
+    if (radar->Isplanting) return true;
+    if (radar->PlantBombBtn && radar->PlantBombBtn->active_in_hierarchy()) {
+      press(radar->PlantBombBtn, {"StartPlanting"});
+      return true;
+    }
+  } else if (flat < kReachedObject) {
+    s.visited.push_back(&o);
+    return false;
   }
+  if (s.beside_time > kBesideLimit) {
+    log::warn(str("autoplay: leaves \"", o.name(), "\", which did nothing for the player"));
+    s.visited.push_back(&o);
+  }
+  return false;
 }
 
 bool goal_is_enemy(const State& s, const Goal& g) {
@@ -331,7 +364,7 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
   if (s.scan_wait <= 0) {
     s.scan_wait = kScanInterval;
     scan_enemies();
-    scan_objects(root);
+    scan_objects();
   }
 
   // The nearest enemy in sight is shot at; the others are walked to.
@@ -350,10 +383,14 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
     const float d = glm::length(t.object->transform().position() - feet);
     if (d < best) best = d, goal.object = t.object;
   }
+  bool at_object = false;
   for (const auto& o : s.objects) {
-    if (!o || !o->active_in_hierarchy()) continue;
+    if (!o || !o->active_in_hierarchy() || visited(*o)) continue;
     const float d = glm::length(o->transform().position() - feet);
-    if (d < kReachedObject + 0.5f) s.visited.push_back(o.get());
+    if (d < kBesideObject && use_object(*o, dt)) {
+      at_object = true;
+      continue;
+    }
     if (d < best) best = d, goal.object = o;
   }
   if (!goal.object && root) {
@@ -363,7 +400,10 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
 
   bool fire = false;
   vec3 move{0};
-  if (seen) {
+  const bool held = s.joystick && !s.joystick->active_in_hierarchy();
+  if (at_object && !seen) {
+    s.doing = "using an objective";
+  } else if (seen) {
     s.doing = "fighting";
     const float left = turn_towards(walker, aim_point(*seen, eye) - eye, dt, false);
     // Fire once the crosshair is on it; the kit's aim ray says what the shot will strike.
@@ -376,7 +416,8 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
     }
     fire = on_target;
     // Close in on a far one while shooting; hold ground when near.
-    if (seen_d > 25) move = path_direction(feet, seen->object->transform().position(), dt);
+    if (seen_d > 25 && !at_object && !held)
+      move = path_direction(feet, seen->object->transform().position(), dt);
   } else if (goal.object && !goal.exit && goal_is_enemy(s, goal) && best < kTooClose) {
     // Pressed against an enemy the sight ray starts inside its hit zones: step back to see it.
     s.doing = "backing off";
@@ -386,7 +427,11 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
     turn_towards(walker, -away, dt, true);
   } else if (goal.object) {
     s.doing = goal.exit ? "walking to the exit" : "walking to a goal";
-    move = path_direction(feet, goal.object->transform().position(), dt);
+    const vec3 at = goal.object->transform().position();
+    // The walk mesh stops short of solid things; the last steps go straight in.
+    move = !goal.exit && !goal_is_enemy(s, goal) && flat_distance(feet, at) < kBesideObject
+               ? at - feet
+               : path_direction(feet, at, dt);
     vec3 look = move;
     look.y = 0;
     if (glm::length(look) > 0.3f) turn_towards(walker, look, dt, true);
@@ -394,6 +439,10 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
     s.doing = gm.win ? "waiting for the win" : "waiting for enemies";
   }
 
+  // Holding a position (the mounted gun, the wave gun): enemies come to the player, who goes out
+  // after one only when none has shown itself for a while. The keys still walk to objectives.
+  s.unseen_time = seen ? 0 : s.unseen_time + dt;
+  if (held && goal_is_enemy(s, goal) && !seen && s.unseen_time < kHoldPatience) move = vec3(0);
   // Stuck watch: no headway for a while means something is in the way; jump and sidestep.
   if (glm::length(move) > 0.3f) {
     if (flat_distance(feet, s.last_progress) > 0.6f) {
@@ -416,6 +465,15 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
     move = glm::normalize(vec3(move.x, 0, move.z) + vec3(0.001f, 0, 0)) + r * s.sidestep_dir * 1.5f;
   }
   walk_along(walker, move);
+  if ((s.trace_wait -= dt) <= 0) {
+    s.trace_wait = 10;
+    const vec3 g = goal.object ? goal.object->transform().position() : vec3(0);
+    log::debug(str("autoplay: at (", static_cast<int>(feet.x), ", ", static_cast<int>(feet.z), "), ",
+                   held ? "held, " : "", s.doing,
+                   goal.object ? str(" \"", goal.object->name(), "\" at (", static_cast<int>(g.x), ", ",
+                                     static_cast<int>(g.z), ")")
+                               : std::string()));
+  }
   auto gun =
       WeaponInventory::instance ? WeaponInventory::instance->current_firearm() : Ref<FirearmComponent>{};
 
@@ -447,8 +505,12 @@ void frame(float unscaled_dt) {
     s.saved = false;
     s.visited.clear();
     s.corners.clear();
+    s.beside = nullptr;
+    s.joystick = gm->ControlPanel ? gm->ControlPanel->find_child("Joystick") : Ref<GameObject>{};
     s.scan_wait = 0;
     s.trigger_down = false;
+    // A player looks at the first screen before tapping it; the level's own objects start meanwhile.
+    s.click_wait = 1.0f;
     log::info(str("autoplay: plays level ", s.level));
   }
   s.level_time += unscaled_dt;

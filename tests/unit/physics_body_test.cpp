@@ -133,6 +133,30 @@ TEST_F(PhysicsTest, BadInputIsLoggedAndLeftOut) {
   EXPECT_LT(body->transform().position().y, 5.0f);  // the rest goes on
 }
 
+// A hit zone switched back on after its kinematic owner moved (and before the next step) must sit
+// where its object is, not shifted by the move.
+TEST_F(PhysicsTest, ChildColliderRejoinedAfterItsBodyMovedSitsWhereItsObjectIs) {
+  auto root = GameObject::create("Fighter");
+  root->add_component<Rigidbody>()->isKinematic = true;
+  auto zone = GameObject::create("Zone", root);
+  zone->transform().set_local_position(vec3(0, 1, 0));
+  auto c = zone->add_component<SphereCollider>();
+  c->radius = 0.3f;
+  c->refresh();
+  frames(2);
+  for (vec3 at : {vec3(10, 0, 0), vec3(-4, 0, 7)}) {
+    root->transform().set_position(at);
+    root->transform().set_rotation(glm::angleAxis(glm::radians(at.x * 9), vec3(0, 1, 0)));
+    c->set_enabled(false);
+    c->set_enabled(true);
+    frames(1);
+    physics::RaycastHit hit;
+    ASSERT_TRUE(physics::raycast(at + vec3(0, 1, -5), vec3(0, 0, 1), &hit, 10)) << at.x;
+    EXPECT_EQ(hit.collider.get(), c.get());
+    EXPECT_NEAR(hit.distance, 4.7f, 0.01f);
+  }
+}
+
 TEST(PhysicsNoBackend, CollidersAndBodiesAreHarmlessWithoutPhysics) {
   engine::physics::uninstall();
   engine::World::reset();

@@ -524,8 +524,12 @@ void BulletPhysics::attach_child(BodySlot& b, ColliderSlot& s) {
   vec3 pos;
   quat rot;
   shape_pose(*s.collider, pos, rot);
-  const quat inv = glm::inverse(b.rot);
-  b.compound->addChildShape(bt(inv * (pos - b.pos), inv * rot), s.shape.get());
+  // Relative to where the body's object stands now, which the next step moves the body to: the
+  // pose last written to Bullet is stale once the object moved since (a fighter that walked, then
+  // switched a hit zone back on).
+  const Transform& t = b.rb->transform();
+  const quat inv = glm::inverse(t.rotation());
+  b.compound->addChildShape(bt(inv * (pos - t.position()), inv * rot), s.shape.get());
   b.children.push_back(&s);
   build_body(b);
 }
