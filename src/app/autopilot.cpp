@@ -83,7 +83,15 @@ struct State {
   float sidestep_time = 0;
   float sidestep_dir = 1;
   bool trigger_down = false;
-  input::Id fire = 0;
+  input::Id fire = 0, fire_key = 0;
+  // Panel pictures: the directory, the panel being looked at and since when, the file asked for.
+  std::string shots_dir;
+  const GameObject* panel = nullptr;
+  float panel_time = 0;
+  bool panel_shot = false;
+  std::string shot_wanted;
+  int quit_after = 0;
+  std::function<bool()> advert_up;
   const char* doing = "waiting";
 };
 
@@ -100,6 +108,7 @@ float flat_distance(vec3 a, vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 void release_controls() {
   auto& s = st();
   engine::input_state().set_down(s.fire, false);
+  engine::input_state().set_down(s.fire_key, false);
   s.trigger_down = false;
   if (auto walker = PlayerWalker::instance; walker) walker->SetMoveInput(vec2(0));
 }
@@ -315,8 +324,26 @@ void log_give_up() {
                  " objects left)"));
 }
 
+// True once the panel may be pressed: at once without pictures, else when it has been up long
+// enough to have faded in and its picture was taken.
+bool pictured(const GameObject& panel, const char* kind, float dt) {
+  auto& s = st();
+  if (s.shots_dir.empty()) return true;
+  if (s.panel != &panel) {
+    s.panel = &panel;
+    s.panel_time = 0;
+    s.panel_shot = false;
+  }
+  s.panel_time += dt;
+  if (s.panel_shot) return s.shot_wanted.empty();
+  if (s.panel_time < 1.0f) return false;
+  s.panel_shot = true;
+  s.shot_wanted = str(s.shots_dir, "/level-", s.level, "-", kind, ".png");
+  return false;
+}
+
 // Panels first: every frozen screen wants a button, and only one screen is up at a time.
-bool handle_panels(GameManager& gm, PlayerController& pc) {
+bool handle_panels(GameManager& gm, PlayerController& pc, float dt) {
   auto& s = st();
   if (press(gm.ObjectivePanel, {"Objectives"})) return s.doing = "closing the objectives", true;
   if (press(gm.healthpanelscifi, {"cancelgainHealthGP"})) return true;
@@ -325,7 +352,7 @@ bool handle_panels(GameManager& gm, PlayerController& pc) {
   if (press(gm.SettingsPanel, {"cross"})) return true;
   if (pc.WinPanel && pc.WinPanel->active_in_hierarchy()) {
     s.doing = "on the win panel";
-    press(pc.WinPanel, {"Okay"});
+    if (pictured(*pc.WinPanel, "win", dt)) press(pc.WinPanel, {"Okay"});
     return true;
   }
   if (gm.SavePanel && gm.SavePanel->active_in_hierarchy()) {
@@ -335,6 +362,12 @@ bool handle_panels(GameManager& gm, PlayerController& pc) {
       ++s.won;
       log::info(str("autoplay: level ", s.level, " won in ", static_cast<int>(s.level_time * 10) / 10.0,
                     " s of game time"));
+    }
+    if (!pictured(*gm.SavePanel, "save", dt)) return true;
+    if (s.quit_after > 0 && s.won >= s.quit_after) {
+      log::info(str("autoplay: ", s.won, " levels won; ends the run"));
+      engine::World::get().request_quit();
+      return true;
     }
     press(gm.SavePanel, {"NextLevel"});
     return true;
@@ -480,7 +513,9 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
   // Semi-automatic guns want the trigger let go between shots.
   if (fire && gun && !gun->automatic && s.trigger_down) fire = false;
   if (fire != s.trigger_down) {
+    // The trigger and the key bound to it: the desktop re-reads the bindings every frame.
     engine::input_state().set_down(s.fire, fire);
+    engine::input_state().set_down(s.fire_key, fire);
     s.trigger_down = fire;
   }
 }
@@ -519,7 +554,13 @@ void frame(float unscaled_dt) {
     enable(false);
     return;
   }
-  if (handle_panels(*gm, *pc)) return release_controls();
+  if (s.advert_up && s.advert_up()) {
+    // The panel under the advert is pictured a while after it has gone.
+    s.panel_time = 0;
+    s.doing = "watching an advert";
+    return release_controls();
+  }
+  if (handle_panels(*gm, *pc, unscaled_dt)) return release_controls();
   if (time::scale() <= 0 || pc->dead() || pc->stopControls) return release_controls();
   step_play(*gm, *pc, *walker, time::delta());
 }
@@ -532,6 +573,7 @@ void enable(bool on, double level_limit) {
     engine::World::add_frame_hook(&frame);
     hook_installed = true;
     s.fire = input::id("Fire1");
+    s.fire_key = input::id("LeftControl");
   }
   if (s.on && !on) release_controls();
   if (on && !s.on) {
@@ -544,6 +586,18 @@ void enable(bool on, double level_limit) {
 }
 
 bool enabled() { return st().on; }
+
+void keep_panels(const std::string& dir) { st().shots_dir = dir; }
+
+std::string screenshot_wanted() {
+  std::string file;
+  file.swap(st().shot_wanted);
+  return file;
+}
+
+void quit_after(int levels) { st().quit_after = levels; }
+
+void watch_adverts(std::function<bool()> advert_up) { st().advert_up = std::move(advert_up); }
 
 int levels_won() { return st().won; }
 

@@ -2,6 +2,7 @@
 // A stand-in player for headless runs: it reads the screen and the mission as a player would and
 // answers through the player's own controls (move stick, look, trigger, jump, panel buttons). It
 // steps once after every frame while switched on.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ bool enabled();
 
 // Levels it has seen to the save panel since it was switched on.
 int levels_won();
+
+// Keeps a picture of each win and save panel it meets as DIR/level-N-win.png and
+// DIR/level-N-save.png ("" stops). It waits on each panel until the picture is taken, so only a
+// run that draws frames and asks `screenshot_wanted` after each may set this.
+void keep_panels(const std::string& dir);
+// The file the frame just drawn should be saved as, once; "" when none is wanted.
+std::string screenshot_wanted();
+
+// Where full-screen adverts are drawn (the desktop), the autopilot asks this each frame: true
+// while one is up, and the hook presses its close or skip button once it offers one.
+void watch_adverts(std::function<bool()> advert_up);
+
+// Ends the run (the world's quit) on the save panel of the Nth level won; 0 plays on.
+void quit_after(int levels);
 
 // `autoplay on [LIMIT]` / `autoplay off` for scenario scripts. False when the line is not this
 // command; otherwise sets `error` ("" on success).

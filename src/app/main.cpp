@@ -1,6 +1,7 @@
 // marsfront: the desktop game, a headless run, or a scenario script.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/autopilot.h"
 #include "app/bench_frames.h"
@@ -30,6 +31,17 @@ void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverla
                                                               : overlay.pointer_up(pos, width, height);
   };
   desktop.overlay_modal = [&overlay] { return overlay.modal(); };
+  // The autopilot leaves an advert as a player would: by its button, once it offers one.
+  mf::app::autopilot::watch_adverts([&overlay] {
+    if (!overlay.modal()) return false;
+    if (overlay.button() != mf::sdk::OverlayButton::None) {
+      const auto& b = mf::sdk::fullscreen_layout(1280, 720).button;
+      const mf::vec2 at(b.x + b.w / 2, b.y + b.h / 2);
+      overlay.pointer_down(at, 1280, 720);
+      overlay.pointer_up(at, 1280, 720);
+    }
+    return true;
+  });
   desktop.app_state = [](bool foreground) {
     if (auto* sb = mf::sdk::sandbox())
       sb->fire_app_state(foreground ? mf::sdk::AppState::Foreground : mf::sdk::AppState::Background);
@@ -44,7 +56,10 @@ int main(int argc, char** argv) {
 
   mf::app::Launch launch(options);
   if (!launch.init()) return 1;
-  if (options.autoplay) mf::app::autopilot::enable(true);
+  if (options.autoplay) {
+    mf::app::autopilot::enable(true);
+    mf::app::autopilot::quit_after(options.autoplay_levels);
+  }
 
   if (!options.script.empty()) {
     if (!options.scene.empty() || options.level) {
@@ -74,6 +89,16 @@ int main(int argc, char** argv) {
     desktop.height = options.height;
     desktop.fullscreen = options.fullscreen;
     for (const auto& [at, file] : options.screenshots) desktop.screenshots.push_back({at, file});
+    if (!options.autoplay_shots.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(options.autoplay_shots, ec);
+      if (ec)
+        std::fprintf(stderr, "marsfront: --autoplay-shots: cannot make %s: %s\n",
+                     options.autoplay_shots.c_str(), ec.message().c_str());
+      mf::app::autopilot::keep_panels(options.autoplay_shots);
+      desktop.screenshot_now = [] { return mf::app::autopilot::screenshot_wanted(); };
+      desktop.quit_after_screenshots = false;
+    }
     desktop.bench = options.bench_render;
     if (options.seconds) {
       desktop.bench_seconds = *options.seconds;
@@ -83,6 +108,7 @@ int main(int argc, char** argv) {
     mf::sdk::ScreenAdOverlay ad_overlay;
     attach_sandbox(desktop, ad_overlay);
     code = mf::engine::run_desktop(desktop);
+    mf::app::autopilot::watch_adverts(nullptr);
     if (auto* sandbox = mf::sdk::sandbox()) sandbox->set_overlay(nullptr);
   }
   if (!options.dump.empty() && !mf::app::write_state(options.dump)) code = code ? code : 1;

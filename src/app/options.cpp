@@ -50,6 +50,11 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
           ->check(CLI::PositiveNumber);
   cli.add_flag("--autoplay", o.autoplay,
                "Let the game play the player: fight, take the objectives, exit, go on");
+  auto* shots_dir =
+      cli.add_option("--autoplay-shots", o.autoplay_shots,
+                     "DIR: with --autoplay on the desktop, keep a picture of each win and save panel");
+  cli.add_option("--autoplay-levels", o.autoplay_levels, "With --autoplay: end the run after N levels won")
+      ->check(CLI::NonNegativeNumber);
 
   try {
     cli.parse(argc, argv);
@@ -62,6 +67,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
         throw CLI::ValidationError("--bench-frames", "measures headless runs; give --headless");
       o.bench_frames = bench_frames->as<int>();
     }
+    if (shots_dir->count() && (o.headless || !o.autoplay))
+      throw CLI::ValidationError("--autoplay-shots", "pictures are taken on the desktop with --autoplay");
     if (memory->count()) o.device_memory_mb = memory->as<int>();
     if (debug_flag) o.debug_build = true;
     if (release_flag) o.debug_build = false;

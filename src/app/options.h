@@ -31,6 +31,8 @@ struct Options {
   bool bench_render = false;
   std::optional<int> bench_frames;  // headless: measure N frames of the started scene
   bool autoplay = false;            // the built-in player plays the missions
+  std::string autoplay_shots;       // desktop: keep pictures of the win and save panels here
+  int autoplay_levels = 0;          // end the run after this many levels won (0: play on)
 };
 
 // Parses argv; returns an exit code to stop with (0 for --help), or nullopt to go on.

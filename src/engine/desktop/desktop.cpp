@@ -186,17 +186,23 @@ class DesktopPresent final : public PresentBackend {
     if (options_.overlay) options_.overlay(ui_list_, width_, height_);
     renderer_.render(width_, height_, ui_list_);
     double t = elapsed();
-    while (next_shot_ < shots_.size() && t >= shots_[next_shot_].seconds) {
-      const auto& s = shots_[next_shot_++];
-      renderer_.read_pixels(width_, height_, pixels_);
-      if (desktop::write_png(s.file, width_, height_, pixels_)) {
-        ++shots_written_;
-        log::info(str("screenshot written: ", s.file, " (", width_, " x ", height_, ")"));
-      } else {
-        log::error(str("screenshot ", s.file, " could not be written"));
-      }
+    while (next_shot_ < shots_.size() && t >= shots_[next_shot_].seconds)
+      write_shot(shots_[next_shot_++].file);
+    if (options_.screenshot_now) {
+      const std::string file = options_.screenshot_now();
+      if (!file.empty()) write_shot(file);
     }
     SDL_GL_SwapWindow(window_);
+  }
+
+  void write_shot(const std::string& file) {
+    renderer_.read_pixels(width_, height_, pixels_);
+    if (desktop::write_png(file, width_, height_, pixels_)) {
+      ++shots_written_;
+      log::info(str("screenshot written: ", file, " (", width_, " x ", height_, ")"));
+    } else {
+      log::error(str("screenshot ", file, " could not be written"));
+    }
   }
 
   double elapsed() const {

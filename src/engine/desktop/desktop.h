@@ -22,6 +22,9 @@ struct DesktopOptions {
   };
   std::vector<Screenshot> screenshots;
   bool quit_after_screenshots = true;  // end the run once the last screenshot is written
+  // Asked after each frame is drawn: a file name it returns gets that frame as a PNG ("" for
+  // none). The autopilot keeps the panels it sees this way.
+  std::function<std::string()> screenshot_now;
 
   // --bench-render [--seconds S]: renders without vsync for S seconds, prints one line
   // "bench-render: ..." with fps, frame-time median and p99 and peak memory, then quits.
