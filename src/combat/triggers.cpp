@@ -15,6 +15,15 @@ void open(const Ref<SlidingDoor>& door) {
   if (door) door->Open();
 }
 
+// A door panel is a moving body standing in its own trigger from the start: it is not someone
+// coming to the door.
+bool is_door(const Contact& c, const Ref<SlidingDoor>& a, const Ref<SlidingDoor>& b = {}) {
+  for (const GameObject* o = c.object.get(); o; o = o->parent_ptr()) {
+    if ((a && o == &a->object()) || (b && o == &b->object())) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- HoriDoorManager ----
@@ -27,6 +36,7 @@ void HoriDoorManager::describe(ClassBuilder<HoriDoorManager>& c) {
 MF_REGISTER(HoriDoorManager)
 
 void HoriDoorManager::on_trigger_enter(const Contact& other) {
+  if (is_door(other, door1, door2)) return;
   const int level = combat::mission().level_count();
   if (!holds_doors(level)) {
     if (tagged_player(other)) {
@@ -43,7 +53,8 @@ void HoriDoorManager::on_trigger_enter(const Contact& other) {
   }
 }
 
-void HoriDoorManager::on_trigger_exit(const Contact&) {
+void HoriDoorManager::on_trigger_exit(const Contact& other) {
+  if (is_door(other, door1, door2)) return;
   if (TextPanel) TextPanel->set_active(false);
 }
 
@@ -54,7 +65,9 @@ void VertDoorManager::describe(ClassBuilder<VertDoorManager>& c) {
 }
 MF_REGISTER(VertDoorManager)
 
-void VertDoorManager::on_trigger_enter(const Contact&) { open(door1); }
+void VertDoorManager::on_trigger_enter(const Contact& other) {
+  if (!is_door(other, door1)) open(door1);
+}
 
 // ---- EdgeClimbTriggerActivate ----
 

@@ -5,6 +5,7 @@
 
 #include "levels/active_enemy_at_a_time.h"
 #include "levels/levels_wise_objects_activation.h"
+#include "levels/save_script.h"
 #include "levels/timer_script.h"
 #include "mission/game_manager.h"
 #include "platform/kit/enemy_health.h"
@@ -91,10 +92,16 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
   const std::size_t roots = std::min(gm.Levels.size(), static_cast<std::size_t>(kPlayableLevels));
   for (std::size_t i = 0; i < roots; ++i) {
     const int level = static_cast<int>(i);
-    if (starts_a_countdown(level) && gm.Levels[i] &&
-        !gm.Levels[i]->get_component_in_children<TimerScript>(true))
-      out.push_back(str("level ", level, ": Levels[", level, "] (", gm.Levels[i]->path(),
+    if (!gm.Levels[i]) continue;
+    const GameObject& root = *gm.Levels[i];
+    if (starts_a_countdown(level) && !root.get_component_in_children<TimerScript>(true))
+      out.push_back(str("level ", level, ": Levels[", level, "] (", root.path(),
                         ") holds no TimerScript, and the level starts a countdown"));
+    // The win panel's Okay shows the root's first child as the way to the exit.
+    const auto& way = root.children();
+    if (way.empty() || !way.front() || !way.front()->get_component_in_children<SaveScript>(true))
+      out.push_back(str("level ", level, ": the first child of Levels[", level, "] (", root.path(),
+                        ") holds no exit zone (SaveScript); the win shows that child as the way out"));
   }
 
   const std::size_t levels = std::min(gm.NoOfEnemies.size(), static_cast<std::size_t>(kPlayableLevels));

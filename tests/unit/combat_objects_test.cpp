@@ -257,6 +257,32 @@ TEST_F(DoorTest, OnLevelsThreeAndNineAnyBodyOpensOnceEveryEnemyIsDead) {
   }
 }
 
+TEST_F(DoorTest, TheDoorsOwnPanelsAreNoVisitors) {
+  // The panels stand inside the trigger when the scene starts and stay there as they slide.
+  auto panel = GameObject::create("Panel", doors->door2->object().self());
+  auto vert = GameObject::create("Vert")->add_component<VertDoorManager>();
+  vert->door1 = doors->door1;
+  for (int level : {2, 3, 9}) {
+    SCOPED_TRACE(level);
+    mission.level = level;
+    mission.enemies[level] = 4;
+    for (int kills : {3, 4}) {
+      EnemyHealth::enemyCount = kills;
+      doors->on_trigger_enter(contact_with(doors->door1->object().self()));
+      doors->on_trigger_enter(contact_with(panel));
+      vert->on_trigger_enter(contact_with(doors->door1->object().self()));
+      EXPECT_FALSE(opened());
+      EXPECT_FALSE(doors->TextPanel->active_self());
+    }
+    EnemyHealth::enemyCount = 3;
+    if (!HoriDoorManager::holds_doors(level)) continue;
+    doors->on_trigger_enter(contact_with(player));
+    doors->on_trigger_exit(contact_with(panel));
+    EXPECT_TRUE(doors->TextPanel->active_self()) << "a panel does not leave for the player";
+    doors->on_trigger_exit(contact_with(player));
+  }
+}
+
 TEST_F(DoorTest, TheDefaultLinkReadsTheLiveManager) {
   combat::set_mission_link(nullptr);
   MainScript::levelCount = 3;

@@ -11,6 +11,7 @@
 #include "levels/active_enemy_at_a_time.h"
 #include "levels/level_check.h"
 #include "levels/levels_wise_objects_activation.h"
+#include "levels/save_script.h"
 #include "levels/timer_script.h"
 #include "mission/game_manager.h"
 #include "platform/kit/enemy_health.h"
@@ -42,9 +43,10 @@ TEST_F(ShippedLevels, MissionSceneFitsEveryLevel) {
   ASSERT_TRUE(gm && roll && objects);
   EXPECT_EQ(joined(levels::check_levels(*gm, roll.get(), objects.get())), "");
   // Spot checks that the count sees what each kind of mission fields.
-  EXPECT_EQ(levels::enemies_that_can_die(0, *gm, roll.get(), objects.get()), 5);  // revealed by the opening
-  EXPECT_EQ(levels::enemies_that_can_die(6, *gm, roll.get(), objects.get()), 5);  // creatures
-  EXPECT_EQ(levels::enemies_that_can_die(8, *gm, roll.get(), objects.get()), 6);  // drones
+  EXPECT_EQ(levels::enemies_that_can_die(0, *gm, roll.get(), objects.get()), 5);   // revealed by the opening
+  EXPECT_EQ(levels::enemies_that_can_die(6, *gm, roll.get(), objects.get()), 5);   // creatures
+  EXPECT_EQ(levels::enemies_that_can_die(8, *gm, roll.get(), objects.get()), 6);   // drones
+  EXPECT_EQ(levels::enemies_that_can_die(19, *gm, roll.get(), objects.get()), 6);  // all three kinds
   world().set_scene_source(nullptr);
 }
 
@@ -56,6 +58,7 @@ class LevelCheck : public CoreTest {
     roll_ = gm_->object().add_component<ActiveEnemyAtATime>();
     for (int i = 0; i < levels::kPlayableLevels; ++i) {
       auto root = GameObject::create(str("Level ", i));
+      GameObject::create("Exit Way", root)->add_component<SaveScript>();
       gm_->Levels.push_back(root);
       gm_->PlayerPosition.push_back(root);
       gm_->Friend1Position.push_back(root);
@@ -142,8 +145,30 @@ TEST_F(LevelCheck, ShortOrUnsetListsNameTheListAndTheLevels) {
 TEST_F(LevelCheck, CountdownLevelsHoldTheirCountdown) {
   EXPECT_EQ(joined(check()), "");
   gm_->Levels[18] = GameObject::create("Bare 18");
+  GameObject::create("Exit Way", gm_->Levels[18])->add_component<SaveScript>();
   EXPECT_EQ(joined(check()),
             "level 18: Levels[18] (/Bare 18) holds no TimerScript, and the level starts a countdown\n");
+}
+
+TEST_F(LevelCheck, FirstChildIsTheWayToTheExit) {
+  // A spawn marker put first: the win would show it instead of the exit.
+  auto root = GameObject::create("Level 12b");
+  auto spawn = GameObject::create("Player Spawn", root);
+  auto way = GameObject::create("Exit Way", root);
+  auto zone = GameObject::create("Exit Zone", way);
+  zone->add_component<SaveScript>();
+  zone->set_active(false);  // shown later by the level's own objective
+  gm_->Levels[12] = root;
+  gm_->Levels[14] = GameObject::create("Empty 14");
+  EXPECT_EQ(joined(check()),
+            "level 12: the first child of Levels[12] (/Level 12b) holds no exit zone (SaveScript); the win "
+            "shows that child as the way out\n"
+            "level 14: the first child of Levels[14] (/Empty 14) holds no exit zone (SaveScript); the win "
+            "shows that child as the way out\n");
+  spawn->set_parent(way);
+  EXPECT_EQ(joined(check()),
+            "level 14: the first child of Levels[14] (/Empty 14) holds no exit zone "
+            "(SaveScript); the win shows that child as the way out\n");
 }
 
 TEST_F(LevelCheck, GameLogsEachProblemAtStart) {
