@@ -93,12 +93,12 @@ void PlayerController::aim_hit(const physics::RaycastHit& hit) {
   if (!hit.collider || hitPoints <= 1 || stopControls) return;
   const GameObject& o = hit.collider->object();
   if (!o.compare_tag("Creature") && !o.compare_tag("Explosive") && !o.compare_tag("Robot")) return;
-  if (PrefsStore::GetInt(keys::Auto) != 0) return;
+  if (PrefsStore::GetInt(keys::frame::Auto) != 0) return;
   const int lc = MainScript::levelCount;
   if (lc == 4 && peers::wave_refilling.get_bool("auto-fire")) return;
   if (lc == 5 && !peers::timer_running.get_bool("auto-fire")) return;
   if (auto inv = WeaponInventory::instance)
-    if (auto gun = inv->firearm(PrefsStore::GetInt(keys::CurrentWeapon))) gun->Fire();
+    if (auto gun = inv->firearm(PrefsStore::GetInt(keys::frame::CurrentWeapon))) gun->Fire();
 }
 
 void PlayerController::WinGame() {
@@ -118,7 +118,8 @@ void PlayerController::WinGame() {
       return;
     }
   }
-  const bool robots_left = bool(GameObject::find_with_tag("Robot"));
+  static const TagId robot = tag_id("Robot");
+  const bool robots_left = GameObject::any_active_with_tag(robot);
   if (lc == 8 && !robots_left) peers::timer_running.set_bool("WinGame", false);
   if (lc == 9) show_widget(Instruction, "Instruction", false);
   if (lc == 15 || lc == 18) peers::timer_running.set_bool("WinGame", false);

@@ -11,7 +11,8 @@ namespace mf::waves {
 
 void refill_carried() {
   if (auto inv = WeaponInventory::instance)
-    if (auto gun = inv->firearm(PrefsStore::GetInt(keys::CurrentWeapon))) gun->ammo = kUnlimitedReserve;
+    if (auto gun = inv->firearm(PrefsStore::GetInt(keys::frame::CurrentWeapon)))
+      gun->ammo = kUnlimitedReserve;
 }
 
 void select_weapon(Component& runner, int index) {

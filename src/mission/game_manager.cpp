@@ -329,7 +329,7 @@ void GameManager::update() {
 
 void GameManager::RefreshHud() {
   const int lc = MainScript::levelCount;
-  const int coins = PrefsStore::GetInt(keys::TotalCoins);
+  const int coins = PrefsStore::GetInt(keys::frame::TotalCoins);
   if (healthpanelscifi && healthpanelscifi->active_in_hierarchy())
     set_number(TotalGold, "TotalGold", coins, shown_gold_);
   PlayerController& pc = player("the HUD");
@@ -338,7 +338,7 @@ void GameManager::RefreshHud() {
   if (rounded >= 0) set_number(showhealthpercentile, "showhealthpercentile", int(rounded), shown_hp_);
   set_number(TotalEnemies, "TotalEnemies", per_level(NoOfEnemies, "NoOfEnemies") - EnemyHealth::enemyCount,
              shown_enemies_);
-  set_number(HealthKitText, "HealthKitText", PrefsStore::GetInt(keys::HealthKit), shown_kits_);
+  set_number(HealthKitText, "HealthKitText", PrefsStore::GetInt(keys::frame::HealthKit), shown_kits_);
   if (coins != shown_coins_) {
     NEED(TotalCoins).text = std::to_string(coins);
     NEED(TotalCoinsGuns).text = TotalCoins->text;
@@ -352,7 +352,7 @@ void GameManager::RefreshHud() {
     if (!offer.active_self()) offer.set_active(true);
   }
   if (auto inv = WeaponInventory::instance) {
-    if (auto gun = inv->firearm(PrefsStore::GetInt(keys::CurrentWeapon))) {
+    if (auto gun = inv->firearm(PrefsStore::GetInt(keys::frame::CurrentWeapon))) {
       gun->ammo = 1000;
       if (lc == 4) {
         gun->bulletsLeft = 30;

@@ -19,6 +19,12 @@ struct Scene;
 
 enum class Space { Self, World };
 
+// A tag name resolved once (at load), for searches on the per-frame path.
+struct TagId {
+  uint32_t value = 0;  // 0 is "Untagged"
+};
+TagId tag_id(std::string_view tag);
+
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -81,7 +87,7 @@ class GameObject final : public EngineObject, public std::enable_shared_from_thi
   const std::string& name() const { return name_; }
   void set_name(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  void set_tag(std::string tag);
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void set_layer(int layer);
@@ -128,6 +134,8 @@ class GameObject final : public EngineObject, public std::enable_shared_from_thi
   static Ref<GameObject> find(std::string_view name_or_path);
   static Ref<GameObject> find_with_tag(std::string_view tag);
   static std::vector<Ref<GameObject>> find_all_with_tag(std::string_view tag);
+  // Whether an active object of the loaded scenes carries the tag; no walk, no allocation.
+  static bool any_active_with_tag(TagId tag);
 
  private:
   friend class engine::World;
@@ -136,6 +144,7 @@ class GameObject final : public EngineObject, public std::enable_shared_from_thi
 
   std::string name_;
   std::string tag_ = "Untagged";
+  uint32_t tag_id_ = 0;
   int layer_ = 0;
   bool active_self_ = true;
   bool active_in_hierarchy_ = false;

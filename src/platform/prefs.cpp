@@ -12,6 +12,11 @@ namespace {
 // another.
 constinit std::atomic<PrefsBackend*> g_backend{nullptr};
 
+// Raised by every write and backend change; kept PrefKey values older than it are read again.
+constinit std::atomic<uint64_t> g_generation{1};
+
+void changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+
 // The built-in in-memory store. Never destroyed, so a read during static destruction is still safe.
 PrefsBackend& builtin_backend() {
   static engine::MemoryPrefs* const store = new engine::MemoryPrefs();
@@ -20,7 +25,10 @@ PrefsBackend& builtin_backend() {
 
 }  // namespace
 
-void set_prefs_backend(PrefsBackend* backend) { g_backend.store(backend, std::memory_order_release); }
+void set_prefs_backend(PrefsBackend* backend) {
+  g_backend.store(backend, std::memory_order_release);
+  changed();
+}
 
 PrefsBackend& prefs_backend() {
   PrefsBackend* backend = g_backend.load(std::memory_order_acquire);
@@ -29,7 +37,7 @@ PrefsBackend& prefs_backend() {
 
 void release_prefs_backend(PrefsBackend* backend) {
   if (backend == nullptr) return;
-  g_backend.compare_exchange_strong(backend, nullptr, std::memory_order_acq_rel);
+  if (g_backend.compare_exchange_strong(backend, nullptr, std::memory_order_acq_rel)) changed();
 }
 
 int32_t PrefsStore::GetInt(std::string_view key) {
@@ -37,17 +45,44 @@ int32_t PrefsStore::GetInt(std::string_view key) {
   return prefs_backend().get_int(key, value) ? value : 0;
 }
 
-void PrefsStore::SetInt(std::string_view key, int32_t value) { prefs_backend().set_int(key, value); }
+int32_t PrefsStore::GetInt(const PrefKey& key) {
+  const uint64_t now = g_generation.load(std::memory_order_acquire);
+  if (key.int_seen_ != now) {
+    key.int_ = GetInt(key.name_);
+    key.int_seen_ = now;
+  }
+  return key.int_;
+}
+
+float PrefsStore::GetFloat(const PrefKey& key) {
+  const uint64_t now = g_generation.load(std::memory_order_acquire);
+  if (key.float_seen_ != now) {
+    key.float_ = GetFloat(key.name_);
+    key.float_seen_ = now;
+  }
+  return key.float_;
+}
+
+void PrefsStore::SetInt(std::string_view key, int32_t value) {
+  prefs_backend().set_int(key, value);
+  changed();
+}
 
 float PrefsStore::GetFloat(std::string_view key) {
   float value = 0.0f;
   return prefs_backend().get_float(key, value) ? value : 0.0f;
 }
 
-void PrefsStore::SetFloat(std::string_view key, float value) { prefs_backend().set_float(key, value); }
+void PrefsStore::SetFloat(std::string_view key, float value) {
+  prefs_backend().set_float(key, value);
+  changed();
+}
 
 bool PrefsStore::HasKey(std::string_view key) { return prefs_backend().has(key); }
 
-void PrefsStore::DeleteAll() { prefs_backend().clear(); }
+void PrefsStore::DeleteAll() {
+  prefs_backend().clear();
+  changed();
+}
 
 }  // namespace mf

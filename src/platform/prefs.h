@@ -6,9 +6,26 @@
 
 namespace mf {
 
+// A key read on the per-frame path (main thread only): its value is kept and looked up again only
+// after the store was written (any key) or its backend changed.
+class PrefKey {
+ public:
+  explicit constexpr PrefKey(std::string_view name) : name_(name) {}
+  std::string_view name() const { return name_; }
+
+ private:
+  friend class PrefsStore;
+  std::string_view name_;
+  mutable uint64_t int_seen_ = 0, float_seen_ = 0;  // store generation of the kept value; 0: none
+  mutable int32_t int_ = 0;
+  mutable float float_ = 0;
+};
+
 class PrefsStore {
  public:
   static int32_t GetInt(std::string_view key);
+  static int32_t GetInt(const PrefKey& key);
+  static float GetFloat(const PrefKey& key);
   static void SetInt(std::string_view key, int32_t value);
   static float GetFloat(std::string_view key);
   static void SetFloat(std::string_view key, float value);

@@ -2,6 +2,8 @@
 // Every stored key of the game, spelled once. Absent keys read as 0 / 0.0.
 #include <string_view>
 
+#include "platform/prefs.h"
+
 namespace mf::keys {
 
 inline constexpr std::string_view TotalCoins = "TotalCoins";  // int: the coin balance
@@ -17,6 +19,15 @@ inline constexpr std::string_view FirstTime = "FirstTime";      // int: 1 once t
 inline constexpr std::string_view Privacy = "privacy";          // int: 1 once consent was given
 inline constexpr std::string_view Splashh = "splashh";          // int: the menu's once-per-run interstitial
 inline constexpr std::string_view TotalCredit = "TotalCredit";  // int: never written, shows 0
+
+// The keys read every frame (HUD, auto-fire, the wave guns' refill): kept between writes, read on
+// the main thread only.
+namespace frame {
+inline const PrefKey TotalCoins{keys::TotalCoins};
+inline const PrefKey CurrentWeapon{keys::CurrentWeapon};
+inline const PrefKey HealthKit{keys::HealthKit};
+inline const PrefKey Auto{keys::Auto};
+}  // namespace frame
 
 // "Gun1" ... "Gun9": 1 when gun g is owned. Gun 0 is always owned and has no key; g outside 1..9
 // gives "".

@@ -389,4 +389,46 @@ TEST_F(WorldTest, RandomIsRepeatableAndKeepsItsBounds) {
 }
 
 }  // namespace
+// The per-frame tag question agrees with the scene walk through every change an object goes
+// through: tagged, switched off under its parent, retagged, destroyed, kept across loads.
+TEST_F(WorldTest, TagQuestionAgreesWithTheWalk) {
+  const TagId alien = tag_id("Alien");
+  EXPECT_EQ(tag_id("Alien").value, alien.value);
+  EXPECT_EQ(tag_id("Untagged").value, 0u);
+  auto agrees = [&](bool expected, const char* step) {
+    EXPECT_EQ(GameObject::any_active_with_tag(alien), expected) << step;
+    EXPECT_EQ(bool(GameObject::find_with_tag("Alien")), expected) << step;
+  };
+  agrees(false, "nothing tagged");
+  auto base = GameObject::create("Base");
+  auto a = GameObject::create("A", base);
+  a->set_tag("Alien");
+  agrees(true, "tagged");
+  base->set_active(false);
+  agrees(false, "parent switched off");
+  base->set_active(true);
+  a->set_tag("Friend");
+  agrees(false, "retagged");
+  a->set_tag("Alien");
+  a->set_tag("Alien");
+  agrees(true, "tagged again, twice");
+  auto b = GameObject::create("B");
+  b->set_tag("Alien");
+  destroy(a);
+  run_frames(1);
+  agrees(true, "one of two destroyed");
+  b->dont_destroy_on_load();
+  agrees(true, "kept across loads");
+  destroy(b);
+  run_frames(1);
+  agrees(false, "both destroyed");
+  {
+    auto held = GameObject::create("Held");
+    held->set_tag("Alien");
+    destroy(held);
+    run_frames(1);
+    agrees(false, "destroyed while a reference is still held");
+  }
+}
+
 }  // namespace mf::test

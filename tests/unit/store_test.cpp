@@ -138,6 +138,35 @@ std::vector<fs::path> files_starting_with(const fs::path& dir, const std::string
 // ---------------------------------------------------------------------------------------------------
 // PrefsStore and the built-in store
 
+// A kept key never serves a stale value: every write (to it or to any key), a clear and a change
+// of backend make it read again.
+TEST(PrefsStore, KeptKeysFollowEveryChangeOfTheStore) {
+  mf::set_prefs_backend(nullptr);
+  PrefsStore::DeleteAll();
+  const mf::PrefKey coins{"TotalCoins"};
+  const mf::PrefKey volume{"Music"};
+  EXPECT_EQ(PrefsStore::GetInt(coins), 0);
+  PrefsStore::SetInt("TotalCoins", 250);
+  EXPECT_EQ(PrefsStore::GetInt(coins), 250);
+  PrefsStore::SetFloat("Music", 0.4f);
+  EXPECT_EQ(PrefsStore::GetInt(coins), 250);
+  EXPECT_FLOAT_EQ(PrefsStore::GetFloat(volume), 0.4f);
+  // Read as the other type it reads as absent, as the named reads do.
+  EXPECT_EQ(PrefsStore::GetInt(volume), 0);
+  PrefsStore::SetInt("TotalCoins", 300);
+  EXPECT_EQ(PrefsStore::GetInt(coins), 300);
+  MemoryPrefs other;
+  other.set_int("TotalCoins", 9);
+  {
+    Installed installed(&other);
+    EXPECT_EQ(PrefsStore::GetInt(coins), 9);
+  }
+  EXPECT_EQ(PrefsStore::GetInt(coins), 300);
+  PrefsStore::DeleteAll();
+  EXPECT_EQ(PrefsStore::GetInt(coins), 0);
+  EXPECT_FLOAT_EQ(PrefsStore::GetFloat(volume), 0.0f);
+}
+
 TEST(PrefsStore, BuiltInStoreServesUntilABackendIsInstalled) {
   mf::set_prefs_backend(nullptr);
   PrefsStore::DeleteAll();

@@ -1,6 +1,7 @@
 #include "platform/object.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
 
 #include "engine/core/world.h"
 #include "platform/assets.h"
@@ -94,8 +95,62 @@ vec3 Transform::inverse_transform_direction(vec3 d) const { return glm::inverse(
 
 // ---------------------------------------------------------------- GameObject
 
+namespace {
+
+// Tagged objects by tag, so per-frame code can ask about a tag without walking the scenes.
+// "Untagged" (id 0) is not indexed: nearly every object carries it. Never freed: objects may be
+// destroyed during static destruction.
+struct TagIndex {
+  std::unordered_map<std::string, uint32_t> ids{{"Untagged", 0}};
+  std::vector<std::vector<GameObject*>> members{1};
+};
+
+TagIndex& tag_index() {
+  static auto* index = new TagIndex;
+  return *index;
+}
+
+void unindex(GameObject* o, uint32_t id) {
+  if (id == 0) return;
+  auto& list = tag_index().members[id];
+  for (auto& m : list) {
+    if (m == o) {
+      m = list.back();
+      list.pop_back();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TagId tag_id(std::string_view tag) {
+  TagIndex& t = tag_index();
+  const auto [it, added] = t.ids.try_emplace(std::string(tag), static_cast<uint32_t>(t.members.size()));
+  if (added) t.members.emplace_back();
+  return TagId{it->second};
+}
+
 GameObject::GameObject() = default;
-GameObject::~GameObject() = default;
+GameObject::~GameObject() { unindex(this, tag_id_); }
+
+void GameObject::set_tag(std::string tag) {
+  const uint32_t id = tag_id(tag).value;
+  tag_ = std::move(tag);
+  if (id == tag_id_) return;
+  unindex(this, tag_id_);
+  tag_id_ = id;
+  if (id != 0) tag_index().members[id].push_back(this);
+}
+
+bool GameObject::any_active_with_tag(TagId tag) {
+  if (tag.value == 0 || tag.value >= tag_index().members.size()) return false;
+  const World& w = World::get();
+  for (const GameObject* o : tag_index().members[tag.value]) {
+    if (o->active_in_hierarchy() && w.holds_scene(o->scene_)) return true;
+  }
+  return false;
+}
 
 Ref<GameObject> GameObject::create(std::string name, const Ref<GameObject>& parent) {
   return World::get().create_object(std::move(name), parent.get());

@@ -47,6 +47,8 @@ class World {
   // ---- scenes and objects ----
   Scene& active_scene() { return *active_; }
   Scene& persistent_scene() { return *persistent_; }
+  // The active or the persistent scene: the ones searches and the walk see.
+  bool holds_scene(const Scene* s) const { return s && (s == active_.get() || s == persistent_.get()); }
   Ref<GameObject> create_object(std::string name, GameObject* parent);
   // An inert object for the loader: no scene, no lifecycle until install().
   Ref<GameObject> create_detached(std::string name);
