@@ -45,22 +45,24 @@ int32_t PrefsStore::GetInt(std::string_view key) {
   return prefs_backend().get_int(key, value) ? value : 0;
 }
 
-int32_t PrefsStore::GetInt(const PrefKey& key) {
+namespace {
+template <class T>
+T kept(std::string_view name, uint64_t& seen, T& value, T (*read)(std::string_view)) {
   const uint64_t now = g_generation.load(std::memory_order_acquire);
-  if (key.int_seen_ != now) {
-    key.int_ = GetInt(key.name_);
-    key.int_seen_ = now;
+  if (seen != now) {
+    value = read(name);
+    seen = now;
   }
-  return key.int_;
+  return value;
+}
+}  // namespace
+
+int32_t PrefsStore::GetInt(const PrefKey& key) {
+  return kept<int32_t>(key.name_, key.int_seen_, key.int_, &PrefsStore::GetInt);
 }
 
 float PrefsStore::GetFloat(const PrefKey& key) {
-  const uint64_t now = g_generation.load(std::memory_order_acquire);
-  if (key.float_seen_ != now) {
-    key.float_ = GetFloat(key.name_);
-    key.float_seen_ = now;
-  }
-  return key.float_;
+  return kept<float>(key.name_, key.float_seen_, key.float_, &PrefsStore::GetFloat);
 }
 
 void PrefsStore::SetInt(std::string_view key, int32_t value) {
