@@ -1,5 +1,6 @@
 #include "app/autopilot.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/ui_driver.h"
 #include "frontend/main_script.h"
+#include "levels/level_check.h"
 #include "mission/game_manager.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/kit/enemy_health.h"
@@ -21,8 +23,10 @@
 #include "platform/log.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "store/keys.h"
 
 namespace mf::app::autopilot {
 
@@ -91,6 +95,7 @@ struct State {
   bool panel_shot = false;
   std::string shot_wanted;
   int quit_after = 0;
+  bool menus = false;  // also goes through the first-start notice and the menu
   std::function<bool()> advert_up;
   const char* doing = "waiting";
 };
@@ -113,6 +118,14 @@ void release_controls() {
   if (auto walker = PlayerWalker::instance; walker) walker->SetMoveInput(vec2(0));
 }
 
+// Presses as a player's tap would, then gives the screen time to react.
+void click(Button& button) {
+  st().click_wait = kClickInterval;
+  log::info(str("autoplay: presses \"", button.object().name(), "\""));
+  const std::string why = engine::ui::click(button);
+  if (!why.empty()) log::warn(str("autoplay: \"", button.object().name(), "\" refused: ", why));
+}
+
 // Presses the first usable button under `panel` bound to one of `ops`; true when it pressed one.
 bool press(const Ref<GameObject>& panel, std::initializer_list<const char*> ops) {
   auto& s = st();
@@ -123,10 +136,7 @@ bool press(const Ref<GameObject>& panel, std::initializer_list<const char*> ops)
       if (!call.op) continue;
       for (const char* op : ops) {
         if (call.op->name != op) continue;
-        s.click_wait = kClickInterval;
-        log::info(str("autoplay: presses \"", button->object().name(), "\""));
-        const std::string why = engine::ui::click(*button);
-        if (!why.empty()) log::warn(str("autoplay: \"", button->object().name(), "\" refused: ", why));
+        click(*button);
         return true;
       }
     }
@@ -520,6 +530,40 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
   }
 }
 
+// Finds a usable button anywhere in the loaded scenes bound to `op` (and, for a level button, to
+// that argument); presses the first. True when it pressed one.
+bool press_anywhere(const char* op, int arg = -1) {
+  auto& s = st();
+  if (s.click_wait > 0) return false;
+  Button* found = nullptr;
+  engine::World::get().walk([&](GameObject& o) {
+    if (!o.active_in_hierarchy()) return true;
+    auto button = o.get_component<Button>();
+    if (!button || !engine::ui::usable(*button).empty()) return true;
+    for (const auto& call : button->onClick.calls) {
+      if (call.op && call.op->name == op && (arg < 0 || call.arg.i == arg)) {
+        found = button.get();
+        return false;
+      }
+    }
+    return true;
+  });
+  if (!found) return false;
+  click(*found);
+  return true;
+}
+
+// Outside a mission: agrees to the first-start notice, and from the menu starts the furthest
+// level it may play with the gun it carries.
+void step_menu() {
+  auto& s = st();
+  s.doing = "in the menu";
+  const int level = std::clamp(PrefsStore::GetInt(keys::LevelsWon), 0, levels::kPlayableLevels - 1);
+  press_anywhere("OnAgreeButton") || press_anywhere("Later") || press_anywhere("No") ||
+      press_anywhere("PlayGame") || press_anywhere("LevelSelection", level) ||
+      press_anywhere("NextLevelsPanel") || press_anywhere("StartFromMain");
+}
+
 void frame(float unscaled_dt) {
   auto& s = st();
   if (!s.on) return;
@@ -530,6 +574,7 @@ void frame(float unscaled_dt) {
   if (!gm || !pc || !walker || !gm->object().active_in_hierarchy()) {
     release_controls();
     s.doing = "waiting for a mission";
+    if (s.menus) step_menu();
     return;
   }
   if (gm.get() != s.manager || MainScript::levelCount != s.level) {
@@ -597,6 +642,8 @@ std::string screenshot_wanted() {
 
 void quit_after(int levels) { st().quit_after = levels; }
 
+void play_menus(bool on) { st().menus = on; }
+
 void watch_adverts(std::function<bool()> advert_up) { st().advert_up = std::move(advert_up); }
 
 int levels_won() { return st().won; }
@@ -604,21 +651,28 @@ int levels_won() { return st().won; }
 bool run_command(const std::vector<Word>& w, std::string& error) {
   if (w.empty() || w[0].text != "autoplay") return false;
   error.clear();
-  const bool arity_ok = w.size() >= 2 && (w[1].text == "on" ? w.size() <= 3 : w.size() == 2);
-  if (!arity_ok || (w[1].text != "on" && w[1].text != "off")) {
-    error = "usage: autoplay on [LEVEL_SECONDS] | autoplay off";
+  static constexpr const char* kUsage = "usage: autoplay on [LEVEL_SECONDS] [menus] | autoplay off";
+  if (w.size() < 2 || (w[1].text != "on" && w[1].text != "off") || (w[1].text == "off" && w.size() != 2) ||
+      w.size() > 4) {
+    error = kUsage;
     return true;
   }
   double limit = 300;
-  if (w.size() == 3) {
-    const auto& t = w[2].text;
+  bool menus = false;
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    const auto& t = w[i].text;
+    if (t == "menus" && i + 1 == w.size()) {
+      menus = true;
+      continue;
+    }
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), limit);
-    if (ec != std::errc() || end != t.data() + t.size() || !(limit > 0)) {
-      error = "autoplay: expected seconds above 0, got \"" + t + "\"";
+    if (i != 2 || ec != std::errc() || end != t.data() + t.size() || !(limit > 0)) {
+      error = "autoplay: expected seconds above 0 or \"menus\", got \"" + t + "\"";
       return true;
     }
   }
   enable(w[1].text == "on", limit);
+  play_menus(menus);
   return true;
 }
 

@@ -29,6 +29,10 @@ std::string screenshot_wanted();
 // while one is up, and the hook presses its close or skip button once it offers one.
 void watch_adverts(std::function<bool()> advert_up);
 
+// Outside missions too: agrees to the first-start notice and starts the furthest level open from
+// the menu (a whole run from the splash). Off, it waits for a mission to be started.
+void play_menus(bool on);
+
 // Ends the run (the world's quit) on the save panel of the Nth level won; 0 plays on.
 void quit_after(int levels);
 

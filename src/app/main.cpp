@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   if (options.autoplay) {
     mf::app::autopilot::enable(true);
     mf::app::autopilot::quit_after(options.autoplay_levels);
+    mf::app::autopilot::play_menus(true);
   }
 
   if (!options.script.empty()) {
