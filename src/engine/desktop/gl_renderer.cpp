@@ -155,10 +155,14 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   for (int n = 1; n < kLitVariants && lit_[0].ok; ++n)
     lit_[n] =
         build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, str("#define MF_PIXEL_LIGHTS ", n, "\n"));
-  sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader);
+  sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader,
+               str("#define MF_SKY_COLUMNS ", shaders::kSkyColumns, "\n#define MF_SKY_ROWS ",
+                   shaders::kSkyRows, "\n"));
+  sun_ = build("sun", shaders::kSunVs, shaders::kSunFs, fail_shader);
   particle_ = build("particle", shaders::kParticleVs, shaders::kParticleFs, fail_shader);
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
+  ui_solid_ = build("ui", shaders::kUiVs, shaders::kUiSolidFs, fail_shader);
 
   // All primitive meshes share one vertex and one index buffer.
   std::vector<mf::render::Vertex> vertices;
@@ -218,7 +222,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 }
 
 void GlRenderer::shutdown() {
-  for (Program* p : {&flat_, &sky_, &particle_, &line_, &ui_}) {
+  for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
   }
@@ -355,15 +359,26 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   set_rgb(sky_.u[uTop], env.skyTop);
   set_rgb(sky_.u[uHorizon], env.skyHorizon);
   set_rgb(sky_.u[uGround], env.ground);
-  if (!frame_.directional.empty()) {
-    set_vec3(sky_.u[uSunDir], glm::normalize(frame_.directional[0].dir_or_pos));
-    set_rgb(sky_.u[uSunColor], frame_.directional[0].color);
-  } else {
-    glUniform3f(sky_.u[uSunColor], 0, 0, 0);
-  }
+  const bool sun = !frame_.directional.empty();
+  const vec3 sun_dir = sun ? glm::normalize(frame_.directional[0].dir_or_pos) : vec3(0, -1, 0);
+  const Color sun_color = sun ? frame_.directional[0].color : Color{0, 0, 0, 1};
+  set_vec3(sky_.u[uSunDir], sun_dir);
+  set_rgb(sky_.u[uSunColor], sun_color);
   glBindVertexArray(empty_vao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   ++stats_.draw_calls;
+  if (sun && sun_.ok && (sun_color.r > 0 || sun_color.g > 0 || sun_color.b > 0)) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(sun_.id);
+    glUniformMatrix4fv(sun_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+    set_vec3(sun_.u[uCamPos], view.position);
+    set_vec3(sun_.u[uSunDir], sun_dir);
+    set_rgb(sun_.u[uSunColor], sun_color);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.draw_calls;
+    glDisable(GL_BLEND);
+  }
   glDepthMask(GL_TRUE);
 }
 
@@ -550,6 +565,24 @@ uint32_t GlRenderer::ui_texture(uint32_t id) {
   return u.gl;
 }
 
+namespace {
+
+bool plain(const ui::DrawCmd& c) {
+  return c.texture == ui::kWhite && c.color.r >= 0 && c.color.g >= 0 && c.color.b >= 0 && c.color.r <= 1 &&
+         c.color.g <= 1 && c.color.b <= 1 && c.color.a >= 0 && c.color.a <= 1;
+}
+
+// `top` blended over `under` as one colour: drawing the result once blends like drawing both.
+Color over(const Color& under, const Color& top) {
+  const float a = 1 - (1 - under.a) * (1 - top.a);
+  if (a <= 0) return Color{0, 0, 0, 0};
+  const float k = (1 - top.a) * under.a;
+  return Color{(top.r * top.a + under.r * k) / a, (top.g * top.a + under.g * k) / a,
+               (top.b * top.a + under.b * k) / a, a};
+}
+
+}  // namespace
+
 void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
   if (ui.cmds.empty() || !ui_.ok) return;
   glViewport(0, 0, width, height);
@@ -557,40 +590,64 @@ void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(ui_.id);
-  glUniform2f(ui_.u[uScreen], float(width), float(height));
-  glUniform1i(ui_.u[uTex], 0);
   glActiveTexture(GL_TEXTURE0);
 
+  // A plain rectangle right over another of the same place (a dimmer under a fade) is folded into
+  // it: software GL pays for every full-screen layer.
   ui_vertices_.clear();
+  ui_runs_.clear();
+  const ui::DrawCmd* last = nullptr;
+  Color last_color;
   for (const auto& c : ui.cmds) {
+    if (last && plain(c) && plain(*last) && c.pos == last->pos && c.size == last->size &&
+        c.clip == last->clip) {
+      last_color = over(last_color, c.color);
+      for (std::size_t i = ui_vertices_.size() - 6; i < ui_vertices_.size(); ++i) {
+        UiVertex& v = ui_vertices_[i];
+        v.r = last_color.r;
+        v.g = last_color.g;
+        v.b = last_color.b;
+        v.a = last_color.a;
+      }
+      continue;
+    }
     float x0 = c.pos.x, y0 = c.pos.y, x1 = c.pos.x + c.size.x, y1 = c.pos.y + c.size.y;
     const Color& k = c.color;
     UiVertex q[4] = {{x0, y0, c.uv0.x, c.uv0.y, k.r, k.g, k.b, k.a},
                      {x1, y0, c.uv1.x, c.uv0.y, k.r, k.g, k.b, k.a},
                      {x1, y1, c.uv1.x, c.uv1.y, k.r, k.g, k.b, k.a},
                      {x0, y1, c.uv0.x, c.uv1.y, k.r, k.g, k.b, k.a}};
+    const auto first = static_cast<uint32_t>(ui_vertices_.size());
     for (int i : {0, 1, 2, 0, 2, 3}) ui_vertices_.push_back(q[i]);
+    if (!ui_runs_.empty() && ui_runs_.back().texture == c.texture && ui_runs_.back().clip == c.clip)
+      ui_runs_.back().count += 6;
+    else
+      ui_runs_.push_back({first, 6, c.texture, c.clip});
+    last = &c;
+    last_color = c.color;
   }
   glBindVertexArray(ui_vao_);
   upload(GL_ARRAY_BUFFER, ui_vbo_, ui_capacity_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
 
-  // Runs of commands with the same texture and clip go in one draw, keeping back-to-front order.
-  std::size_t start = 0;
-  for (std::size_t i = 1; i <= ui.cmds.size(); ++i) {
-    const auto& a = ui.cmds[start];
-    bool same = i < ui.cmds.size() && ui.cmds[i].texture == a.texture && ui.cmds[i].clip == a.clip;
-    if (same) continue;
-    if (a.clip.z > 0) {
+  // Runs keep the back-to-front order; plain ones skip the texture.
+  const Program* current = nullptr;
+  for (const UiRun& r : ui_runs_) {
+    const Program& p = r.texture == ui::kWhite && ui_solid_.ok ? ui_solid_ : ui_;
+    if (&p != current) {
+      glUseProgram(p.id);
+      glUniform2f(p.u[uScreen], float(width), float(height));
+      if (&p == &ui_) glUniform1i(p.u[uTex], 0);
+      current = &p;
+    }
+    if (r.clip.z > 0) {
       glEnable(GL_SCISSOR_TEST);
-      glScissor(int(a.clip.x), height - int(a.clip.y + a.clip.w), int(a.clip.z), int(a.clip.w));
+      glScissor(int(r.clip.x), height - int(r.clip.y + r.clip.w), int(r.clip.z), int(r.clip.w));
     } else {
       glDisable(GL_SCISSOR_TEST);
     }
-    glBindTexture(GL_TEXTURE_2D, ui_texture(a.texture));
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((i - start) * 6));
+    if (&p == &ui_) glBindTexture(GL_TEXTURE_2D, ui_texture(r.texture));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
     ++stats_.draw_calls;
-    start = i;
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);

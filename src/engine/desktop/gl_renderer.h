@@ -56,7 +56,7 @@ class GlRenderer {
   void draw_ui(int width, int height, const ui::DrawList& ui);
   uint32_t ui_texture(uint32_t id);
 
-  Program lit_[kLitVariants], flat_, sky_, particle_, line_, ui_;
+  Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
   uint32_t mesh_vao_ = 0, mesh_vbo_ = 0, mesh_ibo_ = 0, instance_vbo_ = 0;
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];
@@ -77,6 +77,13 @@ class GlRenderer {
     float x, y, u, v, r, g, b, a;
   };
   std::vector<UiVertex> ui_vertices_;
+  // Consecutive interface quads that share a texture and clip, drawn in one call.
+  struct UiRun {
+    uint32_t first = 0, count = 0;  // vertices
+    uint32_t texture = 0;
+    vec4 clip{0};
+  };
+  std::vector<UiRun> ui_runs_;
   render::FrameData frame_;
   int screen_h_ = 0;
   uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
