@@ -288,22 +288,42 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   scale_x_ = scaled ? float(target_w_) / float(width) : 1.0f;
   scale_y_ = scaled ? float(target_h_) / float(height) : 1.0f;
   const int tw = scaled ? target_w_ : width, th = scaled ? target_h_ : height;
+  target_w_now_ = tw;
+  target_h_now_ = th;
   glViewport(0, 0, tw, th);
   const auto& cams = Camera::all();
   // Skip the black clear when the first camera paints the whole screen anyway.
   vec4 first = cams.empty() ? vec4(0) : cams[0]->pixel_rect();
   bool covered = !cams.empty() && cams[0]->clearFlags <= Camera::SolidColor && first.x <= 0 && first.y <= 0 &&
                  first.z >= float(width) && first.w >= float(height);
+  // Each camera that clears depth after the first (the weapon camera) gets a thin slice of the depth
+  // range in front of the cameras before it instead of a second clear: what it draws passes their
+  // depth as it would a cleared buffer. The first keeps 15/16 of the range and its precision.
+  int clearing = 0;
+  for (const Camera* cam : cams) clearing += cam->clearFlags <= Camera::Depth ? 1 : 0;
+  const bool slices = clearing >= 2 && clearing <= kDepthSlices;
   if (!covered) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (slices) {
+    glClear(GL_DEPTH_BUFFER_BIT);
   }
 
   render::CameraView view;
+  int slice = -1;
   for (Camera* cam : cams) {
     render::make_view(*cam, view);
-    draw_camera(view);
+    if (slices) {
+      if (cam->clearFlags <= Camera::Depth) ++slice;
+      const double rest = double(clearing - 1) / kDepthSlices;
+      if (slice <= 0)
+        glDepthRange(rest, 1.0);
+      else
+        glDepthRange(double(clearing - 1 - slice) / kDepthSlices, double(clearing - slice) / kDepthSlices);
+    }
+    draw_camera(view, !slices);
   }
+  if (slices) glDepthRange(0.0, 1.0);
   if (scaled) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -313,22 +333,27 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   draw_ui(width, height, ui);
 }
 
-void GlRenderer::draw_camera(const render::CameraView& view) {
+void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   vec4 r = view.viewport * vec4(scale_x_, scale_y_, scale_x_, scale_y_);
   glViewport(int(r.x), int(r.y), int(r.z), int(r.w));
-  glScissor(int(r.x), int(r.y), int(r.z), int(r.w));
-  glEnable(GL_SCISSOR_TEST);
+  // A clear of the whole target is cheaper for software GL than one cut by the scissor.
+  const bool whole = r.x <= 0 && r.y <= 0 && r.z >= float(target_w_now_) && r.w >= float(target_h_now_);
+  if (whole) {
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    glScissor(int(r.x), int(r.y), int(r.z), int(r.w));
+    glEnable(GL_SCISSOR_TEST);
+  }
   glDepthMask(GL_TRUE);
+  const GLbitfield depth = clear_depth ? GL_DEPTH_BUFFER_BIT : 0;
   switch (view.clear) {
     case Camera::Skybox:
-      glClear(GL_DEPTH_BUFFER_BIT);
+    case Camera::Depth:
+      if (depth) glClear(depth);
       break;
     case Camera::SolidColor:
       glClearColor(view.background.r, view.background.g, view.background.b, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      break;
-    case Camera::Depth:
-      glClear(GL_DEPTH_BUFFER_BIT);
+      glClear(GL_COLOR_BUFFER_BIT | depth);
       break;
     default:
       break;
@@ -592,38 +617,49 @@ void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE0);
 
-  // A plain rectangle right over another of the same place (a dimmer under a fade) is folded into
-  // it: software GL pays for every full-screen layer.
+  // A plain rectangle right after another that holds it (a panel on a dimmer, a fade over it) is
+  // folded in: the outer one is cut around it and it takes both colours blended, which draws the
+  // same pixels with one layer fewer where they overlap. Software GL pays for every layer.
   ui_vertices_.clear();
   ui_runs_.clear();
-  const ui::DrawCmd* last = nullptr;
+  auto quad = [this](vec4 r, vec2 uv0, vec2 uv1, const Color& k) {
+    const UiVertex q[4] = {{r.x, r.y, uv0.x, uv0.y, k.r, k.g, k.b, k.a},
+                           {r.z, r.y, uv1.x, uv0.y, k.r, k.g, k.b, k.a},
+                           {r.z, r.w, uv1.x, uv1.y, k.r, k.g, k.b, k.a},
+                           {r.x, r.w, uv0.x, uv1.y, k.r, k.g, k.b, k.a}};
+    for (int i : {0, 1, 2, 0, 2, 3}) ui_vertices_.push_back(q[i]);
+  };
+  bool last_plain = false;
+  vec4 last_rect{0}, last_clip{0};  // x0, y0, x1, y1
   Color last_color;
   for (const auto& c : ui.cmds) {
-    if (last && plain(c) && plain(*last) && c.pos == last->pos && c.size == last->size &&
-        c.clip == last->clip) {
-      last_color = over(last_color, c.color);
-      for (std::size_t i = ui_vertices_.size() - 6; i < ui_vertices_.size(); ++i) {
-        UiVertex& v = ui_vertices_[i];
-        v.r = last_color.r;
-        v.g = last_color.g;
-        v.b = last_color.b;
-        v.a = last_color.a;
-      }
+    const vec4 rect(c.pos.x, c.pos.y, c.pos.x + c.size.x, c.pos.y + c.size.y);
+    const bool is_plain = plain(c) && c.size.x >= 0 && c.size.y >= 0;
+    if (is_plain && last_plain && c.clip == last_clip && rect.x >= last_rect.x && rect.y >= last_rect.y &&
+        rect.z <= last_rect.z && rect.w <= last_rect.w) {
+      const Color outer = last_color;
+      const vec4 o = last_rect;
+      ui_vertices_.resize(ui_vertices_.size() - 6);
+      const std::size_t before = ui_vertices_.size();
+      if (rect.y > o.y) quad(vec4(o.x, o.y, o.z, rect.y), vec2(0), vec2(1), outer);
+      if (rect.w < o.w) quad(vec4(o.x, rect.w, o.z, o.w), vec2(0), vec2(1), outer);
+      if (rect.x > o.x) quad(vec4(o.x, rect.y, rect.x, rect.w), vec2(0), vec2(1), outer);
+      if (rect.z < o.z) quad(vec4(rect.z, rect.y, o.z, rect.w), vec2(0), vec2(1), outer);
+      last_color = over(outer, c.color);
+      last_rect = rect;
+      quad(rect, vec2(0), vec2(1), last_color);
+      ui_runs_.back().count += static_cast<uint32_t>(ui_vertices_.size() - before) - 6;
       continue;
     }
-    float x0 = c.pos.x, y0 = c.pos.y, x1 = c.pos.x + c.size.x, y1 = c.pos.y + c.size.y;
-    const Color& k = c.color;
-    UiVertex q[4] = {{x0, y0, c.uv0.x, c.uv0.y, k.r, k.g, k.b, k.a},
-                     {x1, y0, c.uv1.x, c.uv0.y, k.r, k.g, k.b, k.a},
-                     {x1, y1, c.uv1.x, c.uv1.y, k.r, k.g, k.b, k.a},
-                     {x0, y1, c.uv0.x, c.uv1.y, k.r, k.g, k.b, k.a}};
     const auto first = static_cast<uint32_t>(ui_vertices_.size());
-    for (int i : {0, 1, 2, 0, 2, 3}) ui_vertices_.push_back(q[i]);
+    quad(rect, c.uv0, c.uv1, c.color);
     if (!ui_runs_.empty() && ui_runs_.back().texture == c.texture && ui_runs_.back().clip == c.clip)
       ui_runs_.back().count += 6;
     else
       ui_runs_.push_back({first, 6, c.texture, c.clip});
-    last = &c;
+    last_plain = is_plain;
+    last_rect = rect;
+    last_clip = c.clip;
     last_color = c.color;
   }
   glBindVertexArray(ui_vao_);

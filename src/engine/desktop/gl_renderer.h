@@ -39,12 +39,15 @@ class GlRenderer {
 
   // One lit program without per-pixel lights and one for each count up to 8.
   static constexpr int kLitVariants = 9;
+  // Depth-clearing cameras past this many in one frame clear the buffer again instead of slicing it.
+  static constexpr int kDepthSlices = 16;
 
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
                 const std::string& defines = {});
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
-  void draw_camera(const render::CameraView& view);
+  // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
+  void draw_camera(const render::CameraView& view, bool clear_depth);
   void draw_sky(const render::CameraView& view);
   void draw_meshes(const render::CameraView& view, bool transparent_pass);
   // Makes `p` current with the camera, lights, ambient and fog of this frame.
@@ -89,7 +92,8 @@ class GlRenderer {
   uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
   int target_w_ = 0, target_h_ = 0;
   bool target_failed_ = false;
-  float scale_x_ = 1, scale_y_ = 1;  // 3D target size over screen size this frame
+  float scale_x_ = 1, scale_y_ = 1;          // 3D target size over screen size this frame
+  int target_w_now_ = 0, target_h_now_ = 0;  // the size drawn at this frame
   Stats stats_;
 };
 
