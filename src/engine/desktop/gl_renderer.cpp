@@ -8,6 +8,7 @@
 #include "engine/desktop/gl_shaders.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
+#include "engine/ui/ui_quads.h"
 #include "platform/log.h"
 
 namespace mf::engine::desktop {
@@ -204,9 +205,9 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   float_attrib(0, 3, sizeof(render::LineVertex), 0, 0);
   float_attrib(1, 4, sizeof(render::LineVertex), offsetof(render::LineVertex, color), 0);
   make_stream_vao(ui_vao_, ui_vbo_);
-  float_attrib(0, 2, sizeof(UiVertex), 0, 0);
-  float_attrib(1, 2, sizeof(UiVertex), offsetof(UiVertex, u), 0);
-  float_attrib(2, 4, sizeof(UiVertex), offsetof(UiVertex, r), 0);
+  float_attrib(0, 2, sizeof(ui::UiVertex), 0, 0);
+  float_attrib(1, 2, sizeof(ui::UiVertex), offsetof(ui::UiVertex, u), 0);
+  float_attrib(2, 4, sizeof(ui::UiVertex), offsetof(ui::UiVertex, r), 0);
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -590,24 +591,6 @@ uint32_t GlRenderer::ui_texture(uint32_t id) {
   return u.gl;
 }
 
-namespace {
-
-bool plain(const ui::DrawCmd& c) {
-  return c.texture == ui::kWhite && c.color.r >= 0 && c.color.g >= 0 && c.color.b >= 0 && c.color.r <= 1 &&
-         c.color.g <= 1 && c.color.b <= 1 && c.color.a >= 0 && c.color.a <= 1;
-}
-
-// `top` blended over `under` as one colour: drawing the result once blends like drawing both.
-Color over(const Color& under, const Color& top) {
-  const float a = 1 - (1 - under.a) * (1 - top.a);
-  if (a <= 0) return Color{0, 0, 0, 0};
-  const float k = (1 - top.a) * under.a;
-  return Color{(top.r * top.a + under.r * k) / a, (top.g * top.a + under.g * k) / a,
-               (top.b * top.a + under.b * k) / a, a};
-}
-
-}  // namespace
-
 void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
   if (ui.cmds.empty() || !ui_.ok) return;
   glViewport(0, 0, width, height);
@@ -617,57 +600,14 @@ void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE0);
 
-  // A plain rectangle right after another that holds it (a panel on a dimmer, a fade over it) is
-  // folded in: the outer one is cut around it and it takes both colours blended, which draws the
-  // same pixels with one layer fewer where they overlap. Software GL pays for every layer.
-  ui_vertices_.clear();
-  ui_runs_.clear();
-  auto quad = [this](vec4 r, vec2 uv0, vec2 uv1, const Color& k) {
-    const UiVertex q[4] = {{r.x, r.y, uv0.x, uv0.y, k.r, k.g, k.b, k.a},
-                           {r.z, r.y, uv1.x, uv0.y, k.r, k.g, k.b, k.a},
-                           {r.z, r.w, uv1.x, uv1.y, k.r, k.g, k.b, k.a},
-                           {r.x, r.w, uv0.x, uv1.y, k.r, k.g, k.b, k.a}};
-    for (int i : {0, 1, 2, 0, 2, 3}) ui_vertices_.push_back(q[i]);
-  };
-  bool last_plain = false;
-  vec4 last_rect{0}, last_clip{0};  // x0, y0, x1, y1
-  Color last_color;
-  for (const auto& c : ui.cmds) {
-    const vec4 rect(c.pos.x, c.pos.y, c.pos.x + c.size.x, c.pos.y + c.size.y);
-    const bool is_plain = plain(c) && c.size.x >= 0 && c.size.y >= 0;
-    if (is_plain && last_plain && c.clip == last_clip && rect.x >= last_rect.x && rect.y >= last_rect.y &&
-        rect.z <= last_rect.z && rect.w <= last_rect.w) {
-      const Color outer = last_color;
-      const vec4 o = last_rect;
-      ui_vertices_.resize(ui_vertices_.size() - 6);
-      const std::size_t before = ui_vertices_.size();
-      if (rect.y > o.y) quad(vec4(o.x, o.y, o.z, rect.y), vec2(0), vec2(1), outer);
-      if (rect.w < o.w) quad(vec4(o.x, rect.w, o.z, o.w), vec2(0), vec2(1), outer);
-      if (rect.x > o.x) quad(vec4(o.x, rect.y, rect.x, rect.w), vec2(0), vec2(1), outer);
-      if (rect.z < o.z) quad(vec4(rect.z, rect.y, o.z, rect.w), vec2(0), vec2(1), outer);
-      last_color = over(outer, c.color);
-      last_rect = rect;
-      quad(rect, vec2(0), vec2(1), last_color);
-      ui_runs_.back().count += static_cast<uint32_t>(ui_vertices_.size() - before) - 6;
-      continue;
-    }
-    const auto first = static_cast<uint32_t>(ui_vertices_.size());
-    quad(rect, c.uv0, c.uv1, c.color);
-    if (!ui_runs_.empty() && ui_runs_.back().texture == c.texture && ui_runs_.back().clip == c.clip)
-      ui_runs_.back().count += 6;
-    else
-      ui_runs_.push_back({first, 6, c.texture, c.clip});
-    last_plain = is_plain;
-    last_rect = rect;
-    last_clip = c.clip;
-    last_color = c.color;
-  }
+  ui::build_ui_quads(ui, ui_vertices_, ui_runs_);
   glBindVertexArray(ui_vao_);
-  upload(GL_ARRAY_BUFFER, ui_vbo_, ui_capacity_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
+  upload(GL_ARRAY_BUFFER, ui_vbo_, ui_capacity_, ui_vertices_.data(),
+         ui_vertices_.size() * sizeof(ui::UiVertex));
 
   // Runs keep the back-to-front order; plain ones skip the texture.
   const Program* current = nullptr;
-  for (const UiRun& r : ui_runs_) {
+  for (const ui::UiRun& r : ui_runs_) {
     const Program& p = r.texture == ui::kWhite && ui_solid_.ok ? ui_solid_ : ui_;
     if (&p != current) {
       glUseProgram(p.id);

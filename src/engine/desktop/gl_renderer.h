@@ -7,6 +7,7 @@
 
 #include "engine/render/frame.h"
 #include "engine/ui/ui_backend.h"
+#include "engine/ui/ui_quads.h"
 
 namespace mf::engine::desktop {
 
@@ -76,17 +77,8 @@ class GlRenderer {
     uint32_t version = 0;
   };
   std::vector<UiTex> ui_textures_;
-  struct UiVertex {
-    float x, y, u, v, r, g, b, a;
-  };
-  std::vector<UiVertex> ui_vertices_;
-  // Consecutive interface quads that share a texture and clip, drawn in one call.
-  struct UiRun {
-    uint32_t first = 0, count = 0;  // vertices
-    uint32_t texture = 0;
-    vec4 clip{0};
-  };
-  std::vector<UiRun> ui_runs_;
+  std::vector<ui::UiVertex> ui_vertices_;
+  std::vector<ui::UiRun> ui_runs_;
   render::FrameData frame_;
   int screen_h_ = 0;
   uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
