@@ -101,9 +101,10 @@ int main(int argc, char** argv) {
       desktop.quit_after_screenshots = false;
     }
     desktop.bench = options.bench_render;
+    desktop.bench_startup = options.bench_startup;
     if (options.seconds) {
       desktop.bench_seconds = *options.seconds;
-      if (!options.bench_render) desktop.quit_after_seconds = *options.seconds;
+      if (!options.bench_render && !options.bench_startup) desktop.quit_after_seconds = *options.seconds;
     }
     if (options.frames) desktop.quit_after_frames = *options.frames;
     mf::sdk::ScreenAdOverlay ad_overlay;

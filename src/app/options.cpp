@@ -45,6 +45,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
       ->allow_extra_args(false)
       ->take_all();
   cli.add_flag("--bench-render", o.bench_render, "Measure rendering: frames per second, frame times, memory");
+  cli.add_flag("--bench-startup", o.bench_startup,
+               "Measure the time from start to the menu's first frame, less the splash's timed wait");
   auto* bench_frames =
       cli.add_option("--bench-frames", "Headless: measure N frames: frames per second, frame times, memory")
           ->check(CLI::PositiveNumber);

@@ -29,6 +29,7 @@ struct Options {
   bool verbose = false;
   std::vector<std::pair<double, std::string>> screenshots;
   bool bench_render = false;
+  bool bench_startup = false;
   std::optional<int> bench_frames;  // headless: measure N frames of the started scene
   bool autoplay = false;            // the built-in player plays the missions
   std::string autoplay_shots;       // desktop: keep pictures of the win and save panels here

@@ -253,6 +253,26 @@ TEST_F(WorldTest, DeterministicBackgroundLoadWaitsOneFrameThenBuildsWhole) {
   EXPECT_EQ(scene::active_name(), "Two");
 }
 
+TEST_F(WorldTest, BackgroundLoadReportsWhenItWasAskedForAndItsBuild) {
+  ASSERT_TRUE(world().load_now("One"));
+  world().set_deterministic_loads(true);
+  run_frames(3);
+  auto load = scene::load_async("Two");
+  run_frames(2);
+  ASSERT_TRUE(load->done());
+  const auto& report = world().last_background_load();
+  EXPECT_EQ(report.name, "Two");
+  EXPECT_NEAR(report.asked_at, 3.0 / 60, 1e-6) << "the scaled game time when it was asked for";
+  EXPECT_EQ(report.frames, 1);
+  EXPECT_GE(report.build_seconds, 0.0);
+  // One that fails leaves the last good report as it was.
+  auto bad = scene::load_async("Nowhere");
+  run_frames(2);
+  EXPECT_TRUE(bad->failed());
+  EXPECT_EQ(log_.count("there is no scene named \"Nowhere\""), 1);
+  EXPECT_EQ(world().last_background_load().name, "Two");
+}
+
 TEST_F(WorldTest, ObjectMadeWhileASceneUnloadsGoesWithIt) {
   ASSERT_TRUE(world().load_now("One"));
   Ref<GameObject> made;

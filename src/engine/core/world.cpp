@@ -30,6 +30,8 @@ class World::AsyncLoad : public SceneLoad {
   float built = 0;
   bool is_done = false, is_failed = false;
   bool waited_a_frame = false;
+  double asked_at = 0, build_seconds = 0;
+  int frames = 0;
 
   float progress() const override { return is_done ? 1.0f : 0.9f * built; }
   bool done() const override { return is_done; }
@@ -525,6 +527,7 @@ void World::request_load(std::string_view name) {
 Ref<SceneLoad> World::load_async(std::string_view name) {
   auto op = std::make_shared<AsyncLoad>();
   op->name.assign(name);
+  op->asked_at = time_.now;
   if (!source_ || !source_->exists(name)) {
     log::error("load scene: there is no scene named \"" + op->name + "\"");
     op->is_failed = op->is_done = true;
@@ -620,13 +623,22 @@ void World::end_of_frame() {
       ++i;
       continue;
     }
+    const auto began = std::chrono::steady_clock::now();
     op->built = op->build->step(deterministic_loads_ ? 1e9 : kAsyncBudgetSeconds);
+    ++op->frames;
     if (op->build->failed()) {
       log::error("load scene \"" + op->name + "\" failed; the current scene stays");
       op->is_failed = op->is_done = true;
     } else if (op->built >= 1.0f) {
       replace_scene(op->name, op->build->finish());
       op->is_done = true;
+    }
+    op->build_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (op->is_done && !op->is_failed) {
+      last_load_.name.assign(op->name);
+      last_load_.asked_at = op->asked_at;
+      last_load_.build_seconds = op->build_seconds;
+      last_load_.frames = op->frames;
     }
     if (op->is_done) {
       async_loads_.erase(async_loads_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -88,6 +88,14 @@ class World {
   // machine. Headless runs want a script to see the same frames every time: with this set, a load
   // waits one frame, then builds whole at the end of the next.
   void set_deterministic_loads(bool on) { deterministic_loads_ = on; }
+  // How the last finished background load went (start-up figures): the scaled game time it was
+  // asked for at, the wall time spent building it and the frames it took.
+  struct LoadReport {
+    std::string name;
+    double asked_at = 0, build_seconds = 0;
+    int frames = 0;
+  };
+  const LoadReport& last_background_load() const { return last_load_; }
 
   // ---- frame ----
   void frame(double unscaled_dt);
@@ -157,6 +165,7 @@ class World {
 
   std::string pending_load_;
   std::vector<std::shared_ptr<AsyncLoad>> async_loads_;
+  LoadReport last_load_;
 
   std::mutex queue_mutex_;
   std::vector<std::function<void()>> queue_, queue_run_;

@@ -4,10 +4,14 @@
 
 #include <SDL.h>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "engine/audio/audio_backend.h"
@@ -67,6 +71,67 @@ double peak_memory_mb() {
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_maxrss) / 1024.0;
 }
+
+// Seconds since the kernel started this process (10 ms steps), so start-up figures include
+// loading the program and its libraries; 0 when /proc cannot say.
+double seconds_since_process_start() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  // Field 22 is the start time in clock ticks since boot; the fields after the name start at 3.
+  const char* p = stat.c_str() + close + 1;
+  unsigned long long start = 0;
+  for (int field = 3; field <= 22 && *p; ++field) {
+    while (*p == ' ') ++p;
+    if (field == 22) start = std::strtoull(p, nullptr, 10);
+    while (*p && *p != ' ') ++p;
+  }
+  timespec now{};
+  if (start == 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0;
+  const double since_boot = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+  return std::max(0.0, since_boot - double(start) / double(sysconf(_SC_CLK_TCK)));
+}
+
+// Watches for the first shown frame of the scene a start-up is timed to.
+class StartupClock {
+ public:
+  explicit StartupClock(const DesktopOptions& o) : options_(o), serial_(World::get().scene_serial()) {}
+  // After each frame; true once the figure is printed.
+  bool frame_done(int frames) {
+    World& w = World::get();
+    if (frames == 1) first_frame_ = seconds_since_process_start();
+    if (w.scene_serial() != serial_) {
+      // Activated at the end of this frame: the next one is its first on screen.
+      serial_ = w.scene_serial();
+      arrived_ = w.active_scene_name() == options_.startup_scene;
+      left_at_ = w.time().now;
+      return false;
+    }
+    if (!arrived_) return false;
+    const double total = seconds_since_process_start();
+    const auto& load = w.last_background_load();
+    // The first scene's own timed wait is the game time before it asked for the next scene (or,
+    // loaded at once, the game time it ran).
+    const bool background = load.name == options_.startup_scene;
+    const double waited = background ? load.asked_at : left_at_;
+    std::printf(
+        "bench-startup: \"%s\" on screen %.0f ms after the process started; first frame at %.0f ms, "
+        "the first scene waited %.0f ms of game time, \"%s\" built in %.0f ms over %d frames; %.0f ms "
+        "besides the wait\n",
+        options_.startup_scene.c_str(), total * 1000, first_frame_ * 1000, waited * 1000,
+        options_.startup_scene.c_str(), background ? load.build_seconds * 1000 : 0.0,
+        background ? load.frames : 0, (total - waited) * 1000);
+    std::fflush(stdout);
+    return true;
+  }
+
+ private:
+  const DesktopOptions& options_;
+  uint64_t serial_;
+  bool arrived_ = false;
+  double first_frame_ = 0, left_at_ = 0;
+};
 
 void audio_callback(void*, Uint8* stream, int len) {
   audio::mix(reinterpret_cast<float*>(stream), len / int(sizeof(float) * audio::kChannels));
@@ -487,9 +552,15 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
       uint64_t last = SDL_GetPerformanceCounter(), bench_start = last;
       int frames = 0;
       double dt = 1.0 / 60.0;
+      StartupClock startup(options);
+      bool timed_out = options.bench_startup;
       while (true) {
         World::get().frame(dt);
         ++frames;
+        if (options.bench_startup && startup.frame_done(frames)) {
+          timed_out = false;
+          break;
+        }
         uint64_t now = SDL_GetPerformanceCounter();
         dt = double(now - last) / double(freq);
         last = now;
@@ -503,6 +574,12 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
         if (options.quit_after_screenshots && present.screenshots_done()) break;
         if (options.bench && double(now - bench_start) / double(freq) >= options.bench_seconds && frames > 10)
           break;
+        if (options.bench_startup && t >= options.bench_seconds) break;
+      }
+      if (timed_out) {
+        std::printf("bench-startup: \"%s\" was not shown within %.0f s\n", options.startup_scene.c_str(),
+                    options.bench_seconds);
+        code = 1;
       }
       set_share_chooser(nullptr);
       World::get().set_present(nullptr);

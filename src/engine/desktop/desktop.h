@@ -31,6 +31,12 @@ struct DesktopOptions {
   bool bench = false;
   double bench_seconds = 10;
 
+  // --bench-startup: runs until the first frame of `startup_scene` is shown, prints one line
+  // "bench-startup: ..." with the time since the process started, less the scaled game time the
+  // first scene waited before asking for it, then quits (after bench_seconds at the latest).
+  bool bench_startup = false;
+  std::string startup_scene = "Main";
+
   double quit_after_seconds = 0;  // 0: run until the window closes
   int quit_after_frames = 0;      // 0: no limit
 

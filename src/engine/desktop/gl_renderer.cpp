@@ -8,6 +8,7 @@
 #include "engine/desktop/gl_shaders.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
+#include "engine/ui/ui_quads.h"
 #include "platform/log.h"
 
 namespace mf::engine::desktop {
@@ -155,10 +156,14 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   for (int n = 1; n < kLitVariants && lit_[0].ok; ++n)
     lit_[n] =
         build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, str("#define MF_PIXEL_LIGHTS ", n, "\n"));
-  sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader);
+  sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader,
+               str("#define MF_SKY_COLUMNS ", shaders::kSkyColumns, "\n#define MF_SKY_ROWS ",
+                   shaders::kSkyRows, "\n"));
+  sun_ = build("sun", shaders::kSunVs, shaders::kSunFs, fail_shader);
   particle_ = build("particle", shaders::kParticleVs, shaders::kParticleFs, fail_shader);
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
+  ui_solid_ = build("ui", shaders::kUiVs, shaders::kUiSolidFs, fail_shader);
 
   // All primitive meshes share one vertex and one index buffer.
   std::vector<mf::render::Vertex> vertices;
@@ -200,9 +205,9 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   float_attrib(0, 3, sizeof(render::LineVertex), 0, 0);
   float_attrib(1, 4, sizeof(render::LineVertex), offsetof(render::LineVertex, color), 0);
   make_stream_vao(ui_vao_, ui_vbo_);
-  float_attrib(0, 2, sizeof(UiVertex), 0, 0);
-  float_attrib(1, 2, sizeof(UiVertex), offsetof(UiVertex, u), 0);
-  float_attrib(2, 4, sizeof(UiVertex), offsetof(UiVertex, r), 0);
+  float_attrib(0, 2, sizeof(ui::UiVertex), 0, 0);
+  float_attrib(1, 2, sizeof(ui::UiVertex), offsetof(ui::UiVertex, u), 0);
+  float_attrib(2, 4, sizeof(ui::UiVertex), offsetof(ui::UiVertex, r), 0);
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -218,7 +223,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 }
 
 void GlRenderer::shutdown() {
-  for (Program* p : {&flat_, &sky_, &particle_, &line_, &ui_}) {
+  for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
   }
@@ -284,22 +289,42 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   scale_x_ = scaled ? float(target_w_) / float(width) : 1.0f;
   scale_y_ = scaled ? float(target_h_) / float(height) : 1.0f;
   const int tw = scaled ? target_w_ : width, th = scaled ? target_h_ : height;
+  target_w_now_ = tw;
+  target_h_now_ = th;
   glViewport(0, 0, tw, th);
   const auto& cams = Camera::all();
   // Skip the black clear when the first camera paints the whole screen anyway.
   vec4 first = cams.empty() ? vec4(0) : cams[0]->pixel_rect();
   bool covered = !cams.empty() && cams[0]->clearFlags <= Camera::SolidColor && first.x <= 0 && first.y <= 0 &&
                  first.z >= float(width) && first.w >= float(height);
+  // Each camera that clears depth after the first (the weapon camera) gets a thin slice of the depth
+  // range in front of the cameras before it instead of a second clear: what it draws passes their
+  // depth as it would a cleared buffer. The first keeps 15/16 of the range and its precision.
+  int clearing = 0;
+  for (const Camera* cam : cams) clearing += cam->clearFlags <= Camera::Depth ? 1 : 0;
+  const bool slices = clearing >= 2 && clearing <= kDepthSlices;
   if (!covered) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (slices) {
+    glClear(GL_DEPTH_BUFFER_BIT);
   }
 
   render::CameraView view;
+  int slice = -1;
   for (Camera* cam : cams) {
     render::make_view(*cam, view);
-    draw_camera(view);
+    if (slices) {
+      if (cam->clearFlags <= Camera::Depth) ++slice;
+      const double rest = double(clearing - 1) / kDepthSlices;
+      if (slice <= 0)
+        glDepthRange(rest, 1.0);
+      else
+        glDepthRange(double(clearing - 1 - slice) / kDepthSlices, double(clearing - slice) / kDepthSlices);
+    }
+    draw_camera(view, !slices);
   }
+  if (slices) glDepthRange(0.0, 1.0);
   if (scaled) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -309,22 +334,27 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   draw_ui(width, height, ui);
 }
 
-void GlRenderer::draw_camera(const render::CameraView& view) {
+void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   vec4 r = view.viewport * vec4(scale_x_, scale_y_, scale_x_, scale_y_);
   glViewport(int(r.x), int(r.y), int(r.z), int(r.w));
-  glScissor(int(r.x), int(r.y), int(r.z), int(r.w));
-  glEnable(GL_SCISSOR_TEST);
+  // A clear of the whole target is cheaper for software GL than one cut by the scissor.
+  const bool whole = r.x <= 0 && r.y <= 0 && r.z >= float(target_w_now_) && r.w >= float(target_h_now_);
+  if (whole) {
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    glScissor(int(r.x), int(r.y), int(r.z), int(r.w));
+    glEnable(GL_SCISSOR_TEST);
+  }
   glDepthMask(GL_TRUE);
+  const GLbitfield depth = clear_depth ? GL_DEPTH_BUFFER_BIT : 0;
   switch (view.clear) {
     case Camera::Skybox:
-      glClear(GL_DEPTH_BUFFER_BIT);
+    case Camera::Depth:
+      if (depth) glClear(depth);
       break;
     case Camera::SolidColor:
       glClearColor(view.background.r, view.background.g, view.background.b, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      break;
-    case Camera::Depth:
-      glClear(GL_DEPTH_BUFFER_BIT);
+      glClear(GL_COLOR_BUFFER_BIT | depth);
       break;
     default:
       break;
@@ -355,15 +385,26 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   set_rgb(sky_.u[uTop], env.skyTop);
   set_rgb(sky_.u[uHorizon], env.skyHorizon);
   set_rgb(sky_.u[uGround], env.ground);
-  if (!frame_.directional.empty()) {
-    set_vec3(sky_.u[uSunDir], glm::normalize(frame_.directional[0].dir_or_pos));
-    set_rgb(sky_.u[uSunColor], frame_.directional[0].color);
-  } else {
-    glUniform3f(sky_.u[uSunColor], 0, 0, 0);
-  }
+  const bool sun = !frame_.directional.empty();
+  const vec3 sun_dir = sun ? glm::normalize(frame_.directional[0].dir_or_pos) : vec3(0, -1, 0);
+  const Color sun_color = sun ? frame_.directional[0].color : Color{0, 0, 0, 1};
+  set_vec3(sky_.u[uSunDir], sun_dir);
+  set_rgb(sky_.u[uSunColor], sun_color);
   glBindVertexArray(empty_vao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   ++stats_.draw_calls;
+  if (sun && sun_.ok && (sun_color.r > 0 || sun_color.g > 0 || sun_color.b > 0)) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(sun_.id);
+    glUniformMatrix4fv(sun_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+    set_vec3(sun_.u[uCamPos], view.position);
+    set_vec3(sun_.u[uSunDir], sun_dir);
+    set_rgb(sun_.u[uSunColor], sun_color);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.draw_calls;
+    glDisable(GL_BLEND);
+  }
   glDepthMask(GL_TRUE);
 }
 
@@ -557,40 +598,32 @@ void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(ui_.id);
-  glUniform2f(ui_.u[uScreen], float(width), float(height));
-  glUniform1i(ui_.u[uTex], 0);
   glActiveTexture(GL_TEXTURE0);
 
-  ui_vertices_.clear();
-  for (const auto& c : ui.cmds) {
-    float x0 = c.pos.x, y0 = c.pos.y, x1 = c.pos.x + c.size.x, y1 = c.pos.y + c.size.y;
-    const Color& k = c.color;
-    UiVertex q[4] = {{x0, y0, c.uv0.x, c.uv0.y, k.r, k.g, k.b, k.a},
-                     {x1, y0, c.uv1.x, c.uv0.y, k.r, k.g, k.b, k.a},
-                     {x1, y1, c.uv1.x, c.uv1.y, k.r, k.g, k.b, k.a},
-                     {x0, y1, c.uv0.x, c.uv1.y, k.r, k.g, k.b, k.a}};
-    for (int i : {0, 1, 2, 0, 2, 3}) ui_vertices_.push_back(q[i]);
-  }
+  ui::build_ui_quads(ui, ui_vertices_, ui_runs_);
   glBindVertexArray(ui_vao_);
-  upload(GL_ARRAY_BUFFER, ui_vbo_, ui_capacity_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
+  upload(GL_ARRAY_BUFFER, ui_vbo_, ui_capacity_, ui_vertices_.data(),
+         ui_vertices_.size() * sizeof(ui::UiVertex));
 
-  // Runs of commands with the same texture and clip go in one draw, keeping back-to-front order.
-  std::size_t start = 0;
-  for (std::size_t i = 1; i <= ui.cmds.size(); ++i) {
-    const auto& a = ui.cmds[start];
-    bool same = i < ui.cmds.size() && ui.cmds[i].texture == a.texture && ui.cmds[i].clip == a.clip;
-    if (same) continue;
-    if (a.clip.z > 0) {
+  // Runs keep the back-to-front order; plain ones skip the texture.
+  const Program* current = nullptr;
+  for (const ui::UiRun& r : ui_runs_) {
+    const Program& p = r.texture == ui::kWhite && ui_solid_.ok ? ui_solid_ : ui_;
+    if (&p != current) {
+      glUseProgram(p.id);
+      glUniform2f(p.u[uScreen], float(width), float(height));
+      if (&p == &ui_) glUniform1i(p.u[uTex], 0);
+      current = &p;
+    }
+    if (r.clip.z > 0) {
       glEnable(GL_SCISSOR_TEST);
-      glScissor(int(a.clip.x), height - int(a.clip.y + a.clip.w), int(a.clip.z), int(a.clip.w));
+      glScissor(int(r.clip.x), height - int(r.clip.y + r.clip.w), int(r.clip.z), int(r.clip.w));
     } else {
       glDisable(GL_SCISSOR_TEST);
     }
-    glBindTexture(GL_TEXTURE_2D, ui_texture(a.texture));
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((i - start) * 6));
+    if (&p == &ui_) glBindTexture(GL_TEXTURE_2D, ui_texture(r.texture));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
     ++stats_.draw_calls;
-    start = i;
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);

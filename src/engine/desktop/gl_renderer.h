@@ -7,6 +7,7 @@
 
 #include "engine/render/frame.h"
 #include "engine/ui/ui_backend.h"
+#include "engine/ui/ui_quads.h"
 
 namespace mf::engine::desktop {
 
@@ -39,12 +40,15 @@ class GlRenderer {
 
   // One lit program without per-pixel lights and one for each count up to 8.
   static constexpr int kLitVariants = 9;
+  // Depth-clearing cameras past this many in one frame clear the buffer again instead of slicing it.
+  static constexpr int kDepthSlices = 16;
 
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
                 const std::string& defines = {});
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
-  void draw_camera(const render::CameraView& view);
+  // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
+  void draw_camera(const render::CameraView& view, bool clear_depth);
   void draw_sky(const render::CameraView& view);
   void draw_meshes(const render::CameraView& view, bool transparent_pass);
   // Makes `p` current with the camera, lights, ambient and fog of this frame.
@@ -56,7 +60,7 @@ class GlRenderer {
   void draw_ui(int width, int height, const ui::DrawList& ui);
   uint32_t ui_texture(uint32_t id);
 
-  Program lit_[kLitVariants], flat_, sky_, particle_, line_, ui_;
+  Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
   uint32_t mesh_vao_ = 0, mesh_vbo_ = 0, mesh_ibo_ = 0, instance_vbo_ = 0;
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];
@@ -73,16 +77,15 @@ class GlRenderer {
     uint32_t version = 0;
   };
   std::vector<UiTex> ui_textures_;
-  struct UiVertex {
-    float x, y, u, v, r, g, b, a;
-  };
-  std::vector<UiVertex> ui_vertices_;
+  std::vector<ui::UiVertex> ui_vertices_;
+  std::vector<ui::UiRun> ui_runs_;
   render::FrameData frame_;
   int screen_h_ = 0;
   uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
   int target_w_ = 0, target_h_ = 0;
   bool target_failed_ = false;
-  float scale_x_ = 1, scale_y_ = 1;  // 3D target size over screen size this frame
+  float scale_x_ = 1, scale_y_ = 1;          // 3D target size over screen size this frame
+  int target_w_now_ = 0, target_h_now_ = 0;  // the size drawn at this frame
   Stats stats_;
 };
 

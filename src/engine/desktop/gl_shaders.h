@@ -102,37 +102,74 @@ out vec4 oColor;
 void main() { oColor = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
 
-// The view ray is linear across the screen before it is normalised (the far plane's w is the same
-// everywhere), so it is made per vertex. Sun powers by squaring: exact and cheaper than pow.
+// The sky is smooth everywhere but at the sun's disc, so its colour is made per vertex of a grid
+// over the screen (MF_SKY_COLUMNS x MF_SKY_ROWS cells, defined at build) and only interpolated per
+// pixel: software GL is fill bound. The view ray is linear across the screen before it is
+// normalised (the far plane's w is the same everywhere). Powers of the sun by squaring: exact and
+// cheaper than pow.
+inline constexpr int kSkyColumns = 32, kSkyRows = 32;
 inline constexpr const char* kSkyVs = R"(#version 330 core
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
-out vec3 vRay;
-void main() {
-  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-  vRay = far.xyz - uCamPos * far.w;
-  gl_Position = vec4(p, 0.999999, 1.0);
-}
-)";
-
-inline constexpr const char* kSkyFs = R"(#version 330 core
-in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-out vec4 oColor;
+out vec3 vColor;
 void main() {
-  vec3 d = normalize(vRay);
+  int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
+  // Two triangles per cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+  int cx = cell % MF_SKY_COLUMNS + ((corner == 1 || corner == 2 || corner == 4) ? 1 : 0);
+  int cy = cell / MF_SKY_COLUMNS + ((corner == 2 || corner == 4 || corner == 5) ? 1 : 0);
+  vec2 p = vec2(float(cx) / float(MF_SKY_COLUMNS), float(cy) / float(MF_SKY_ROWS)) * 2.0 - 1.0;
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vec3 d = normalize(far.xyz - uCamPos * far.w);
   bool up = d.y >= 0.0;
   vec3 c = mix(uHorizon, up ? uTop : uGround, pow(abs(d.y), up ? 0.6 : 0.35));
   float s = max(dot(d, -uSunDir), 0.0);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  vColor = c + uSunColor * (s8 * s4 * 0.18);
+  gl_Position = vec4(p, 0.999999, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFs = R"(#version 330 core
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
+)";
+
+// The sun's disc, added over the sky on a square about the sun. Beyond 10.4 degrees from the sun
+// (tan = 0.184) the disc adds under half a level of 255, so a square of half-side 0.19 on the
+// plane one unit towards the sun holds every pixel it lights.
+#define MF_SUN_REACH "0.19"
+inline constexpr const char* kSunVs = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+out vec3 vRay;
+void main() {
+  vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
+  vec3 to = -uSunDir;
+  vec3 side = normalize(cross(to, abs(to.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+  vec3 up = cross(side, to);
+  vRay = to + (side * c.x + up * c.y) * )" MF_SUN_REACH R"(;
+  vec4 p = uViewProj * vec4(uCamPos + vRay, 1.0);
+  gl_Position = vec4(p.xy, p.w * 0.999999, p.w);
+}
+)";
+
+inline constexpr const char* kSunFs = R"(#version 330 core
+in vec3 vRay;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 oColor;
+void main() {
+  float s = max(dot(normalize(vRay), -uSunDir), 0.0);
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
   float s32 = s16 * s16, s64 = s32 * s32, s128 = s64 * s64, s256 = s128 * s128;
-  c += uSunColor * (s256 * s128 * s16 * 1.5 + s8 * s4 * 0.18);
-  oColor = vec4(c, 1.0);
+  oColor = vec4(uSunColor * (s256 * s128 * s16 * 1.5), 1.0);
 }
 )";
 
@@ -142,32 +179,27 @@ layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uRight;
 uniform vec3 uUp;
+uniform vec3 uCamPos;
+uniform vec4 uFog;
 out vec2 vCorner;
 out vec4 vColor;
-out vec3 vWorld;
 void main() {
   vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
   vCorner = c;
-  vColor = aColor;
   vec3 w = aPosSize.xyz + (uRight * c.x + uUp * c.y) * (aPosSize.w * 0.5);
-  vWorld = w;
+  float f = uFog.w * length(w - uCamPos);
+  vColor = vec4(mix(uFog.rgb, aColor.rgb, exp(-f * f)), aColor.a);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 
+// Round soft dots; the corners past the circle get alpha 0, which blends to nothing. Fog is per
+// corner: a quad is small against the fog's distances.
 inline constexpr const char* kParticleFs = R"(#version 330 core
 in vec2 vCorner;
 in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uCamPos;
-uniform vec4 uFog;
 out vec4 oColor;
-void main() {
-  float r = dot(vCorner, vCorner);
-  if (r > 1.0) discard;
-  float f = uFog.w * length(vWorld - uCamPos);
-  oColor = vec4(mix(uFog.rgb, vColor.rgb, exp(-f * f)), vColor.a * (1.0 - r));
-}
+void main() { oColor = vec4(vColor.rgb, vColor.a * max(1.0 - dot(vCorner, vCorner), 0.0)); }
 )";
 
 inline constexpr const char* kLineVs = R"(#version 330 core
@@ -207,6 +239,13 @@ in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() { oColor = texture(uTex, vUv) * vColor; }
+)";
+
+// Plain rectangles (the white texture): the same colour without a texture fetch per pixel.
+inline constexpr const char* kUiSolidFs = R"(#version 330 core
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vColor; }
 )";
 
 }  // namespace mf::engine::desktop::shaders
