@@ -1,5 +1,7 @@
 // The game's hook points on the PlayerController: the frame step, the win, death and loss of a
 // mission, the aim ray's hit (auto-fire) and the game's own members.
+#include <algorithm>
+
 #include "ads/all_ads_settings.h"
 #include "ads/reward.h"
 #include "combat/location_damage.h"
@@ -138,7 +140,10 @@ void PlayerController::WinGame() {
   need(oneShotSource, "oneShotSource").PlayOneShot(sectorClear);
   show_widget(crosshair, "crosshair", false);
   show_widget(hitMarker, "hitMarker", false);
-  const int enemies = per_level(gm.NoOfEnemies, "GameManager.NoOfEnemies");
+  // Everywhere else the win comes with the level's last kill, so its total is the kills; the timed
+  // wave is won by surviving, and the survivors it removes were not killed: it pays what was.
+  const int total = per_level(gm.NoOfEnemies, "GameManager.NoOfEnemies");
+  const int enemies = lc == 9 ? std::min(EnemyHealth::enemyCount, total) : total;
   coinsCount = enemies * 200;
   headshotCoins = LocationDamage::headshotCount * 50;
   need(headshotText, "headshotText").text = str("TOTAL HEADSHOTS: ", LocationDamage::headshotCount);

@@ -88,7 +88,9 @@ void EnemyPrefabScript::spawn(int prefab, int point) {
 
 void EnemyPrefabScript::EnemySpawn() {
   // Cooling is only looked at here, so it begins at the first spawn call after the 40th shot.
-  if (BulletFired >= kOverheatShots && !Refilling) {
+  // A wave put away with its level (the mission is over) keeps being called but cools nothing:
+  // the cooling routine cannot run on an inactive object.
+  if (BulletFired >= kOverheatShots && !Refilling && object().active_in_hierarchy()) {
     Refilling = true;
     IsRefill = true;
     need(refillText, "refillText").object().set_active(true);
