@@ -355,11 +355,14 @@ bool pictured(const GameObject& panel, const char* kind, float dt) {
 // Panels first: every frozen screen wants a button, and only one screen is up at a time.
 bool handle_panels(GameManager& gm, PlayerController& pc, float dt) {
   auto& s = st();
-  if (press(gm.ObjectivePanel, {"Objectives"})) return s.doing = "closing the objectives", true;
-  if (press(gm.healthpanelscifi, {"cancelgainHealthGP"})) return true;
-  if (press(gm.OutOfHealthPanel, {"HealthCancel"})) return true;
-  if (press(gm.PausePanel, {"resume"})) return true;
-  if (press(gm.SettingsPanel, {"cross"})) return true;
+  // A panel that is up holds the player until its button is pressed (a player reads it first).
+  const auto up = [](const Ref<GameObject>& panel) { return panel && panel->active_in_hierarchy(); };
+  if (up(gm.ObjectivePanel))
+    return press(gm.ObjectivePanel, {"Objectives"}), s.doing = "reading the objectives", true;
+  if (up(gm.healthpanelscifi)) return press(gm.healthpanelscifi, {"cancelgainHealthGP"}), true;
+  if (up(gm.OutOfHealthPanel)) return press(gm.OutOfHealthPanel, {"HealthCancel"}), true;
+  if (up(gm.PausePanel)) return press(gm.PausePanel, {"resume"}), true;
+  if (up(gm.SettingsPanel)) return press(gm.SettingsPanel, {"cross"}), true;
   if (pc.WinPanel && pc.WinPanel->active_in_hierarchy()) {
     s.doing = "on the win panel";
     if (pictured(*pc.WinPanel, "win", dt)) press(pc.WinPanel, {"Okay"});
