@@ -361,3 +361,31 @@ TEST_F(RenderFrame, OpaqueInstancesNearToFarTransparentFarToNear) {
   EXPECT_EQ(zs(f.batches[0]), (std::vector<float>{0, 3, 6}));
   EXPECT_EQ(zs(f.batches[1]), (std::vector<float>{6, 3, 0}));
 }
+
+// Opaque batches come nearest first (by their nearest instance) so hidden fragments fail the depth
+// test early; transparent batches stay after them whatever their distance.
+TEST_F(RenderFrame, OpaqueBatchesNearestFirstTransparentAfter) {
+  auto far_red = mat(), mid_blue = mat(), near_green = mat(), glass = mat(0.5f);
+  thing(vec3(0, 0, 20), far_red);
+  thing(vec3(1, 0, 8), far_red, "sphere");  // its own batch, nearer than the red boxes
+  thing(vec3(0, 0, 10), mid_blue);
+  thing(vec3(2, 0, 30), mid_blue);  // the batch's far member does not push it back
+  thing(vec3(0, 0, 2), near_green);
+  thing(vec3(0, 0, -8), glass);  // nearest of all, still drawn last
+  auto f = build();
+  ASSERT_EQ(f.batches.size(), 5u);
+  std::vector<std::pair<const Material*, uint16_t>> got;
+  for (const auto& b : f.batches) got.push_back({b.material, b.mesh});
+  using Want = std::vector<std::pair<const Material*, uint16_t>>;
+  EXPECT_EQ(got, (Want{{near_green.get(), kBox},
+                       {far_red.get(), kSphere},
+                       {mid_blue.get(), kBox},
+                       {far_red.get(), kBox},
+                       {glass.get(), kBox}}));
+  uint32_t total = 0;
+  for (const auto& b : f.batches) {
+    EXPECT_EQ(b.first, total);
+    total += b.count;
+  }
+  EXPECT_EQ(f.instances[f.batches[2].first].model[14], 10.0f) << "nearest first inside the batch";
+}

@@ -38,22 +38,35 @@ uniform vec4 uPointColor[8];
 uniform vec3 uAmbient;
 uniform vec3 uGround;
 uniform vec4 uFog;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uUnlit;
+#ifdef MF_PIXEL_LIGHTS
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLight;
 out float vFog;
+#else
+out vec3 vColor;
+#endif
 )" MF_POINT_LIGHT R"(
 void main() {
   vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0);
   vec3 n = normalize(mat3(aN0, aN1, aN2) * aNormal);
-  vWorld = w.xyz;
-  vNormal = n;
   vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
   for (int i = 0; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
   for (int i = uPixelLights; i < uPointCount; ++i) acc += point_light(i, w.xyz, n);
-  vLight = acc;
   float f = uFog.w * length(w.xyz - uCamPos);
+#ifdef MF_PIXEL_LIGHTS
+  vWorld = w.xyz;
+  vNormal = n;
+  vLight = acc;
   vFog = exp(-f * f);
+#else
+  // Nothing left per pixel: the whole colour, fog included, is made here.
+  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission;
+  vColor = mix(uFog.rgb, c, exp(-f * f));
+#endif
   gl_Position = uViewProj * w;
 }
 )";
@@ -61,29 +74,30 @@ void main() {
 // Built once per count of per-pixel lights (MF_PIXEL_LIGHTS, a constant so the loop unrolls and
 // reads the light arrays at fixed places), and without it for what no per-pixel light reaches.
 inline constexpr const char* kLitFs = R"(#version 330 core
+uniform vec4 uColor;
+out vec4 oColor;
+#ifdef MF_PIXEL_LIGHTS
 in vec3 vLight;
 in float vFog;
-uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
 uniform vec4 uFog;
-out vec4 oColor;
-#ifdef MF_PIXEL_LIGHTS
 in vec3 vWorld;
 in vec3 vNormal;
 uniform vec4 uPoint[8];
 uniform vec4 uPointColor[8];
 )" MF_POINT_LIGHT R"(
-#endif
 void main() {
   vec3 light = vLight;
-#ifdef MF_PIXEL_LIGHTS
   vec3 n = normalize(vNormal);
   for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
-#endif
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + uEmission;
   oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
 }
+#else
+in vec3 vColor;
+void main() { oColor = vec4(vColor, uColor.a); }
+#endif
 )";
 
 // Flat colour for the placeholder: same inputs as the lit program, no lighting.

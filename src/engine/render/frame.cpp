@@ -44,7 +44,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
   for (const auto& part : model.parts) {
     const Material& m = part.material.is_set() ? *part.material.get() : own;
     const uint8_t lit = m.shading == Material::Shading::Lit ? lights : 0;
-    out.scratch_items.push_back({batch_key(m, part.mesh, lit), m.transparent() ? -depth : depth,
+    out.scratch_items.push_back({batch_key(m, part.mesh, lit), m.transparent() ? -depth : depth, 0.0f,
                                  static_cast<uint32_t>(out.scratch_instances.size()), &m});
     out.scratch_instances.emplace_back();
     fill_instance(world * part.local, out.scratch_instances.back());
@@ -161,10 +161,23 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
     }
   }
 
-  std::sort(out.scratch_items.begin(), out.scratch_items.end(),
-            [](const FrameData::Item& a, const FrameData::Item& b) {
-              return a.key != b.key ? a.key < b.key : a.depth < b.depth;
-            });
+  auto& items = out.scratch_items;
+  std::sort(items.begin(), items.end(), [](const FrameData::Item& a, const FrameData::Item& b) {
+    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+  });
+  // Opaque batches go nearest first, by their nearest instance, so the early depth test turns away
+  // the fragments they hide; transparent ones keep their order. Ties keep the key order.
+  constexpr uint64_t kTransparentBit = uint64_t(1) << 63;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool first = i == 0 || items[i - 1].key != items[i].key;
+    items[i].order = (items[i].key & kTransparentBit) ? 0.0f : first ? items[i].depth : items[i - 1].order;
+  }
+  std::sort(items.begin(), items.end(), [](const FrameData::Item& a, const FrameData::Item& b) {
+    const bool ta = a.key & kTransparentBit, tb = b.key & kTransparentBit;
+    if (ta != tb) return tb;
+    if (a.order != b.order) return a.order < b.order;
+    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+  });
   for (const auto& item : out.scratch_items) {
     if (out.batches.empty() || out.batches.back().key != item.key) {
       Batch b;

@@ -52,7 +52,7 @@ struct LightData {
 };
 
 struct FrameData {
-  std::vector<Batch> batches;  // opaque first, then transparent; each group by material then mesh
+  std::vector<Batch> batches;  // opaque nearest first, then transparent by material then mesh
   std::vector<Instance> instances;
   std::vector<ParticleQuad> particles;
   std::vector<LineVertex> lines;  // triangles, two per tracer quad
@@ -62,6 +62,7 @@ struct FrameData {
   struct Item {
     uint64_t key;
     float depth;  // along the view, for near-to-far order inside a batch
+    float order;  // an opaque batch's nearest depth, the same for all its items
     uint32_t index;
     const Material* material;
   };
@@ -77,7 +78,8 @@ void make_view(const Camera& camera, CameraView& out);
 bool sphere_visible(const CameraView& view, vec3 centre, float radius);
 // Fills `out` with what `view` sees of the live renderers and lights. The first `pixel_lights`
 // point lights (at most 8) are lit per pixel, each only on the batches of instances it reaches.
-// Opaque instances of a batch come near to far (fewer shaded fragments), transparent ones far to near.
+// Opaque batches come nearest first, and the instances of each near to far (fewer shaded fragments);
+// transparent instances of a batch far to near.
 void build_frame(const CameraView& view, FrameData& out, int max_point_lights = 8, int pixel_lights = 0);
 
 }  // namespace mf::engine::render
