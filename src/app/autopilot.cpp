@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 
 #include "combat/pickups.h"
@@ -533,38 +534,35 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
   }
 }
 
-// Finds a usable button anywhere in the loaded scenes bound to `op` (and, for a level button, to
-// that argument); presses the first. True when it pressed one.
-bool press_anywhere(const char* op, int arg = -1) {
+// Outside a mission: agrees to the first-start notice, and from the menu starts the furthest
+// level it may play with the gun it carries. One look over the screen finds the usable button
+// that comes first in this order (the level button only for that level).
+void step_menu() {
   auto& s = st();
-  if (s.click_wait > 0) return false;
-  Button* found = nullptr;
+  s.doing = "in the menu";
+  if (s.click_wait > 0) return;
+  static constexpr const char* kOrder[] = {"OnAgreeButton",  "Later",           "No",           "PlayGame",
+                                           "LevelSelection", "NextLevelsPanel", "StartFromMain"};
+  constexpr int kLevelButton = 4;
+  const int level = std::clamp(PrefsStore::GetInt(keys::LevelsWon), 0, levels::kPlayableLevels - 1);
+  Button* best = nullptr;
+  int best_rank = static_cast<int>(std::size(kOrder));
   engine::World::get().walk([&](GameObject& o) {
     if (!o.active_in_hierarchy()) return true;
     auto button = o.get_component<Button>();
     if (!button || !engine::ui::usable(*button).empty()) return true;
     for (const auto& call : button->onClick.calls) {
-      if (call.op && call.op->name == op && (arg < 0 || call.arg.i == arg)) {
-        found = button.get();
-        return false;
+      if (!call.op) continue;
+      for (int rank = 0; rank < best_rank; ++rank) {
+        if (call.op->name != kOrder[rank] || (rank == kLevelButton && call.arg.i != level)) continue;
+        best = button.get();
+        best_rank = rank;
+        break;
       }
     }
-    return true;
+    return best_rank > 0;
   });
-  if (!found) return false;
-  click(*found);
-  return true;
-}
-
-// Outside a mission: agrees to the first-start notice, and from the menu starts the furthest
-// level it may play with the gun it carries.
-void step_menu() {
-  auto& s = st();
-  s.doing = "in the menu";
-  const int level = std::clamp(PrefsStore::GetInt(keys::LevelsWon), 0, levels::kPlayableLevels - 1);
-  press_anywhere("OnAgreeButton") || press_anywhere("Later") || press_anywhere("No") ||
-      press_anywhere("PlayGame") || press_anywhere("LevelSelection", level) ||
-      press_anywhere("NextLevelsPanel") || press_anywhere("StartFromMain");
+  if (best) click(*best);
 }
 
 void frame(float unscaled_dt) {

@@ -76,10 +76,13 @@ void add_line(const LineTracer& t, const CameraView& view, FrameData& out) {
   for (vec3 p : {a, b, e, a, e, d}) out.lines.push_back({p, c});
 }
 
+// The top bit of a batch key: transparent batches sort after every opaque one.
+constexpr uint64_t kTransparentBit = uint64_t(1) << 63;
+
 }  // namespace
 
 uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights) {
-  return (uint64_t(m.transparent() ? 1 : 0) << 63) | (uint64_t(m.render_id()) << 24) | (uint64_t(mesh) << 8) |
+  return (m.transparent() ? kTransparentBit : 0) | (uint64_t(m.render_id()) << 24) | (uint64_t(mesh) << 8) |
          pixel_lights;
 }
 
@@ -167,7 +170,6 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
   });
   // Opaque batches go nearest first, by their nearest instance, so the early depth test turns away
   // the fragments they hide; transparent ones keep their order. Ties keep the key order.
-  constexpr uint64_t kTransparentBit = uint64_t(1) << 63;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const bool first = i == 0 || items[i - 1].key != items[i].key;
     items[i].order = (items[i].key & kTransparentBit) ? 0.0f : first ? items[i].depth : items[i - 1].order;
