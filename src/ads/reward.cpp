@@ -3,7 +3,6 @@
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
-#include "platform/registry.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "store/keys.h"
@@ -12,61 +11,16 @@ namespace mf::ads {
 
 namespace {
 
-// A component held in a class's static, by registered names; unset when either is missing.
-Ref<Component> static_component(const char* cls, const char* name) {
-  const ClassInfo* info = registry::find(cls);
-  const StaticDesc* s = info ? info->static_field(name) : nullptr;
-  if (!s || s->type->kind != Kind::Component) return {};
-  return s->type->read_component(s->address);
-}
-
-Ref<GameObject> object_field(const Ref<Component>& c, std::string_view field) {
-  if (!c) return {};
-  const FieldDesc* f = c->info().record.field(field);
-  if (!f || f->type->kind != Kind::Object) return {};
-  return *static_cast<Ref<GameObject>*>(f->address(static_cast<void*>(c.get())));
-}
-
-class RegistryTargets : public RewardTargets {
+// Outside the menu and the mission no panel is open and there is no player to refill.
+class NoTargets : public RewardTargets {
  public:
-  bool menu_panel_active(std::string_view field) override {
-    auto panel = object_field(static_component("MainScript", "instance"), field);
-    return panel && panel->active_in_hierarchy();
-  }
-  bool health_panel_active() override {
-    auto panel = health_panel();
-    return panel && panel->active_in_hierarchy();
-  }
-  void refill_health() override {
-    if (auto player = find_player()) {
-      const FieldDesc* f = player->info().record.field("hitPoints");
-      if (f && f->type->kind == Kind::Float) {
-        *static_cast<float*>(f->address(static_cast<void*>(player.get()))) = 100;
-      } else {
-        log::error("GrantReward: PlayerController has no float field hitPoints; health not refilled");
-      }
-    } else {
-      log::error("GrantReward: no PlayerController on the object tagged \"Player\"; health not refilled");
-    }
-    if (auto panel = health_panel()) panel->set_active(false);
-  }
-
- private:
-  static Ref<GameObject> health_panel() {
-    return object_field(static_component("GameManager", "instance"), "healthpanelscifi");
-  }
-  static Ref<Component> find_player() {
-    auto player = GameObject::find_with_tag("Player");
-    if (!player) player = GameObject::find("FPS Player");
-    if (!player) return {};
-    for (const auto& c : player->components()) {
-      if (c && c->class_name() == "PlayerController") return c;
-    }
-    return {};
-  }
+  bool menu_panel_active(std::string_view) override { return false; }
+  bool health_panel_active() override { return false; }
+  void refill_health() override {}
 };
 
-RegistryTargets g_default;
+NoTargets g_none;
+RewardTargets* g_default = &g_none;
 RewardTargets* g_targets = nullptr;
 
 void add_coins(int amount) {
@@ -76,7 +30,8 @@ void add_coins(int amount) {
 }  // namespace
 
 void set_reward_targets(RewardTargets* targets) { g_targets = targets; }
-RewardTargets& reward_targets() { return g_targets ? *g_targets : g_default; }
+void set_default_reward_targets(RewardTargets* targets) { g_default = targets ? targets : &g_none; }
+RewardTargets& reward_targets() { return g_targets ? *g_targets : *g_default; }
 
 void grant_reward() {
   RewardTargets& t = reward_targets();

@@ -5,9 +5,9 @@
 
 namespace mf::ads {
 
-// The panels and the player the reward looks at. The default finds them by their registered names:
-// MainScript::instance (MainPanel, StorePanel, coinPanel), GameManager::instance (healthpanelscifi)
-// and the PlayerController of the object tagged "Player" (hitPoints).
+// The panels and the player the reward looks at: the menu's main, store and coin panels, the
+// mission's low-health offer and the player's hit points. The game installs them (the front end, at
+// start-up); without them, no panel is open.
 class RewardTargets {
  public:
   virtual ~RewardTargets() = default;
@@ -17,7 +17,9 @@ class RewardTargets {
   virtual void refill_health() = 0;
 };
 
-// nullptr puts the default back (tests install their own).
+// The game's own targets, installed once at start-up.
+void set_default_reward_targets(RewardTargets* targets);
+// Targets that replace the game's own (tests); nullptr puts the game's own back.
 void set_reward_targets(RewardTargets* targets);
 RewardTargets& reward_targets();
 

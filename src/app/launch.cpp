@@ -26,6 +26,8 @@
 #include "platform/settings.h"
 #include "sdk/install.h"
 #include "store/keys.h"
+#include "store/progress.h"
+#include "store/session.h"
 
 namespace fs = std::filesystem;
 
@@ -142,22 +144,10 @@ bool Launch::start(std::string_view scene) {
 }
 
 bool Launch::start_level(int level) {
-  // The level index lives in the menu's static, as when the player picks a level.
-  const ClassInfo* menu = registry::find("MainScript");
-  const StaticDesc* count = menu ? menu->static_field("levelCount") : nullptr;
-  if (!count || count->type->kind != Kind::Int) {
-    log::error("--level: the menu's level index (MainScript::levelCount) is not part of this build");
-    return false;
-  }
-  *static_cast<int*>(count->address) = level;
-  // The rest of what the menu's play button does: the counters start at 0 and a gun is carried
-  // (the stored one when it is one of the ten, else gun 0).
-  for (const auto& [cls, name] :
-       {std::pair{"EnemyHealth", "enemyCount"}, std::pair{"LocationDamage", "headshotCount"}}) {
-    const ClassInfo* info = registry::find(cls);
-    const StaticDesc* s = info ? info->static_field(name) : nullptr;
-    if (s && s->type->kind == Kind::Int) *static_cast<int*>(s->address) = 0;
-  }
+  // What the menu's level button and play button do: the index, the counters at 0, and a gun is
+  // carried (the stored one when it is one of the ten, else gun 0).
+  session::levelCount = level;
+  progress::reset_kill_counts();
   const int weapon = PrefsStore::GetInt(keys::CurrentWeapon);
   if (weapon < keys::weapon_of_gun(0) || weapon > keys::weapon_of_gun(9))
     PrefsStore::SetInt(keys::CurrentWeapon, keys::weapon_of_gun(0));

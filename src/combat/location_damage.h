@@ -5,6 +5,7 @@
 #include "platform/audio.h"
 #include "platform/kit/damage.h"
 #include "platform/physics.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -14,7 +15,7 @@ class LocationDamage : public Component, public DamageReceiver {
   MF_CLASS(LocationDamage)
  public:
   // Head-shot kills of the running mission, over all zones.
-  static inline int headshotCount = 0;
+  static inline int& headshotCount = session::headshotCount;
   static inline Ref<LocationDamage> instance;
 
   Ref<NpcBrain> brain;

@@ -1,9 +1,11 @@
 #include "combat/triggers.h"
 
-#include "combat/mission_link.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/player_controller.h"
 #include "platform/kit/sliding_door.h"
+#include "platform/log.h"
+#include "store/level_traits.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -37,15 +39,15 @@ MF_REGISTER(HoriDoorManager)
 
 void HoriDoorManager::on_trigger_enter(const Contact& other) {
   if (is_door(other, door1, door2)) return;
-  const int level = combat::mission().level_count();
-  if (!holds_doors(level)) {
+  const int level = session::levelCount;
+  if (!level_traits(level).doors) {
     if (tagged_player(other)) {
       open(door1);
       open(door2);
     }
     return;
   }
-  if (combat::mission().enemies_of_level(level, *this) != EnemyHealth::enemyCount) {
+  if (session::need_mission("HoriDoorManager").enemies_to_win(level) != EnemyHealth::enemyCount) {
     if (TextPanel) TextPanel->set_active(true);
   } else {
     open(door1);
@@ -92,7 +94,8 @@ MF_REGISTER(CannonScript)
 void CannonScript::start() { instance = self<CannonScript>(); }
 
 void CannonScript::on_trigger_enter(const Contact& other) {
-  const bool won = combat::mission().mission_won();
+  const session::Mission* mission = session::mission();
+  const bool won = mission && mission->won();
   auto pc = PlayerController::instance;
   const bool stopped = pc && pc->stopControls;
   if (tagged_player(other) && !(won && stopped)) ShootingState = true;
@@ -114,7 +117,8 @@ void MachineGunScript::start() { instance = self<MachineGunScript>(); }
 
 void MachineGunScript::on_trigger_enter(const Contact&) {
   if (auto box = get_component<BoxCollider>()) box->set_enabled(false);
-  combat::mission().equip_wave_gun(*this);
+  const std::string who = str(class_name(), " on ", object().path());
+  session::need_mission(who.c_str()).equip_wave_gun(who.c_str());
   destroy(object_ref());
 }
 

@@ -15,7 +15,6 @@ class HoriDoorManager : public Component {
   Ref<GameObject> TextPanel;
 
   // Level indexes whose doors wait for the last kill.
-  static bool holds_doors(int level) { return level == 3 || level == 9; }
 
   void on_trigger_enter(const Contact& other) override;
   void on_trigger_exit(const Contact& other) override;

@@ -5,6 +5,7 @@
 #include "mission/audio_settings.h"
 #include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/need.h"
 #include "platform/prefs.h"
 #include "store/keys.h"
 
@@ -13,15 +14,6 @@ namespace mf {
 namespace {
 
 constexpr float kFailMessageSeconds = 2;
-
-#define NEED(field) need(field, #field)
-void show(const Ref<GameObject>& o, const char* field, bool on) { need(o, field).set_active(on); }
-#define SHOW(field, on) show(field, #field, on)
-template <class W>
-void show_widget(const Ref<W>& w, const char* field, bool on) {
-  need(w, field).object().set_active(on);
-}
-#define SHOW_W(field, on) show_widget(field, #field, on)
 
 template <class T>
 T& at(std::vector<T>& list, const char* field, int i) {
@@ -91,8 +83,7 @@ MF_REGISTER(ArrayScript)
 void ArrayScript::start() { instance = self<ArrayScript>(); }
 
 void ArrayScript::update() {
-  if (frame_failed_) return;
-  try {
+  report_once(frame_failed_, [this] {
     const int coins = PrefsStore::GetInt(keys::TotalCoins);
     if (coins != shown_coins_) {
       const std::string t = std::to_string(coins);
@@ -108,10 +99,7 @@ void ArrayScript::update() {
       shown_credits_ = credits;
     }
     NEED(UIsounds).set_volume(audio_settings::limit(PrefsStore::GetFloat(keys::SoundFX)));
-  } catch (const ConfigError&) {
-    frame_failed_ = true;  // later frames would only repeat the same report
-    throw;
-  }
+  });
 }
 
 // ---------------------------------------------------------------- level picker

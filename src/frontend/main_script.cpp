@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "ads/all_ads_settings.h"
-#include "combat/location_damage.h"
 #include "frontend/array_script.h"
 #include "mission/audio_settings.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/log.h"
+#include "platform/need.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
@@ -22,10 +22,6 @@ namespace {
 
 constexpr float kOpeningAdsDelay = 0.2f;
 constexpr const char* kMissionScene = "Industry";
-
-#define NEED(field) need(field, #field)
-void show(const Ref<GameObject>& o, const char* field, bool on) { need(o, field).set_active(on); }
-#define SHOW(field, on) show(field, #field, on)
 
 AllAdsSettings* ad_manager() { return AllAdsSettings::Instance.get(); }
 
@@ -153,17 +149,13 @@ void MainScript::show_coins() {
 }
 
 void MainScript::update() {
-  if (frame_failed_) return;
-  try {
+  report_once(frame_failed_, [this] {
     show_coins();
     if (back_key_ >= 0 && input::pressed(static_cast<input::Id>(back_key_))) Exit();
     if (LevelPanel && LevelPanel->active_self()) {
       if (auto picker = ArrayScript::instance) picker->unlock_up_to(PrefsStore::GetInt(keys::LevelsWon), 9);
     }
-  } catch (const ConfigError&) {
-    frame_failed_ = true;  // later frames would only repeat the same report
-    throw;
-  }
+  });
 }
 
 // ---------------------------------------------------------------- panels
@@ -229,7 +221,7 @@ void MainScript::LevelStart() {
   SHOW(LoadingPanel, true);
   NEED(Objective).text = kObjective;
   EnemyHealth::enemyCount = 0;
-  LocationDamage::headshotCount = 0;
+  session::headshotCount = 0;
 }
 
 void MainScript::LoadScene() { scene::load(kMissionScene); }

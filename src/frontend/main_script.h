@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -21,7 +22,7 @@ class MainScript : public Component {
   Ref<Slider> Music, SoundFX;
   Ref<AudioSource> AllSounds, allsoundsopen, allsoundsclose;
   // 0-based index of the mission the mission scene builds; the player sees levelCount + 1.
-  static inline int levelCount = 0;
+  static inline int& levelCount = session::levelCount;
   static inline Ref<MainScript> instance;
   Ref<Slider> progressBar;  // value: stored "lvlwin"
   Ref<Text> PlayerLevel;    // progress in percent

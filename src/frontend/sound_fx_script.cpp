@@ -1,12 +1,11 @@
 #include "frontend/sound_fx_script.h"
 
 #include "mission/audio_settings.h"
+#include "platform/need.h"
 #include "platform/prefs.h"
 #include "store/keys.h"
 
 namespace mf {
-
-#define NEED(field) need(field, #field)
 
 void SoundFXScript::describe(ClassBuilder<SoundFXScript>& c) {
   c.field("AllSounds", &SoundFXScript::AllSounds)

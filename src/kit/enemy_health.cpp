@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/kit/hooks.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/npc_weapon.h"
+#include "platform/kit/player_controller.h"
 #include "platform/log.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
@@ -90,7 +92,7 @@ void EnemyHealth::die(const DamageInfo& hit) {
   destroy(object_ref(), std::clamp(removeDelay, 0.0f, kLongestRemoval));
 
   try {
-    DeathStep(hit);
+    death_step(hit);
   } catch (const ConfigError& e) {
     log::error(str("EnemyHealth on ", self.path(), ": death step: ", e.what()));
   }
@@ -109,6 +111,17 @@ Routine EnemyHealth::fall_routine(vec3 away) {
     const float k = std::min(elapsed / kFallTime, 1.0f);
     t.set_rotation(glm::slerp(from, to, k * k));  // accelerates like a fall
   }
+}
+
+void EnemyHealth::death_step(const DamageInfo& hit) {
+  const bool creature = object().compare_tag("Creature");
+  if (creature) {
+    if (auto agent = object().get_component<NavAgent>()) agent->Stop();
+    if (auto pc = PlayerController::instance; pc && pc->painOverlay) pc->painOverlay->set_active(false);
+    destroy(object_ref(), 3);
+  }
+  if (creature || object().compare_tag("Robot")) ++enemyCount;
+  kit::fighter_hooks().died(*this, hit);
 }
 
 }  // namespace mf

@@ -2,6 +2,7 @@
 
 #include "platform/input.h"
 #include "platform/kit/camera_rig.h"
+#include "platform/kit/hooks.h"
 #include "platform/kit/impact_effects.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
@@ -128,7 +129,7 @@ void FirearmComponent::single_shot() {
     }
     if (rig) rig->Kick(recoil, random::range(-recoil, recoil) * 0.3f);
   }
-  after_shot();
+  kit::weapon_hooks().shot_fired(*this);
 }
 
 void FirearmComponent::shoot_ray(vec3 origin, vec3 dir) {

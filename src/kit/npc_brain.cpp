@@ -1,9 +1,13 @@
 #include "platform/kit/npc_brain.h"
+
 #include "kit/live_list.h"
+#include "platform/kit/hooks.h"
+#include "platform/kit/player_controller.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/kit/hooks.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
@@ -156,7 +160,9 @@ bool NpcBrain::agent_ok() {
 
 void NpcBrain::update() {
   set_sound_volumes();
-  game_frame_step();
+  // Fighters stand still once the mission is won or being lost.
+  const auto pc = PlayerController::instance;
+  if (kit::fighter_hooks().hold() || (pc && pc->stopControls)) StopBrainRoutines();
   if (state == Dead) return;
   // Stopped by the hook just now, or by the mission after this brain's step last frame.
   if (halted_frame_ + 1 >= static_cast<int64_t>(time::frame_count())) {
@@ -285,8 +291,7 @@ void NpcBrain::think() {
   if (state != Attack && before == Attack) {
     stop_routine("attack");
     if (creature_) {
-      if (auto anim = creature_attack_animator(); anim && attack_param_ >= 0)
-        anim->set_parameter(attack_param_, 0);
+      if (auto anim = animator; anim && attack_param_ >= 0) anim->set_parameter(attack_param_, 0);
     }
   }
 }
@@ -397,7 +402,7 @@ void NpcBrain::attack_once() {
   }
   ++attacks_;
   if (creature_) {
-    if (auto anim = creature_attack_animator(); anim) {
+    if (auto anim = animator; anim) {
       if (attack_param_ >= 0 && anim.get() == animator.get())
         anim->set_parameter(attack_param_, 1);
       else

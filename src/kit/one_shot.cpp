@@ -1,7 +1,7 @@
 #include "platform/kit/one_shot.h"
 
+#include "platform/kit/stored_keys.h"
 #include "platform/prefs.h"
-#include "store/keys.h"
 
 namespace mf::kit {
 

@@ -5,7 +5,9 @@
 #include "platform/kit/camera_rig.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
+#include "platform/kit/hooks.h"
 #include "platform/kit/level_fade.h"
+#include "platform/kit/npc_brain.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_walker.h"
 #include "platform/kit/weapon_inventory.h"
@@ -66,8 +68,20 @@ void PlayerController::describe(ClassBuilder<PlayerController>& c) {
       .op("WinGame", &PlayerController::WinGame)
       .op("Die", &PlayerController::Die)
       .op("LoseGame", &PlayerController::lose_game_op)
-      .routine("LoseGame", &PlayerController::LoseGame);
-  describe_game_members(c);
+      .routine("LoseGame", &PlayerController::LoseGame)
+      .field("health", &PlayerController::health)
+      .field("WinPanel", &PlayerController::WinPanel)
+      .field("LosePanel", &PlayerController::LosePanel)
+      .field("Label", &PlayerController::Label)
+      .field("headshotText", &PlayerController::headshotText)
+      .field("EnemyText", &PlayerController::EnemyText)
+      .field("coinsText", &PlayerController::coinsText)
+      .field("TotalCoins", &PlayerController::TotalCoins)
+      .field("coinsCount", &PlayerController::coinsCount)
+      .field("headshotCoins", &PlayerController::headshotCoins)
+      .field("CompanionOne", &PlayerController::CompanionOne)
+      .field("CompanionTwo", &PlayerController::CompanionTwo)
+      .field("stopControls", &PlayerController::stopControls);
 }
 MF_REGISTER(PlayerController)
 
@@ -86,7 +100,11 @@ void PlayerController::start() {
 }
 
 void PlayerController::update() {
-  game_frame_step();
+  kit::player_hooks().frame_step(*this);
+  if (health) {
+    health->maxValue = maxHitPoints;
+    health->set_value_without_notify(hitPoints);
+  }
   update_aim();
   update_ammo_text();
   update_direction_hint();
@@ -102,7 +120,7 @@ void PlayerController::update_aim() {
   const Transform& t = cam->transform();
   aim_has_hit_ = physics::raycast(t.position(), t.forward(), &aim_, aimRange, uint32_t(rayMask),
                                   physics::Triggers::Ignore);
-  if (aim_has_hit_) aim_hit(aim_);
+  if (aim_has_hit_) kit::player_hooks().aim_hit(*this, aim_);
 }
 
 void PlayerController::update_ammo_text() {
@@ -225,7 +243,8 @@ void PlayerController::DeathEffects() {
 
 void PlayerController::RestartMap() {
   time::set_scale(1);
-  reset_kill_counts();
+  EnemyHealth::enemyCount = 0;
+  kit::player_hooks().reset_counts();
   StopMovement();
   if (levelFade) {
     levelFade->stop_all_routines();
@@ -240,6 +259,49 @@ void PlayerController::SetInstruction(const std::string& text) {
   if (!Instruction) return;
   Instruction->text = text;
   Instruction->object().set_active(!text.empty());
+}
+
+void PlayerController::WinGame() { kit::player_hooks().win(*this); }
+
+void PlayerController::Die() {
+  if (levelFade) levelFade->stop_all_routines();
+  StopSlowMotion();
+  DeathEffects();
+  // A death after the last kill is part of a won mission.
+  if (kit::player_hooks().won()) return;
+  start_routine("LoseGame", LoseGame());
+}
+
+namespace {
+
+void halt_brains(const Ref<GameObject>& f) {
+  if (!f) return;
+  if (auto brain = f->get_component<NpcBrain>()) brain->StopBrainRoutines();
+}
+
+}  // namespace
+
+Routine PlayerController::LoseGame() {
+  PlayerHooks& hooks = kit::player_hooks();
+  stopControls = true;
+  halt_brains(CompanionOne);
+  halt_brains(CompanionTwo);
+  SlowMotion(0.9f);
+  hooks.lose_started(*this);
+  show(Label, true);
+  co_await seconds(1);
+
+  show(Label, false);
+  kit::player_hooks().lose_waited(*this);
+  SlowMotion(0.9f);
+  show(LosePanel, true);
+  time::set_scale(0);
+  kit::player_hooks().lose_panel_shown(*this);
+  show(crosshair, false);
+  show(hitMarker, false);
+  show(ammoDisplay, false);
+  show(painOverlay, false);
+  kit::player_hooks().lose_finished(*this);
 }
 
 }  // namespace mf

@@ -204,7 +204,6 @@ void ExplosiveProp::Detonate() {
   const vec3 at = transform().position() + vec3(0, 0.5f, 0);
   kit::blast_effect(at, radius, explosionSound);
   kit::explode(kit::Blast{at, radius, damage, force, attacker_, from_player_});
-  detonated();
   destroy(object_ref());
 }
 

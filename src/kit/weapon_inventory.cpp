@@ -4,14 +4,15 @@
 
 #include "platform/input.h"
 #include "platform/kit/firearm.h"
+#include "platform/kit/hooks.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
 #include "platform/kit/player_walker.h"
 #include "platform/kit/props.h"
+#include "platform/kit/stored_keys.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/time.h"
-#include "store/keys.h"
 
 namespace mf {
 
@@ -56,8 +57,9 @@ void WeaponInventory::start() {
     log::warn(str("WeaponInventory on ", object().path(), ": ", weapons.size(), " weapons, fewer than ",
                   kMinWeapons));
   // Never stored (a fresh install outside the menu's flow): the first gun.
-  const int first_gun = keys::weapon_of_gun(0);
-  int want = PrefsStore::HasKey(keys::CurrentWeapon) ? PrefsStore::GetInt(keys::CurrentWeapon) : first_gun;
+  const int first_gun = kit::keys::kFirstGun;
+  int want =
+      PrefsStore::HasKey(kit::keys::CurrentWeapon) ? PrefsStore::GetInt(kit::keys::CurrentWeapon) : first_gun;
   if (!valid_slot(want, true)) want = valid_slot(first_gun, false) ? first_gun : currentIndex;
   currentIndex = want;
   show_only(want);
@@ -146,11 +148,11 @@ void WeaponInventory::ThrowGrenade() {
     return;
   }
   if (grenadeWeapon->ammo <= 0) {
-    grenade_empty();
+    if (!kit::weapon_hooks().grenade_empty(*this)) log::info("WeaponInventory: no grenade left");
     return;
   }
   if (!grenadeWeapon->ready()) return;
-  grenade_thrown();
+  kit::weapon_hooks().grenade_thrown(*this);
   grenadeWeapon->Throw();
 }
 
@@ -179,6 +181,13 @@ void WeaponInventory::update() {
     if (input::pressed(k.next)) NextWeapon();
     if (input::pressed(k.previous)) PreviousWeapon();
   }
+}
+
+void WeaponInventory::PurchaseGrenade() { kit::weapon_hooks().purchase_grenade(*this); }
+
+void WeaponInventory::GrenadeCancel() {
+  need(grenadePanel, "grenadePanel").set_active(false);
+  time::set_scale(1);
 }
 
 }  // namespace mf

@@ -1,9 +1,10 @@
 #include "levels/active_enemy_at_a_time.h"
 
-#include "levels/mission_view.h"
 #include "platform/config_error.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/log.h"
+#include "store/level_traits.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -25,10 +26,9 @@ void ActiveEnemyAtATime::start() {
 }
 
 void ActiveEnemyAtATime::activeOneEnemyAtATime() {
-  const int k = levels::level_index();
-  if (levels::MissionView::current().int_at("NoOfEnemies", k) < EnemyHealth::enemyCount + 3) return;
-  // These two levels bring their enemies in waves of their own.
-  if (k == 4 || k == 9) return;
+  const int k = session::levelCount;
+  if (session::need_mission("activeOneEnemyAtATime").enemies_to_win(k) < EnemyHealth::enemyCount + 3) return;
+  if (level_traits(k).own_waves()) return;
   require(k >= 0 && static_cast<std::size_t>(k) < enemiesAllLevels.size(),
           str("enemiesAllLevels[", k, "]: the list has ", enemiesAllLevels.size(), " entries"));
   const auto& list = enemiesAllLevels[k].enemieslvls;

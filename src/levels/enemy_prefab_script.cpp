@@ -80,6 +80,18 @@ void EnemyPrefabScript::GunEquipped() {
   FirstWave = true;
 }
 
+void EnemyPrefabScript::ShowControls() {
+  const std::pair<const Ref<GameObject>*, const char*> controls[] = {
+      {&JoystickBtn, "EnemyPrefabScript.JoystickBtn"},
+      {&jumpbtn, "EnemyPrefabScript.jumpbtn"},
+      {&reloadbtn, "EnemyPrefabScript.reloadbtn"},
+      {&Zoom, "EnemyPrefabScript.Zoom"},
+      {&NextBtn, "EnemyPrefabScript.NextBtn"},
+      {&PreviousBtn, "EnemyPrefabScript.PreviousBtn"},
+      {&GunBtn, "EnemyPrefabScript.GunBtn"}};
+  for (const auto& [ref, field] : controls) need(*ref, field).set_active(true);
+}
+
 void EnemyPrefabScript::spawn(int prefab, int point) {
   waves::spawn_at(EnemiesPrefab, prefab, EnemiesPosition, point);
   TotalNoOfEnemy += 1;

@@ -37,6 +37,8 @@ class EnemyPrefabScript : public Component {
   Ref<GameObject> jumpbtn, reloadbtn;
 
   void GunEquipped();
+  // The controls the mounted gun took away come back, the joystick first (not Sprint).
+  void ShowControls();
   void EnemySpawn();
   Routine GunRefill(float duration);
 

@@ -1,9 +1,9 @@
 #include "levels/levels_wise_objects_activation.h"
 
-#include "levels/mission_view.h"
 #include "platform/config_error.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/log.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -45,7 +45,7 @@ const std::vector<Ref<GameObject>>* LevelsWiseObjectsActivation::list_of(int lev
 
 void LevelsWiseObjectsActivation::start() {
   instance = self<LevelsWiseObjectsActivation>();
-  const int level = levels::level_index();
+  const int level = session::levelCount;
   require(level >= 0 && static_cast<std::size_t>(level) < lvlsObjLvlWise.size(),
           str("lvlsObjLvlWise[", level, "]: the list has ", lvlsObjLvlWise.size(), " entries"));
   require(lvlsObjLvlWise[level].is_set(), str("lvlsObjLvlWise[", level, "] is not set"));
@@ -57,7 +57,7 @@ void LevelsWiseObjectsActivation::start() {
 
 void LevelsWiseObjectsActivation::lvl1Objects() {
   show_all(allenvobjs, false, "allenvobjs");
-  if (levels::level_index() == 0) show_all(lvl1, true, "lvl1");
+  if (session::levelCount == 0) show_all(lvl1, true, "lvl1");
   auto rig = CameraRig::find();
   require(rig.alive(), "no CameraRig to restore the cameras' culling masks");
   rig->RestoreCullingMasks();

@@ -2,13 +2,14 @@
 
 #include "ads/all_ads_settings.h"
 #include "ads/reward.h"
-#include "levels/mission_view.h"
 #include "platform/config_error.h"
 #include "platform/kit/player_controller.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/time.h"
 #include "store/keys.h"
+#include "store/level_traits.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -20,24 +21,24 @@ MF_REGISTER(SaveScript)
 void SaveScript::on_trigger_enter(const Contact& contact) {
   if (!contact.object || !contact.object->compare_tag("Player")) return;
   if (GameObject::find_with_tag("Robot")) return;
-  bool& wingame = levels::MissionView::flag("wingame");
-  if (wingame) return;
+  if (session::wingame) return;
   // Everything the contact needs is found before anything changes, so bad scene data leaves the
   // mission as it was.
-  const auto manager = levels::MissionView::current();
-  AudioSource& winsfx = manager.audio("winsfxf");
-  GameObject& minimap = manager.object("MiniMap");
-  GameObject& controls = manager.object("ControlPanel");
+  using Screen = session::Mission::Screen;
+  session::Mission& mission = session::need_mission("SaveScript");
+  AudioSource& winsfx = mission.win_sound();
+  GameObject& minimap = mission.screen(Screen::MiniMap);
+  GameObject& controls = mission.screen(Screen::Controls);
   require(PlayerController::instance.alive(), "PlayerController::instance is not set");
   GameObject& ammo = need(PlayerController::instance->ammoDisplay, "PlayerController.ammoDisplay");
-  const int level = levels::level_index();
+  const int level = session::levelCount;
 
-  wingame = true;
+  session::wingame = true;
   winsfx.Play();
   ammo.set_active(false);
   minimap.set_active(false);
   controls.set_active(false);
-  if (level <= 9) {
+  if (level_traits(level).campaign) {
     const int reached = level + 1;
     if (PrefsStore::GetInt(keys::LevelsWon) < reached) PrefsStore::SetInt(keys::LevelsWon, reached);
   }
@@ -45,11 +46,12 @@ void SaveScript::on_trigger_enter(const Contact& contact) {
 }
 
 void SaveScript::delayadditionf() {
-  const auto manager = levels::MissionView::current();
-  const int level = levels::level_index();
-  GameObject& hud = manager.object("First10Levels");
-  GameObject& root = manager.object_at("Levels", level);
-  GameObject& panel = manager.object("SavePanel");
+  using Screen = session::Mission::Screen;
+  session::Mission& mission = session::need_mission("delayadditionf");
+  const int level = session::levelCount;
+  GameObject& hud = mission.screen(Screen::Hud);
+  GameObject& root = mission.level_root(level);
+  GameObject& panel = mission.screen(Screen::SavePanel);
   AllAdsSettings& ads = need(AllAdsSettings::Instance, "AllAdsSettings::Instance");
 
   hud.set_active(false);

@@ -1,12 +1,12 @@
 #include "levels/start_cam_anim_trans.h"
 
 #include "levels/levels_wise_objects_activation.h"
-#include "levels/mission_view.h"
 #include "platform/animation.h"
 #include "platform/config_error.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -39,7 +39,7 @@ MF_REGISTER(StartCamAnimTrans)
 
 void StartCamAnimTrans::start() {
   instance = self<StartCamAnimTrans>();
-  if (levels::level_index() != 0) return;
+  if (session::levelCount != 0) return;
   require(weaponcamf.alive(), str(object().path(), ": StartCamAnimTrans.weaponcamf is not set"));
   require(playercamf.alive(), str(object().path(), ": StartCamAnimTrans.playercamf is not set"));
   weaponcamf->cullingMask = layer_bit(kNothingfLayer);
@@ -98,17 +98,10 @@ void StartCamAnimTrans::finish() {
   auto group = minimapcanvas->get_component<CanvasGroup>();
   require(group.is_set(), str(object().path(), ": StartCamAnimTrans.minimapcanvas has no CanvasGroup"));
   group->alpha = 1;
-  // The mission manager, by its registered names, so that this step needs no header of it.
-  const ClassInfo* manager = registry::find(levels::MissionView::class_name());
-  const StaticDesc* inst = manager ? manager->static_field("instance") : nullptr;
-  const OpDesc* objectives = manager ? manager->op("Objectives") : nullptr;
-  require(inst && objectives, str(levels::MissionView::class_name(), " has no instance or Objectives"));
-  Ref<Component> gm =
-      inst->type->read_component ? inst->type->read_component(inst->address) : Ref<Component>{};
-  require(gm.alive(), str(levels::MissionView::class_name(), ".instance is not set"));
+  session::Mission& mission = session::need_mission("StartCamAnimTrans");
   // The cameras come back even when the objectives step stops on bad scene data.
   try {
-    objectives->call(*gm.get(), OpArg{});
+    mission.start_play();
   } catch (const ConfigError& e) {
     log::error(str(object().path(), ": StartCamAnimTrans: Objectives stopped: ", e.what()));
   }

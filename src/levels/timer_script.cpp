@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "combat/mission_link.h"
 #include "platform/kit/player_controller.h"
 #include "platform/time.h"
+#include "store/session.h"
 
 namespace mf {
 
@@ -50,7 +50,7 @@ void TimerScript::DisplayTime(float timeToDisplay) {
   const float u = timeToDisplay + 1;
   const auto minutes = static_cast<long long>(std::floor(u / 60));
   const auto secs = static_cast<long long>(std::floor(std::fmod(u, 60.0f)));
-  const std::string_view prefix = prefix_of(combat::mission().level_count());
+  const std::string_view prefix = prefix_of(session::levelCount);
   if (prefix.empty() || !timeText) return;
   char digits[48];
   const int n = std::snprintf(digits, sizeof digits, "%02lld:%02lld", minutes, secs);

@@ -7,6 +7,7 @@
 #include "platform/kit/props.h"
 #include "platform/kit/weapon_inventory.h"
 #include "platform/log.h"
+#include "platform/need.h"
 #include "platform/prefs.h"
 #include "platform/time.h"
 #include "store/keys.h"
@@ -21,8 +22,6 @@ int owned_value(int g) { return g == 0 ? 1 : PrefsStore::GetInt(keys::gun(g)); }
 void set_interactable(const Ref<GameObject>& o, const char* field, bool on) {
   need(need(o, field).get_component<Button>(), field).interactable = on;
 }
-
-void show(const Ref<GameObject>& o, const char* field, bool on) { need(o, field).set_active(on); }
 
 void picture(const Ref<Button>& button, const char* field, const Ref<Sprite>& sprite) {
   need(need(button, field).get_component<Image>(), field).sprite = sprite;

@@ -4,10 +4,11 @@
 
 #include "ads/all_ads_settings.h"
 #include "ads/reward.h"
-#include "frontend/main_script.h"
+#include "levels/enemy_prefab_script.h"
 #include "levels/levels_wise_objects_activation.h"
-#include "mission/level_peers.h"
+#include "levels/timer_script.h"
 #include "mission/level_table.h"
+#include "mission/mission_hooks.h"
 #include "platform/device.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
@@ -15,11 +16,13 @@
 #include "platform/kit/player_controller.h"
 #include "platform/kit/weapon_inventory.h"
 #include "platform/nav.h"
+#include "platform/need.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
 #include "platform/time.h"
 #include "store/keys.h"
+#include "store/level_traits.h"
 #include "store/progress.h"
 
 namespace mf {
@@ -28,16 +31,6 @@ namespace {
 
 constexpr const char* kMenuScene = "Main";
 constexpr float kBannerDelay = 0.75f;
-
-// A reference the operation cannot do without, named by its field.
-#define NEED(field) need(field, #field)
-
-void show(const Ref<GameObject>& o, const char* field, bool on) { need(o, field).set_active(on); }
-#define SHOW(field, on) show(field, #field, on)
-template <class W>
-void show_widget(const Ref<W>& w, const char* field, bool on) {
-  need(w, field).object().set_active(on);
-}
 
 PlayerController& player(const char* who) {
   if (!PlayerController::instance.is_set())
@@ -64,8 +57,6 @@ void play_once(const Ref<AudioSource>& source, const Ref<AudioClip>& clip, const
   need(clip, clip_field);
   need(source, "sound").PlayOneShot(clip, volume);
 }
-
-bool countdown_level(int lc) { return lc == 5 || lc == 8 || lc == 15 || lc == 18; }
 
 }  // namespace
 
@@ -175,8 +166,43 @@ MF_REGISTER(GameManager)
 
 // ---------------------------------------------------------------- mission start
 
+void GameManager::awake() {
+  session::install_mission(this, self<GameManager>());
+  install_mission_hooks(self<GameManager>());
+}
+
+int GameManager::enemies_to_win(int level) const {
+  return entry(NoOfEnemies, "GameManager.NoOfEnemies", level);
+}
+
+AudioSource& GameManager::win_sound() { return need(winsfxf, "GameManager.winsfxf"); }
+
+GameObject& GameManager::screen(Screen which) {
+  switch (which) {
+    case Screen::MiniMap:
+      return need(MiniMap, "GameManager.MiniMap");
+    case Screen::Controls:
+      return need(ControlPanel, "GameManager.ControlPanel");
+    case Screen::Hud:
+      return need(First10Levels, "GameManager.First10Levels");
+    case Screen::SavePanel:
+      break;
+  }
+  return need(SavePanel, "GameManager.SavePanel");
+}
+
+void GameManager::equip_wave_gun(const char* who) {
+  require(EnemyPrefabScript::instance.alive(),
+          str(who, ": no EnemyPrefabScript instance to equip the mounted gun"));
+  EnemyPrefabScript::instance->GunEquipped();
+}
+
+GameObject& GameManager::level_root(int level) {
+  return need(entry(Levels, "GameManager.Levels", level), str("GameManager.Levels[", level, "]").c_str());
+}
+
 void GameManager::start() {
-  const int lc = MainScript::levelCount;
+  const int lc = session::levelCount;
   NEED(showlevelnumber).text = str("Level : ", lc + 1);
   wingame = false;
   player("mission start").hitPoints = 100;
@@ -184,21 +210,16 @@ void GameManager::start() {
   instance = self<GameManager>();
   showwinadsoncecontrol = false;
   time::set_scale(1);
-  if (lc != 0) {
+  const LevelTraits& t = level_traits(lc);
+  if (!t.opening) {
     need(NEED(MiniMap).get_component<CanvasGroup>(), "MiniMap's CanvasGroup").alpha = 1;
     SHOW(firstlevelcutsceneobj, false);
   } else {
     SHOW(firstlevelcutsceneobj, true);
   }
-  if (lc >= 0 && lc <= 19) {
-    const unsigned bit = 1u << lc;
-    if (bit & 0xF00u) {
-      SHOW(Level1To6, false);
-      SHOW(Level8to10, true);
-    } else if (bit & 0xC0003u) {
-      SHOW(Level1To6, true);
-      SHOW(Level8to10, false);
-    }
+  if (t.scenery != Scenery::Kept) {
+    SHOW(Level1To6, t.scenery == Scenery::Level1To6);
+    SHOW(Level8to10, t.scenery == Scenery::Level8to10);
   }
   SHOW(ControlPanel, false);
   Level();
@@ -230,15 +251,15 @@ void GameManager::AutoToggleCheck() {
 }
 
 void GameManager::Level() {
-  const int lc = MainScript::levelCount;
+  const LevelTraits& t = level_traits(session::levelCount);
   level_object(Levels, "Levels").set_active(true);
   GameObject& p = NEED(Player);
   GameObject& f1 = NEED(Friend1);
   GameObject& f2 = NEED(Friend2);
-  if (lc >= 0 && lc <= 29) {
+  if (t.friends >= 0) {
     p.set_active(true);
-    f1.set_active(lc <= 19);
-    f2.set_active(lc <= 9);
+    f1.set_active(t.friends >= 1);
+    f2.set_active(t.friends >= 2);
   }
   GameObject& pm = level_object(PlayerPosition, "PlayerPosition");
   GameObject& f1m = level_object(Friend1Position, "Friend1Position");
@@ -269,8 +290,8 @@ void GameManager::setComponentsTrue() {
 }
 
 void GameManager::Objectives() {
-  const int lc = MainScript::levelCount;
-  if (lc == 0) {
+  const LevelTraits& t = level_traits(session::levelCount);
+  if (t.opening) {
     SHOW(firstlevelcutsceneobj, false);
     need(NEED(MiniMap).get_component<CanvasGroup>(), "MiniMap's CanvasGroup").alpha = 1;
     if (auto objs = LevelsWiseObjectsActivation::instance) objs->lvl1Objects();
@@ -283,16 +304,16 @@ void GameManager::Objectives() {
   pc.showControl();
   show(pc.ammoDisplay, "PlayerController.ammoDisplay", true);
   start_routine("StartAudio", StartAudio());
-  if (lc == 9) pc.SetInstruction("Aim for the head to give more damage");
+  if (t.aimHint) pc.SetInstruction("Aim for the head to give more damage");
 }
 
 Routine GameManager::StartAudio() {
-  const int lc = MainScript::levelCount;
-  if (lc == 4) {
+  const LevelTraits& t = level_traits(session::levelCount);
+  if (t.mountedGunWave) {
     play_once(sound, bonus, "bonus");
-  } else if (countdown_level(lc)) {
+  } else if (t.countdown) {
     play_once(sound, start1, "start1");
-    peers::timer_start.call("StartAudio");
+    live(TimerScript::instance, "StartAudio").TimerStart();
   } else {
     play_once(sound, start1, "start1", 1.0f);
   }
@@ -306,7 +327,7 @@ void GameManager::showbannergp() {
 void GameManager::gunselectionanalyticsf() {
   auto* a = ad_manager();
   if (!a) return;
-  a->LogEvent(ads::level_event_name(MainScript::levelCount, "_start"));
+  a->LogEvent(ads::level_event_name(session::levelCount, "_start"));
   a->LogEvent(ads::gun_event_name());
 }
 
@@ -318,17 +339,11 @@ void GameManager::mute_check() {
 // ---------------------------------------------------------------- HUD
 
 void GameManager::update() {
-  if (hud_failed_) return;
-  try {
-    RefreshHud();
-  } catch (const ConfigError&) {
-    hud_failed_ = true;  // one report; the frames after it would only repeat it
-    throw;
-  }
+  report_once(hud_failed_, [this] { RefreshHud(); });
 }
 
 void GameManager::RefreshHud() {
-  const int lc = MainScript::levelCount;
+  const int lc = session::levelCount;
   const int coins = PrefsStore::GetInt(keys::frame::TotalCoins);
   if (healthpanelscifi && healthpanelscifi->active_in_hierarchy())
     set_number(TotalGold, "TotalGold", coins, shown_gold_);
@@ -354,7 +369,7 @@ void GameManager::RefreshHud() {
   if (auto inv = WeaponInventory::instance) {
     if (auto gun = inv->firearm(PrefsStore::GetInt(keys::frame::CurrentWeapon))) {
       gun->ammo = 1000;
-      if (lc == 4) {
+      if (level_traits(lc).mountedGunWave) {
         gun->bulletsLeft = 30;
         show(pc.ammoDisplay, "PlayerController.ammoDisplay", false);
       }
@@ -443,7 +458,7 @@ void GameManager::cross() {
 }
 
 void GameManager::Okay() {
-  const int lc = MainScript::levelCount;
+  const int lc = session::levelCount;
   PlayerController& pc = player("Okay");
   show(pc.WinPanel, "PlayerController.WinPanel", false);
   time::set_scale(1);
@@ -451,31 +466,33 @@ void GameManager::Okay() {
   if (root.children().empty()) throw ConfigError(str("Levels[", lc, "] has no child (the way to its exit)"));
   root.children().front()->set_active(true);
   SHOW(MiniMap, true);
-  if (lc == 4)
-    for (const auto& control : peers::wave_controls) control.object("Okay").set_active(true);
-  if (lc == 5 || lc == 8) peers::timer_text.object("Okay").set_active(false);
+  const LevelTraits& t = level_traits(lc);
+  if (t.mountedGunWave) live(EnemyPrefabScript::instance, "Okay").ShowControls();
+  if (t.countdownText)
+    need(live(TimerScript::instance, "Okay").timeText, "TimerScript.timeText").object().set_active(false);
 }
 
 void GameManager::NextLevel() {
   time::set_scale(1);
   SHOW(LoadingPanel, true);
-  if (MainScript::levelCount > 8) {
+  // After the campaign's last level the menu comes back.
+  if (!level_traits(session::levelCount + 1).campaign) {
     if (auto* a = ad_manager()) {
       a->HideRectBannerAd();
       a->HideBannerAd();
     }
     scene::load(kMenuScene);
   } else {
-    MainScript::levelCount += 1;
+    session::levelCount += 1;
   }
   SHOW(SavePanel, false);
   progress::reset_kill_counts();
 }
 
 void GameManager::SaveProgress() {
-  progress::raise_levels_won(MainScript::levelCount + 1);
+  progress::raise_levels_won(session::levelCount + 1);
   SHOW(SavePanel, false);
-  MainScript::levelCount += 1;
+  session::levelCount += 1;
 }
 
 void GameManager::RestartLevel() {

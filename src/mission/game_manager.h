@@ -8,10 +8,11 @@
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "store/session.h"
 
 namespace mf {
 
-class GameManager : public Component {
+class GameManager : public Component, public session::Mission {
   MF_CLASS(GameManager)
  public:
   static inline Ref<GameManager> instance;
@@ -74,8 +75,8 @@ class GameManager : public Component {
   Ref<AudioSource> winsfxf;
   Ref<Text> TotalGold;
   Ref<Text> msgshowhealthpopup;
-  static inline bool showwinadsoncecontrol = false;
-  static inline bool wingame = false;  // the level-end trigger has fired this mission
+  static inline bool& showwinadsoncecontrol = session::showwinadsoncecontrol;
+  static inline bool& wingame = session::wingame;  // the level-end trigger has fired this mission
   Ref<Text> showlevelnumber;
   Ref<GameObject> control_panel;
 
@@ -140,6 +141,16 @@ class GameManager : public Component {
 
   static constexpr int kGuns = 10;
 
+  // What the level scripts and mission objects ask of the mission (installed at awake).
+  bool won() const override { return win; }
+  int enemies_to_win(int level) const override;
+  void start_play() override { Objectives(); }
+  AudioSource& win_sound() override;
+  GameObject& screen(Screen which) override;
+  GameObject& level_root(int level) override;
+  void equip_wave_gun(const char* who) override;
+
+  void awake() override;
   void start() override;
   void update() override;
 

@@ -1,16 +1,16 @@
 #pragma once
-// Per-level lists of the mission scene are indexed by MainScript::levelCount. A list too short for
+// Per-level lists of the mission scene are indexed by session::levelCount. A list too short for
 // the index is scene data that does not fit the level: a ConfigError naming the field and index.
 #include <string>
 #include <vector>
 
-#include "frontend/main_script.h"
 #include "platform/log.h"
+#include "store/session.h"
 
 namespace mf {
 
-template <class T>
-T& entry(std::vector<T>& list, const char* field, int index) {
+template <class List>
+auto& entry(List& list, const char* field, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= list.size())
     throw ConfigError(str(field, "[", index, "]: the list has ", list.size(), " entries"));
   return list[static_cast<std::size_t>(index)];
@@ -19,13 +19,13 @@ T& entry(std::vector<T>& list, const char* field, int index) {
 // The current level's entry.
 template <class T>
 T& per_level(std::vector<T>& list, const char* field) {
-  return entry(list, field, MainScript::levelCount);
+  return entry(list, field, session::levelCount);
 }
 
 // The current level's object, which must be set.
 inline GameObject& level_object(std::vector<Ref<GameObject>>& list, const char* field) {
   const Ref<GameObject>& o = per_level(list, field);
-  if (!o.is_set()) throw ConfigError(str(field, "[", MainScript::levelCount, "] is not set"));
+  if (!o.is_set()) throw ConfigError(str(field, "[", session::levelCount, "] is not set"));
   return *o.get();
 }
 

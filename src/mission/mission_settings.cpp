@@ -5,14 +5,13 @@
 #include "mission/game_manager.h"
 #include "platform/kit/player_walker.h"
 #include "platform/log.h"
+#include "platform/need.h"
 #include "platform/prefs.h"
 #include "store/keys.h"
 
 namespace mf {
 
 namespace {
-
-#define NEED(field) need(field, #field)
 
 float mission_music(float stored) {
   return audio_settings::limit(stored - audio_settings::kMissionMusicOffset);

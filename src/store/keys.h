@@ -2,23 +2,25 @@
 // Every stored key of the game, spelled once. Absent keys read as 0 / 0.0.
 #include <string_view>
 
+#include "platform/kit/stored_keys.h"
 #include "platform/prefs.h"
 
 namespace mf::keys {
 
 inline constexpr std::string_view TotalCoins = "TotalCoins";  // int: the coin balance
 inline constexpr std::string_view LevelsWon = "lvlwin";       // int: highest level index the player may start
-inline constexpr std::string_view CurrentWeapon = "CurrentWeapon";    // int: carried weapon's inventory index
+inline constexpr std::string_view CurrentWeapon =
+    kit::keys::CurrentWeapon;                                         // int: carried weapon's inventory index
 inline constexpr std::string_view CurrentTexture = "CurrentTexture";  // int: finish of the carried gun
 inline constexpr std::string_view HealthKit = "HealthKit";            // int: health kits held
-inline constexpr std::string_view Grenade = "Grenade";          // int: grenades carried between missions
-inline constexpr std::string_view Auto = "Auto";                // int: 0 auto-fire on, 1 off
-inline constexpr std::string_view Music = "Music";              // float: music volume 0..1
-inline constexpr std::string_view SoundFX = "SoundFX";          // float: sound-effect volume 0..1
-inline constexpr std::string_view FirstTime = "FirstTime";      // int: 1 once the menu has started
-inline constexpr std::string_view Privacy = "privacy";          // int: 1 once consent was given
-inline constexpr std::string_view Splashh = "splashh";          // int: the menu's once-per-run interstitial
-inline constexpr std::string_view TotalCredit = "TotalCredit";  // int: never written, shows 0
+inline constexpr std::string_view Grenade = "Grenade";           // int: grenades carried between missions
+inline constexpr std::string_view Auto = "Auto";                 // int: 0 auto-fire on, 1 off
+inline constexpr std::string_view Music = "Music";               // float: music volume 0..1
+inline constexpr std::string_view SoundFX = kit::keys::SoundFX;  // float: sound-effect volume 0..1
+inline constexpr std::string_view FirstTime = "FirstTime";       // int: 1 once the menu has started
+inline constexpr std::string_view Privacy = "privacy";           // int: 1 once consent was given
+inline constexpr std::string_view Splashh = "splashh";           // int: the menu's once-per-run interstitial
+inline constexpr std::string_view TotalCredit = "TotalCredit";   // int: never written, shows 0
 
 // The keys read every frame (HUD, auto-fire, the wave guns' refill): kept between writes, read on
 // the main thread only.
@@ -38,6 +40,6 @@ constexpr std::string_view gun(int g) {
 }
 
 // Gun g (0..9) is this weapon index in the player's inventory.
-constexpr int weapon_of_gun(int g) { return g + 4; }
+constexpr int weapon_of_gun(int g) { return g + kit::keys::kFirstGun; }
 
 }  // namespace mf::keys

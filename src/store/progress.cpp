@@ -1,9 +1,8 @@
 #include "store/progress.h"
 
-#include "combat/location_damage.h"
-#include "platform/kit/enemy_health.h"
 #include "platform/prefs.h"
 #include "store/keys.h"
+#include "store/session.h"
 
 namespace mf::progress {
 
@@ -12,8 +11,8 @@ void raise_levels_won(int value) {
 }
 
 void reset_kill_counts() {
-  EnemyHealth::enemyCount = 0;
-  LocationDamage::headshotCount = 0;
+  session::enemyCount = 0;
+  session::headshotCount = 0;
 }
 
 }  // namespace mf::progress

@@ -5,38 +5,42 @@
 
 #include <string>
 
-#include "combat/mission_link.h"
 #include "engine/audio/audio_engine.h"
 #include "frontend/main_script.h"
 #include "mission/game_manager.h"
+#include "mission/mission_hooks.h"
 #include "physics_fixture.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/kit/enemy_health.h"
+#include "platform/kit/hooks.h"
 #include "platform/kit/impact_effects.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/player_controller.h"
 #include "platform/kit/player_walker.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "store/session.h"
 
 namespace mf::test {
 
 // The level index and the manager's figures the objects read, without a mission scene.
-class FakeMission : public combat::MissionLink {
+class FakeMission : public session::Mission {
  public:
-  int level = 0;
-  bool won = false;
+  int& level = session::levelCount;
+  bool won_now = false;
   std::vector<int> enemies = std::vector<int>(20, 5);
   int wave_gun_equipped = 0;
-  bool has_manager = true;
 
-  int& level_count() override { return level; }
-  bool mission_won() override { return won; }
-  int enemies_of_level(int l, const Component&) override {
-    require(has_manager && l >= 0 && l < static_cast<int>(enemies.size()), "no GameManager");
-    return enemies[l];
+  bool won() const override { return won_now; }
+  int enemies_to_win(int l) const override {
+    require(l >= 0 && l < static_cast<int>(enemies.size()), "no such level");
+    return enemies[static_cast<std::size_t>(l)];
   }
-  void equip_wave_gun(const Component&) override { ++wave_gun_equipped; }
+  void start_play() override {}
+  AudioSource& win_sound() override { throw ConfigError("no win sound here"); }
+  GameObject& screen(Screen) override { throw ConfigError("no mission screens here"); }
+  GameObject& level_root(int) override { throw ConfigError("no level roots here"); }
+  void equip_wave_gun(const char*) override { ++wave_gun_equipped; }
 };
 
 class CombatTest : public PhysicsTest {
@@ -46,7 +50,7 @@ class CombatTest : public PhysicsTest {
     engine::audio::reset();
     PrefsStore::DeleteAll();
     random::seed(7);
-    combat::set_mission_link(&mission);
+    session::install_mission(&mission);
     EnemyHealth::enemyCount = 0;
     box("Floor", vec3(0, -0.5f, 0), vec3(200, 1, 200));
     // The manager the death step counts kills into; kept inactive, so no level is set up.
@@ -54,6 +58,7 @@ class CombatTest : public PhysicsTest {
     manager->set_active(false);
     GameManager::instance = manager->add_component<GameManager>();
     GameManager::instance->NoOfEnemies.assign(20, 5);
+    install_mission_hooks(GameManager::instance);
     MainScript::levelCount = 0;
 
     player = GameObject::create("FPS Player");
@@ -74,7 +79,8 @@ class CombatTest : public PhysicsTest {
     rig->playerObject = player;
   }
   void TearDown() override {
-    combat::set_mission_link(nullptr);
+    session::install_mission(nullptr);
+    kit::remove_hooks();
     GameManager::instance = {};
     MainScript::levelCount = 0;
     engine::audio::reset();

@@ -7,6 +7,7 @@
 #include "levels/timer_script.h"
 #include "platform/kit/sliding_door.h"
 #include "store/keys.h"
+#include "store/level_traits.h"
 
 namespace mf::test {
 namespace {
@@ -275,7 +276,7 @@ TEST_F(DoorTest, TheDoorsOwnPanelsAreNoVisitors) {
       EXPECT_FALSE(doors->TextPanel->active_self());
     }
     EnemyHealth::enemyCount = 3;
-    if (!HoriDoorManager::holds_doors(level)) continue;
+    if (!level_traits(level).doors) continue;
     doors->on_trigger_enter(contact_with(player));
     doors->on_trigger_exit(contact_with(panel));
     EXPECT_TRUE(doors->TextPanel->active_self()) << "a panel does not leave for the player";
@@ -283,8 +284,8 @@ TEST_F(DoorTest, TheDoorsOwnPanelsAreNoVisitors) {
   }
 }
 
-TEST_F(DoorTest, TheDefaultLinkReadsTheLiveManager) {
-  combat::set_mission_link(nullptr);
+TEST_F(DoorTest, TheLiveManagerIsTheMission) {
+  session::install_mission(GameManager::instance.get(), GameManager::instance);
   MainScript::levelCount = 3;
   GameManager::instance->NoOfEnemies[3] = 2;
   EnemyHealth::enemyCount = 1;
@@ -293,7 +294,7 @@ TEST_F(DoorTest, TheDefaultLinkReadsTheLiveManager) {
   EnemyHealth::enemyCount = 2;
   doors->on_trigger_enter(contact_with(player));
   EXPECT_TRUE(opened());
-  GameManager::instance = {};
+  session::install_mission(nullptr);
   // No manager: a configuration error naming the trigger, which the engine logs at the boundary.
   EXPECT_THROW(doors->on_trigger_enter(contact_with(player)), ConfigError);
 }
@@ -333,16 +334,16 @@ TEST_F(ObjectsTest, CannonFlagIsSetOnlyWhileTheMissionRuns) {
   cannon->on_trigger_exit(contact_with(player));
   EXPECT_FALSE(cannon->ShootingState);
 
-  mission.won = true;
+  mission.won_now = true;
   cannon->on_trigger_enter(contact_with(player));
   EXPECT_FALSE(cannon->ShootingState) << "won";
-  mission.won = false;
+  mission.won_now = false;
   cannon->on_trigger_enter(contact_with(player));
   EXPECT_TRUE(cannon->ShootingState);
   controller->stopControls = true;
   cannon->on_trigger_enter(contact_with(alien));
   EXPECT_FALSE(cannon->ShootingState) << "any entry while the controls are stopped clears it";
-  mission.won = true;
+  mission.won_now = true;
   cannon->on_trigger_enter(contact_with(player));
   EXPECT_FALSE(cannon->ShootingState) << "won and stopped";
 }

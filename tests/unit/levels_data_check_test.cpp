@@ -9,12 +9,13 @@
 #include "engine/scene/json_scene_source.h"
 #include "engine/ui/ui_engine.h"
 #include "levels/active_enemy_at_a_time.h"
-#include "levels/level_check.h"
 #include "levels/levels_wise_objects_activation.h"
 #include "levels/save_script.h"
 #include "levels/timer_script.h"
 #include "mission/game_manager.h"
+#include "mission/level_check.h"
 #include "platform/kit/enemy_health.h"
+#include "store/level_traits.h"
 
 namespace mf::test {
 namespace {
@@ -66,7 +67,7 @@ class LevelCheck : public CoreTest {
       gm_->NoOfEnemies.push_back(0);
       gm_->ObjectivesText.push_back("go");
       roll_->enemiesAllLevels.emplace_back();
-      if (levels::starts_a_countdown(i)) GameObject::create("Clock", root)->add_component<TimerScript>();
+      if (level_traits(i).countdown) GameObject::create("Clock", root)->add_component<TimerScript>();
     }
   }
   // An enemy under the level's root, in its rolling list.

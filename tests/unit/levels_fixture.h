@@ -1,34 +1,55 @@
 #pragma once
-// A small mission for the level scripts: a stand-in mission manager read by its registered names
-// (as the scripts read the real one), the menu's level index, the player's HUD and the ad manager in
-// the sandbox.
+// A small mission for the level scripts: a stand-in mission manager installed as the mission, the
+// menu's level index, the player's HUD and the ad manager in the sandbox.
 #include <string>
 #include <vector>
 
 #include "ads_fixture.h"
 #include "engine/core/guard.h"
-#include "levels/mission_view.h"
+#include "mission/level_table.h"
 #include "platform/audio.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/player_controller.h"
+#include "store/session.h"
 
 namespace mf::test {
 
-// Carries the members of the mission manager the level scripts use, under the same names.
-class LevelsTestManager : public Component {
+// A stand-in mission manager with the members the level scripts use, under the same names.
+class LevelsTestManager : public Component, public session::Mission {
   MF_CLASS(LevelsTestManager)
  public:
-  static inline Ref<LevelsTestManager> instance;
-  static inline bool wingame = false;
   std::vector<Ref<GameObject>> Levels;
   std::vector<int> NoOfEnemies;
   Ref<AudioSource> winsfxf;
   Ref<GameObject> MiniMap, ControlPanel, First10Levels, SavePanel;
+  int objectives_closed = 0;
+
+  bool won() const override { return false; }
+  int enemies_to_win(int level) const override {
+    return entry(NoOfEnemies, "LevelsTestManager.NoOfEnemies", level);
+  }
+  void start_play() override { ++objectives_closed; }
+  AudioSource& win_sound() override { return need(winsfxf, "LevelsTestManager.winsfxf"); }
+  GameObject& screen(Screen which) override {
+    switch (which) {
+      case Screen::MiniMap:
+        return need(MiniMap, "LevelsTestManager.MiniMap");
+      case Screen::Controls:
+        return need(ControlPanel, "LevelsTestManager.ControlPanel");
+      case Screen::Hud:
+        return need(First10Levels, "LevelsTestManager.First10Levels");
+      case Screen::SavePanel:
+        break;
+    }
+    return need(SavePanel, "LevelsTestManager.SavePanel");
+  }
+  GameObject& level_root(int level) override {
+    return need(entry(Levels, "LevelsTestManager.Levels", level), "LevelsTestManager.Levels");
+  }
+  void equip_wave_gun(const char* who) override { throw ConfigError(str(who, ": no wave here")); }
 };
 inline void LevelsTestManager::describe(ClassBuilder<LevelsTestManager>& c) {
-  c.static_field("instance", &LevelsTestManager::instance)
-      .static_field("wingame", &LevelsTestManager::wingame)
-      .field("Levels", &LevelsTestManager::Levels)
+  c.field("Levels", &LevelsTestManager::Levels)
       .field("NoOfEnemies", &LevelsTestManager::NoOfEnemies)
       .field("winsfxf", &LevelsTestManager::winsfxf)
       .field("MiniMap", &LevelsTestManager::MiniMap)
@@ -37,33 +58,16 @@ inline void LevelsTestManager::describe(ClassBuilder<LevelsTestManager>& c) {
       .field("SavePanel", &LevelsTestManager::SavePanel);
 }
 
-// MainScript::levelCount as the registry holds it; a stand-in static when the menu is not built in.
-inline int& level_count() {
-  const ClassInfo* menu = registry::find("MainScript");
-  if (!menu) {
-    static int stand_in = 0;
-    static ClassInfo info = [] {
-      ClassInfo i;
-      i.name = "MainScript";
-      i.record.name = "MainScript";
-      i.statics.push_back({"levelCount", type_of<int>(), &stand_in});
-      return i;
-    }();
-    registry::add(info);
-    menu = &info;
-  }
-  return *static_cast<int*>(menu->static_field("levelCount")->address);
-}
+inline int& level_count() { return session::levelCount; }
 
 class LevelsTest : public AdsTest {
  public:
   void SetUp() override {
     AdsTest::SetUp();
     registry::add(LevelsTestManager::class_info());
-    levels::MissionView::use_class("LevelsTestManager");
     level_count() = 0;
     EnemyHealth::enemyCount = 0;
-    LevelsTestManager::wingame = false;
+    session::wingame = false;
     errors_.clear();
     error_sink_ = log::add_sink([this](LogLevel level, std::string_view line) {
       if (level == LogLevel::Error) errors_.emplace_back(line);
@@ -71,9 +75,8 @@ class LevelsTest : public AdsTest {
   }
   void TearDown() override {
     log::remove_sink(error_sink_);
-    LevelsTestManager::instance.reset();
+    session::install_mission(nullptr);
     PlayerController::instance.reset();
-    levels::MissionView::use_class("GameManager");
     AdsTest::TearDown();
   }
 
@@ -81,7 +84,7 @@ class LevelsTest : public AdsTest {
   LevelsTestManager& manager(int levels = 20) {
     auto o = GameObject::create("GameManager");
     auto m = o->add_component<LevelsTestManager>();
-    LevelsTestManager::instance = m;
+    session::install_mission(m.get(), m);
     for (int i = 0; i < levels; ++i) m->Levels.push_back(GameObject::create("Level " + std::to_string(i), o));
     m->NoOfEnemies.assign(static_cast<std::size_t>(levels), 5);
     m->winsfxf = GameObject::create("WinSound", o)->add_component<AudioSource>();

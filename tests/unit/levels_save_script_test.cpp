@@ -54,14 +54,14 @@ TEST_F(ExitZone, WaitsForTheLastRobotThenFiresOnceAndShowsTheSavePanelThreeSecon
   friend_body->set_tag("Friend");
 
   EXPECT_TRUE(enter(player_));
-  EXPECT_FALSE(LevelsTestManager::wingame) << "a Robot is still active";
+  EXPECT_FALSE(session::wingame) << "a Robot is still active";
   alien->set_active(false);
   EXPECT_TRUE(enter(friend_body));
-  EXPECT_FALSE(LevelsTestManager::wingame) << "only the player counts";
+  EXPECT_FALSE(session::wingame) << "only the player counts";
   EXPECT_EQ(PrefsStore::GetInt(keys::LevelsWon), 0);
 
   EXPECT_TRUE(enter(player_));
-  EXPECT_TRUE(LevelsTestManager::wingame);
+  EXPECT_TRUE(session::wingame);
   EXPECT_TRUE(m_->winsfxf->isPlaying());
   EXPECT_FALSE(ammo_->active_self());
   EXPECT_FALSE(m_->MiniMap->active_self());
@@ -102,10 +102,10 @@ TEST_F(ExitZone, ProgressOnlyRisesAndOnlyForTheFirstTenLevels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " stored " << c.stored);
     level_count() = c.level;
-    LevelsTestManager::wingame = false;
+    session::wingame = false;
     PrefsStore::SetInt(keys::LevelsWon, c.stored);
     EXPECT_TRUE(enter(player_));
-    EXPECT_TRUE(LevelsTestManager::wingame);
+    EXPECT_TRUE(session::wingame);
     EXPECT_EQ(PrefsStore::GetInt(keys::LevelsWon), c.after);
     zone_->cancel_invoke();
   }
@@ -117,7 +117,7 @@ TEST_F(ExitZone, AMissingReferenceIsReportedAndLeavesTheMissionAsItWas) {
   EXPECT_TRUE(
       error_logged("SaveScript on /ExitZone: on_trigger_enter: configuration error: "
                    "LevelsTestManager.MiniMap is not set"));
-  EXPECT_FALSE(LevelsTestManager::wingame);
+  EXPECT_FALSE(session::wingame);
   EXPECT_TRUE(ammo_->active_self());
   EXPECT_EQ(PrefsStore::GetInt(keys::LevelsWon), 0);
   EXPECT_FALSE(zone_->is_invoking("delayadditionf"));
@@ -138,10 +138,10 @@ TEST_F(ExitZone, AMissingReferenceIsReportedAndLeavesTheMissionAsItWas) {
   EXPECT_TRUE(sandbox_->events().empty());
 
   // No manager at all.
-  LevelsTestManager::instance.reset();
-  LevelsTestManager::wingame = false;
+  session::install_mission(nullptr);
+  session::wingame = false;
   EXPECT_FALSE(enter(player_));
-  EXPECT_TRUE(error_logged("LevelsTestManager::instance is not set"));
+  EXPECT_TRUE(error_logged("SaveScript needs the mission manager, and there is none in this scene"));
 }
 
 }  // namespace

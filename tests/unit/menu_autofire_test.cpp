@@ -5,6 +5,9 @@
 #include "frontend/main_script.h"
 #include "kit_fixture.h"
 #include "levels/timer_script.h"
+#include "mission/game_manager.h"
+#include "mission/mission_hooks.h"
+#include "platform/kit/hooks.h"
 #include "platform/prefs.h"
 #include "store/keys.h"
 
@@ -36,6 +39,7 @@ class MenuAutoFireTest : public KitTest, public ::testing::WithParamInterface<Au
  protected:
   void TearDown() override {
     TimerScript::instance.reset();
+    kit::remove_hooks();
     MainScript::levelCount = 0;
     PrefsStore::DeleteAll();
     KitTest::TearDown();
@@ -52,6 +56,10 @@ TEST_P(MenuAutoFireTest, FiresOnlyThroughTheGates) {
   countdown->set_enabled(false);  // only its flag is read here
   countdown->timerIsRunning = c.countdownRunning;
   TimerScript::instance = countdown;
+  // Auto-fire is the mission's: its hooks, on a manager that sets up no level.
+  auto manager = GameObject::create("Manager");
+  manager->set_active(false);
+  install_mission_hooks(manager->add_component<GameManager>());
 
   PlayerRig r = player(14);
   auto enemy = box("Enemy", vec3(0, 1.6f, 10), vec3(1, 2, 1));

@@ -4,9 +4,11 @@
 
 #include "core_support.h"
 #include "frontend/main_script.h"
+#include "levels/timer_script.h"
 #include "mission/game_manager.h"
-#include "mission/peer.h"
 #include "platform/kit/player_controller.h"
+#include "platform/need.h"
+#include "store/session.h"
 
 namespace mf::test {
 namespace {
@@ -83,25 +85,23 @@ TEST_F(MissionConfig, MissingPanelOrWidgetStopsTheOperationThere) {
   EXPECT_EQ(MainScript::levelCount, 2);
 }
 
-TEST_F(MissionConfig, MemberOfALevelScriptThatIsNotThereIsNamed) {
-  const PeerMember absent{"NoSuchCountdown", "timerIsRunning"};
+TEST_F(MissionConfig, ALevelScriptThatIsNotThereIsNamed) {
+  // The countdown level's objectives start a countdown that the scene does not hold.
+  auto gm = GameObject::create("Manager")->add_component<GameManager>();
+  TimerScript::instance.reset();
   try {
-    absent.set_bool("WinGame", false);
+    live(TimerScript::instance, "StartAudio").TimerStart();
     FAIL() << "no error";
   } catch (const ConfigError& e) {
-    EXPECT_STREQ(e.what(),
-                 "WinGame needs NoSuchCountdown.timerIsRunning: the class is not part of this build");
+    EXPECT_STREQ(e.what(), "StartAudio needs the live TimerScript, and there is none");
   }
-  // A registered class whose instance is not in the scene.
-  const PeerMember no_live{"GameManager", "win"};
-  GameManager::instance.reset();
-  EXPECT_THROW(no_live.get_bool("test"), ConfigError);
-  auto gm = GameObject::create("Manager")->add_component<GameManager>();
-  GameManager::instance = gm;
+  // The manager is the mission while it lives, and only then.
+  ASSERT_EQ(session::mission(), gm.get());
   gm->win = true;
-  EXPECT_TRUE(no_live.get_bool("test"));
-  EXPECT_THROW(no_live.get_int("test"), ConfigError);  // a bool read as an int
-  GameManager::instance.reset();
+  EXPECT_TRUE(session::mission()->won());
+  destroy(gm->object().self());
+  run_frames(1);
+  EXPECT_EQ(session::mission(), nullptr);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // A computer fighter's damage receiver (aliens and friends). Objects tagged "Friend" ignore all
 // damage; the dead ignore further damage. On death it falls and is pushed, and the fighter is
 // removed within 2 s so tag queries stop seeing it.
-//
-// Hook point of the game: DeathStep(hit) runs inside ApplyDamage when hit points first reach 0
-// (src/kit_hooks/enemy_hooks.cpp). The rest is defined in src/kit/enemy_health.cpp.
+// A death is counted, then FighterHooks::died runs (kit/hooks.h).
 #include <vector>
 
 #include "platform/audio.h"
@@ -37,10 +35,10 @@ class EnemyHealth : public Component, public DamageReceiver {
   // The hit that killed it (attacker, direction), kept for the death step and the fall.
   const DamageInfo& last_hit() const { return last_hit_; }
 
-  // Hook of the game.
-  void DeathStep(const DamageInfo& hit);
-
  private:
+  // After the fall has begun: creatures stop and go within 3 s, counted kills are counted, then the
+  // game's hook.
+  void death_step(const DamageInfo& hit);
   void die(const DamageInfo& hit);
   Routine fall_routine(vec3 away);
   DamageInfo last_hit_;

@@ -1,9 +1,7 @@
 #pragma once
 // One weapon's ammunition and fire: magazine, reserve, fire rate, damage, force, spread. The player's
 // guns fire hitscan from the view camera through the crosshair; a melee weapon strikes at arm's length.
-//
-// Hook point of the game: after_shot() runs after each shot leaves the barrel
-// (src/kit_hooks/firearm_hooks.cpp).
+// After each shot WeaponHooks::shot_fired runs (kit/hooks.h).
 #include <vector>
 
 #include "platform/audio.h"
@@ -47,9 +45,6 @@ class FirearmComponent : public Component {
   void StopFiring();
   bool reloading() const { return reloading_; }
   int shots_fired() const { return shots_; }
-
-  // Hook of the game: after each shot.
-  void after_shot();
 
   void on_enable() override;
   void on_disable() override;

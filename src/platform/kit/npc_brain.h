@@ -4,9 +4,8 @@
 // player when none is seen. It moves with the NavAgent on its object and calls the gunner's Fire
 // once per attack ("Creature"-tagged melee creatures set "IsAttackState" instead).
 //
-// Hook points of the game (src/kit_hooks/npc_hooks.cpp): game_frame_step() runs every frame
-// before the brain thinks; creature_attack_animator() names the animator a melee creature's attack
-// drives. Registration and the rest are defined in src/kit/npc_brain.cpp.
+// Every brain stands still while FighterHooks::hold says so (kit/hooks.h) or the player's controls
+// are stopped.
 #include <cstdint>
 #include <vector>
 
@@ -77,10 +76,6 @@ class NpcBrain : public Component {
 
   // Every enabled brain (for target picking; no tag queries while thinking).
   static const std::vector<NpcBrain*>& all();
-
-  // Hooks of the game.
-  void game_frame_step();
-  Ref<Animator> creature_attack_animator();
 
   void awake() override;
   void on_enable() override;

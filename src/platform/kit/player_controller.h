@@ -2,11 +2,7 @@
 // The player's controller: hit points, damage and death, HUD aids, the aim ray, slow motion, the
 // level fade and the sounds of a mission. One per mission scene; `instance` is set at start.
 //
-// Hook points of the game (defined in src/kit_hooks/player_hooks.cpp, not in the kit):
-//   game_frame_step()   runs at the start of every frame step, before the kit's own work
-//   aim_hit(hit)        runs every frame the aim ray hits something (auto-fire)
-//   WinGame, Die, LoseGame, reset_kill_counts (RestartMap's counters)
-//   describe_game_members(c)  registers the members below marked "game"
+// What a mission adds (its win, its loss, auto-fire) comes through PlayerHooks (kit/hooks.h).
 #include <string>
 #include <vector>
 
@@ -46,13 +42,13 @@ class PlayerController : public Component, public DamageReceiver {
   float painFlashTime = 0.35f;
   float slowMotionScale = 0.35f;
 
-  // The game's members (registered by describe_game_members).
-  Ref<Slider> health;
+  // Slots the host game's screens fill; the kit's loss shows Label, then LosePanel.
+  Ref<Slider> health;  // follows the hit points when set
   Ref<GameObject> WinPanel, LosePanel, Label;
   Ref<Text> headshotText, EnemyText, coinsText, TotalCoins;
   int coinsCount = 0, headshotCoins = 0;
   Ref<GameObject> CompanionOne, CompanionTwo;
-  bool stopControls = false;
+  bool stopControls = false;  // set by the loss: fighters and auto-fire stand down
 
   // Damage from an attacker (may be unset); melee hits show no direction hint. Below 1 hit point
   // the death hook Die runs, once.
@@ -80,15 +76,12 @@ class PlayerController : public Component, public DamageReceiver {
   // The kit's part of a death: death sound, movement stopped, no more damage taken.
   void DeathEffects();
 
-  // Hooks of the game.
+  // The mission's win (PlayerHooks::win).
   void WinGame();
+  // The death: effects, then the loss unless the mission is already won.
   void Die();
+  // The loss: controls stopped, the Label, one second, the lose panel, time frozen.
   Routine LoseGame();
-  void game_frame_step();
-  // RestartMap's counter reset: the kill count and the head-shot count start again.
-  static void reset_kill_counts();
-  void aim_hit(const physics::RaycastHit& hit);
-  static void describe_game_members(ClassBuilder<PlayerController>& c);
 
   // Last aim ray result, refreshed every frame.
   bool aim_has_hit() const { return aim_has_hit_; }

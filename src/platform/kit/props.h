@@ -1,8 +1,6 @@
 #pragma once
 // Damageable props and explosives. Each has the damage operation ApplyDamage(amount) and is a
 // DamageReceiver, so shots and blasts reach them the same way as fighters.
-//
-// Hook point of the game: ExplosiveProp::detonated() after a blast (src/kit_hooks/prop_hooks.cpp).
 #include "platform/audio.h"
 #include "platform/kit/damage.h"
 #include "platform/physics.h"
@@ -63,8 +61,6 @@ class ExplosiveProp : public Component, public DamageReceiver {
   void ApplyDamage(float amount);
   void ReceiveDamage(const DamageInfo& hit) override;
   void Detonate();
-  // Hook of the game: after the blast.
-  void detonated();
 
  private:
   bool from_player_ = false;

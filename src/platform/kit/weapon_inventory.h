@@ -3,10 +3,7 @@
 // sidearm, 3 the grenade in hand), 4-13 the ten guns, 14 the mounted gun, 25 the wave gun; the
 // others are spare slots. Exactly one weapon object is active: the one in hand. At mission start the
 // stored "CurrentWeapon" is selected.
-//
-// Hook points of the game (src/kit_hooks/inventory_hooks.cpp): grenade_empty() when the grenade
-// button is pressed with none left, grenade_thrown() when an off-hand throw starts, and the
-// handlers PurchaseGrenade and GrenadeCancel of the grenade panel.
+// The grenade offer and the stored grenade count come through WeaponHooks (kit/hooks.h).
 #include <vector>
 
 #include "platform/audio.h"
@@ -39,7 +36,7 @@ class WeaponInventory : public Component {
   // The switch as a routine, for callers that run it themselves. off_hand: throw the grenade
   // without putting the gun away; instant: no lowering and raising.
   Routine SelectWeaponRoutine(int index, bool off_hand = false, bool instant = false);
-  // The off-hand grenade: a throw if there is ammunition, else the grenade_empty hook.
+  // The off-hand grenade: a throw if there is ammunition, else WeaponHooks::grenade_empty.
   void ThrowGrenade();
   bool switching() const { return switching_; }
 
@@ -48,11 +45,10 @@ class WeaponInventory : public Component {
   // The firearm in hand, or unset.
   Ref<FirearmComponent> current_firearm() const;
 
-  // Hooks of the game.
+  // The grenade panel's buy button (WeaponHooks::purchase_grenade).
   void PurchaseGrenade();
+  // The grenade panel's cancel button: the panel closes and time runs again.
   void GrenadeCancel();
-  void grenade_empty();
-  void grenade_thrown();
 
   void awake() override;
   void start() override;

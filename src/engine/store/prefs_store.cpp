@@ -1,4 +1,5 @@
-// PrefsStore's static operations: each one delegates to the installed backend.
+// PrefsStore's static operations (declared in platform/prefs.h): each one delegates to the installed
+// backend.
 #include "platform/prefs.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "levels/level_check.h"
+#include "mission/level_check.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -10,6 +10,7 @@
 #include "mission/game_manager.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/log.h"
+#include "store/level_traits.h"
 
 namespace mf::levels {
 
@@ -43,10 +44,6 @@ void check_set(const std::vector<Ref<GameObject>>& list, const char* name, std::
 }
 
 }  // namespace
-
-bool spawns_its_enemies(int level) { return level == 4 || level == 9; }
-
-bool starts_a_countdown(int level) { return level == 5 || level == 8 || level == 15 || level == 18; }
 
 int enemies_that_can_die(int level, const GameManager& gm, const ActiveEnemyAtATime* roll,
                          const LevelsWiseObjectsActivation* objects) {
@@ -94,9 +91,14 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
     const int level = static_cast<int>(i);
     if (!gm.Levels[i]) continue;
     const GameObject& root = *gm.Levels[i];
-    if (starts_a_countdown(level) && !root.get_component_in_children<TimerScript>(true))
-      out.push_back(str("level ", level, ": Levels[", level, "] (", root.path(),
-                        ") holds no TimerScript, and the level starts a countdown"));
+    const LevelTraits& traits = level_traits(level);
+    const auto needs = [&](bool trait, bool held, const char* what, const char* why) {
+      if (trait && !held)
+        out.push_back(str("level ", level, ": Levels[", level, "] (", root.path(), ") holds no ", what,
+                          ", and the level ", why));
+    };
+    needs(traits.countdown, root.get_component_in_children<TimerScript>(true).is_set(), "TimerScript",
+          "starts a countdown");
     // The win panel's Okay shows the root's first child as the way to the exit.
     const auto& way = root.children();
     if (way.empty() || !way.front() || !way.front()->get_component_in_children<SaveScript>(true))
@@ -108,7 +110,7 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
   for (std::size_t i = 0; i < levels; ++i) {
     const int level = static_cast<int>(i);
     const int total = gm.NoOfEnemies[i];
-    if (spawns_its_enemies(level)) continue;
+    if (level_traits(level).own_waves()) continue;
     if (roll && i < roll->enemiesAllLevels.size()) {
       const auto& list = roll->enemiesAllLevels[i].enemieslvls;
       if (list.size() < static_cast<std::size_t>(std::max(total, 0))) {

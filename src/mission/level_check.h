@@ -18,12 +18,6 @@ namespace levels {
 // The level picker offers indexes 0 to 19.
 inline constexpr int kPlayableLevels = 20;
 
-// Levels that bring their enemies from templates while they run; their totals are not counted
-// from the scene.
-bool spawns_its_enemies(int level);
-// Levels whose objectives step starts the countdown found under the level's root.
-bool starts_a_countdown(int level);
-
 // Tagged enemies with a damage receiver that the level can show: under its root, its own objects
 // and, on the first level, the objects its opening reveals; list entries that the one-at-a-time
 // activator reaches. Each counted once.

@@ -1,0 +1,2 @@
+#pragma once
+// A game header the kit may not see.
