@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/autopilot.h"
 #include "app/script_hooks.h"
 #include "app/script_line.h"
 #include "app/state_dump.h"
@@ -153,7 +152,7 @@ class Driver {
     const std::string& name = w[0].text;
     std::string hook_error;
     if (run_sdk_command(w, hook_error) || run_kit_command(w, hook_error) ||
-        autopilot::run_command(w, hook_error)) {
+        run_autopilot_command(w, hook_error)) {
       if (!hook_error.empty()) fail(hook_error);
       return;
     }
