@@ -1,4 +1,4 @@
-#include "app/target.h"
+#include "driver/target.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,8 +1,8 @@
-#include "app/state_dump.h"
+#include "driver/state_dump.h"
 
 #include <fstream>
 
-#include "app/values.h"
+#include "driver/values.h"
 #include "engine/core/world.h"
 #include "platform/component.h"
 #include "platform/log.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/script_line.h"
+#include "driver/script_line.h"
 
 namespace mf::app {
 

@@ -1,8 +1,8 @@
 // The autopilot's script words: `autoplay on [LEVEL_SECONDS] [menus]` and `autoplay off`.
 #include <charconv>
 
-#include "app/autopilot.h"
-#include "app/script_hooks.h"
+#include "autopilot/autopilot.h"
+#include "driver/script_hooks.h"
 
 namespace mf::app {
 

@@ -1,4 +1,4 @@
-#include "app/autopilot.h"
+#include "autopilot/autopilot.h"
 
 #include <algorithm>
 #include <cmath>

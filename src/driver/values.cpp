@@ -1,4 +1,4 @@
-#include "app/values.h"
+#include "driver/values.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/scenario.h"
+#include "driver/scenario.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/script_hooks.h"
-#include "app/script_line.h"
-#include "app/state_dump.h"
-#include "app/target.h"
-#include "app/values.h"
+#include "driver/script_hooks.h"
+#include "driver/script_line.h"
+#include "driver/state_dump.h"
+#include "driver/target.h"
+#include "driver/values.h"
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
 #include "engine/core/world.h"
