@@ -1,3 +1,4 @@
+// The autopilot's play: finds enemies, objectives and panels and works the player's controls.
 #include "autopilot/autopilot.h"
 
 #include <algorithm>

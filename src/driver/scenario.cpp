@@ -1,3 +1,4 @@
+// The scenario driver: a script's commands and conditions, run line by line against the game.
 #include "driver/scenario.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// A script line split into words, quotes and escapes undone.
 #include "driver/script_line.h"
 
 namespace mf::app {

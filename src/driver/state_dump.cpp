@@ -1,3 +1,4 @@
+// The state dump: scenes, clocks, objects with their components' fields, and statics, as JSON.
 #include "driver/state_dump.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Scenario targets resolved over the loaded scenes to objects, components, fields and statics.
 #include "driver/target.h"
 
 #include <cctype>

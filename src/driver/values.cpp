@@ -1,3 +1,4 @@
+// Script words and field values turned into each other, and values compared for checks.
 #include "driver/values.h"
 
 #include <cctype>
