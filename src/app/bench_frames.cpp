@@ -1,3 +1,4 @@
+// The --bench-frames run: timed headless frames of a mission in play, and the peak memory.
 #include "app/bench_frames.h"
 
 #include <sys/resource.h>

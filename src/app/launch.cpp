@@ -1,3 +1,4 @@
+// The set-up of a run, its first scene and the headless frame loop.
 #include "app/launch.h"
 
 #include <chrono>

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/autopilot.h"
 #include "app/bench_frames.h"
 #include "app/launch.h"
 #include "app/options.h"
-#include "app/scenario.h"
-#include "app/state_dump.h"
+#include "autopilot/autopilot.h"
+#include "driver/scenario.h"
+#include "driver/state_dump.h"
 #include "engine/desktop/desktop.h"
 #include "sdk/install.h"
 #include "sdk/screen_overlay.h"

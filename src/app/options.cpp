@@ -1,3 +1,4 @@
+// The command line of marsfront, parsed with CLI11.
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>

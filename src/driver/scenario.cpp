@@ -1,4 +1,5 @@
-#include "app/scenario.h"
+// The scenario driver: a script's commands and conditions, run line by line against the game.
+#include "driver/scenario.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,12 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/autopilot.h"
-#include "app/script_hooks.h"
-#include "app/script_line.h"
-#include "app/state_dump.h"
-#include "app/target.h"
-#include "app/values.h"
+#include "driver/script_hooks.h"
+#include "driver/script_line.h"
+#include "driver/state_dump.h"
+#include "driver/target.h"
+#include "driver/values.h"
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
 #include "engine/core/world.h"
@@ -153,7 +153,7 @@ class Driver {
     const std::string& name = w[0].text;
     std::string hook_error;
     if (run_sdk_command(w, hook_error) || run_kit_command(w, hook_error) ||
-        autopilot::run_command(w, hook_error)) {
+        run_autopilot_command(w, hook_error)) {
       if (!hook_error.empty()) fail(hook_error);
       return;
     }

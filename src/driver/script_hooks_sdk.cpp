@@ -5,7 +5,7 @@
 #include <map>
 
 #include "ads/all_ads_settings.h"
-#include "app/script_hooks.h"
+#include "driver/script_hooks.h"
 #include "engine/core/world.h"
 #include "platform/clock.h"
 #include "platform/log.h"

@@ -1,8 +1,9 @@
-#include "app/state_dump.h"
+// The state dump: scenes, clocks, objects with their components' fields, and statics, as JSON.
+#include "driver/state_dump.h"
 
 #include <fstream>
 
-#include "app/values.h"
+#include "driver/values.h"
 #include "engine/core/world.h"
 #include "platform/component.h"
 #include "platform/log.h"

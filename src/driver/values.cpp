@@ -1,4 +1,5 @@
-#include "app/values.h"
+// Script words and field values turned into each other, and values compared for checks.
+#include "driver/values.h"
 
 #include <cctype>
 #include <cmath>

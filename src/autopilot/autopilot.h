@@ -4,9 +4,6 @@
 // steps once after every frame while switched on.
 #include <functional>
 #include <string>
-#include <vector>
-
-#include "app/script_line.h"
 
 namespace mf::app::autopilot {
 
@@ -35,9 +32,5 @@ void play_menus(bool on);
 
 // Ends the run (the world's quit) on the save panel of the Nth level won; 0 plays on.
 void quit_after(int levels);
-
-// `autoplay on [LIMIT]` / `autoplay off` for scenario scripts. False when the line is not this
-// command; otherwise sets `error` ("" on success).
-bool run_command(const std::vector<Word>& words, std::string& error);
 
 }  // namespace mf::app::autopilot

@@ -1,11 +1,12 @@
-#include "app/autopilot.h"
+// The autopilot's play: finds enemies, objectives and panels and works the player's controls.
+#include "autopilot/autopilot.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "combat/pickups.h"
 #include "combat/triggers.h"
@@ -648,33 +649,5 @@ void play_menus(bool on) { st().menus = on; }
 void watch_adverts(std::function<bool()> advert_up) { st().advert_up = std::move(advert_up); }
 
 int levels_won() { return st().won; }
-
-bool run_command(const std::vector<Word>& w, std::string& error) {
-  if (w.empty() || w[0].text != "autoplay") return false;
-  error.clear();
-  static constexpr const char* kUsage = "usage: autoplay on [LEVEL_SECONDS] [menus] | autoplay off";
-  if (w.size() < 2 || (w[1].text != "on" && w[1].text != "off") || (w[1].text == "off" && w.size() != 2) ||
-      w.size() > 4) {
-    error = kUsage;
-    return true;
-  }
-  double limit = 300;
-  bool menus = false;
-  for (std::size_t i = 2; i < w.size(); ++i) {
-    const auto& t = w[i].text;
-    if (t == "menus" && i + 1 == w.size()) {
-      menus = true;
-      continue;
-    }
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), limit);
-    if (i != 2 || ec != std::errc() || end != t.data() + t.size() || !(limit > 0)) {
-      error = "autoplay: expected seconds above 0 or \"menus\", got \"" + t + "\"";
-      return true;
-    }
-  }
-  enable(w[1].text == "on", limit);
-  play_menus(menus);
-  return true;
-}
 
 }  // namespace mf::app::autopilot

@@ -1,10 +1,11 @@
 #pragma once
 // Script commands and conditions that belong to other subsystems (the ad networks, analytics, the
-// app state, the UTC clock). The driver hands them the whole line; each answers for its own words.
+// app state, the UTC clock, the fighting kit, the autopilot). The driver hands them the whole line;
+// each answers for its own words.
 #include <string>
 #include <vector>
 
-#include "app/script_line.h"
+#include "driver/script_line.h"
 
 namespace mf::app {
 
@@ -25,6 +26,10 @@ HookCheck check_sdk_condition(const std::vector<Word>& words);
 // `kill TARGET [head] [from player|npc|explosion] [distance D]`: lethal damage as the fight would deal it.
 // Returns false when the command is not one of the fighting kit's; otherwise sets `error`.
 bool run_kit_command(const std::vector<Word>& words, std::string& error);
+
+// `autoplay on [LEVEL_SECONDS] [menus]`, `autoplay off`: switches the autopilot, on the menus too
+// with `menus`. Returns false when the command is not this one; otherwise sets `error`.
+bool run_autopilot_command(const std::vector<Word>& words, std::string& error);
 
 // Called once before the script's first line, and at `start` (before the first scene loads).
 void sdk_script_begin();

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/script_hooks.h"
-#include "app/target.h"
+#include "driver/script_hooks.h"
+#include "driver/target.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/log.h"

@@ -1,4 +1,5 @@
-#include "app/script_line.h"
+// A script line split into words, quotes and escapes undone.
+#include "driver/script_line.h"
 
 namespace mf::app {
 

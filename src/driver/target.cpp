@@ -1,4 +1,5 @@
-#include "app/target.h"
+// Scenario targets resolved over the loaded scenes to objects, components, fields and statics.
+#include "driver/target.h"
 
 #include <cctype>
 #include <charconv>

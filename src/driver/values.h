@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/script_line.h"
+#include "driver/script_line.h"
 #include "platform/registry.h"
 
 namespace mf::app {
