@@ -1,6 +1,7 @@
 # Fails when a source includes a header of a folder its layer may not reach, naming the file, the
 # line and the two folders. Folders run one way: platform <- engine, sdk, kit; the game folders from
-# store up to frontend; the app (main, driver, autopilot) on top. Tests and benchmarks may reach all.
+# store up to frontend; the program's pieces (app's launch and options, the autopilot, the driver)
+# and main() on top. Tests and benchmarks may reach all.
 cmake_minimum_required(VERSION 3.25)
 
 # Each folder and the folders (besides itself) whose headers it may include.
@@ -15,13 +16,19 @@ set(allowed_combat platform store)
 set(allowed_levels platform store ads)
 set(allowed_mission platform store ads combat levels)
 set(allowed_frontend platform store ads combat levels mission)
-set(app_layer platform engine sdk kit presentation store ads combat levels mission frontend)
-set(allowed_app ${app_layer} driver autopilot)
-set(allowed_driver ${app_layer})
-set(allowed_autopilot ${app_layer} driver)
+set(game platform engine sdk kit presentation store ads combat levels mission frontend)
+set(allowed_app ${game})
+set(allowed_autopilot ${game})
+set(allowed_driver ${game} app autopilot)
+set(allowed_main ${game} app driver autopilot)
 
-# The layer of a path below src/: its first folder.
+# The layer of a path below src/: its first folder; main() sits alone on top of the program's
+# pieces (the launch and options in app/, the driver, the autopilot).
 function(layer_of path out)
+  if(path STREQUAL "app/main.cpp")
+    set(${out} main PARENT_SCOPE)
+    return()
+  endif()
   string(REGEX MATCH "^[^/]+" first "${path}")
   set(${out} "${first}" PARENT_SCOPE)
 endfunction()
