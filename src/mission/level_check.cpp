@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "combat/pickups.h"
+#include "combat/triggers.h"
 #include "levels/active_enemy_at_a_time.h"
+#include "levels/enemy_prefab_script.h"
+#include "levels/level10_script.h"
 #include "levels/levels_wise_objects_activation.h"
 #include "levels/save_script.h"
 #include "levels/timer_script.h"
@@ -91,14 +95,32 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
     const int level = static_cast<int>(i);
     if (!gm.Levels[i]) continue;
     const GameObject& root = *gm.Levels[i];
+    // What the level's traits call for, under its root or among the objects shown for it.
+    const auto holds = [&]<class T>() {
+      if (root.get_component_in_children<T>(true)) return true;
+      if (!objects) return false;
+      if (i < objects->lvlsObjLvlWise.size() && objects->lvlsObjLvlWise[i] &&
+          objects->lvlsObjLvlWise[i]->get_component_in_children<T>(true))
+        return true;
+      if (const auto* own = level == 0 ? &objects->lvl1 : objects->list_of(level))
+        for (const auto& o : *own)
+          if (o && o->get_component_in_children<T>(true)) return true;
+      return false;
+    };
     const LevelTraits& traits = level_traits(level);
     const auto needs = [&](bool trait, bool held, const char* what, const char* why) {
       if (trait && !held)
         out.push_back(str("level ", level, ": Levels[", level, "] (", root.path(), ") holds no ", what,
                           ", and the level ", why));
     };
-    needs(traits.countdown, root.get_component_in_children<TimerScript>(true).is_set(), "TimerScript",
-          "starts a countdown");
+    needs(traits.countdown, holds.operator()<TimerScript>(), "TimerScript", "starts a countdown");
+    needs(traits.mountedGunWave, holds.operator()<EnemyPrefabScript>(), "EnemyPrefabScript",
+          "is the mounted-gun wave");
+    needs(traits.timedWave, holds.operator()<Level10Script>(), "Level10Script", "is the timed wave");
+    needs(traits.briefcaseFlare, holds.operator()<BreifcaseScript>(), "BreifcaseScript",
+          "is won with the briefcase");
+    needs(traits.doors, holds.operator()<HoriDoorManager>(), "HoriDoorManager",
+          "holds its exit behind doors");
     // The win panel's Okay shows the root's first child as the way to the exit.
     const auto& way = root.children();
     if (way.empty() || !way.front() || !way.front()->get_component_in_children<SaveScript>(true))

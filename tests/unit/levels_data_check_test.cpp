@@ -2,6 +2,8 @@
 // a level whose enemy total or lists do not fit is named with the list that is wrong.
 #include <gtest/gtest.h>
 
+#include "combat/pickups.h"
+#include "combat/triggers.h"
 #include "core_support.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/settings.h"
@@ -9,6 +11,8 @@
 #include "engine/scene/json_scene_source.h"
 #include "engine/ui/ui_engine.h"
 #include "levels/active_enemy_at_a_time.h"
+#include "levels/enemy_prefab_script.h"
+#include "levels/level10_script.h"
 #include "levels/levels_wise_objects_activation.h"
 #include "levels/save_script.h"
 #include "levels/timer_script.h"
@@ -67,8 +71,19 @@ class LevelCheck : public CoreTest {
       gm_->NoOfEnemies.push_back(0);
       gm_->ObjectivesText.push_back("go");
       roll_->enemiesAllLevels.emplace_back();
-      if (level_traits(i).countdown) GameObject::create("Clock", root)->add_component<TimerScript>();
+      hold_what_the_traits_call_for(i, root);
     }
+  }
+  // Under an inactive child, so none of them starts.
+  static void hold_what_the_traits_call_for(int level, const Ref<GameObject>& root) {
+    const LevelTraits& t = level_traits(level);
+    auto scripts = GameObject::create("Scripts", root);
+    scripts->set_active(false);
+    if (t.countdown) scripts->add_component<TimerScript>();
+    if (t.mountedGunWave) scripts->add_component<EnemyPrefabScript>();
+    if (t.timedWave) scripts->add_component<Level10Script>();
+    if (t.briefcaseFlare) scripts->add_component<BreifcaseScript>();
+    if (t.doors) scripts->add_component<HoriDoorManager>();
   }
   // An enemy under the level's root, in its rolling list.
   Ref<GameObject> enemy(int level, const char* tag, bool active) {
@@ -143,12 +158,36 @@ TEST_F(LevelCheck, ShortOrUnsetListsNameTheListAndTheLevels) {
   EXPECT_EQ(check().size(), 3u);
 }
 
-TEST_F(LevelCheck, CountdownLevelsHoldTheirCountdown) {
+TEST_F(LevelCheck, EachLevelHoldsWhatItsTraitsCallFor) {
   EXPECT_EQ(joined(check()), "");
-  gm_->Levels[18] = GameObject::create("Bare 18");
-  GameObject::create("Exit Way", gm_->Levels[18])->add_component<SaveScript>();
-  EXPECT_EQ(joined(check()),
-            "level 18: Levels[18] (/Bare 18) holds no TimerScript, and the level starts a countdown\n");
+  const struct {
+    int level;
+    const char* expected;
+  } cases[] = {
+      {18, "level 18: Levels[18] (/Bare 18) holds no TimerScript, and the level starts a countdown\n"},
+      {4, "level 4: Levels[4] (/Bare 4) holds no EnemyPrefabScript, and the level is the mounted-gun wave\n"},
+      {3,
+       "level 3: Levels[3] (/Bare 3) holds no BreifcaseScript, and the level is won with the briefcase\n"
+       "level 3: Levels[3] (/Bare 3) holds no HoriDoorManager, and the level holds its exit behind doors\n"},
+      {9,
+       "level 9: Levels[9] (/Bare 9) holds no Level10Script, and the level is the timed wave\n"
+       "level 9: Levels[9] (/Bare 9) holds no HoriDoorManager, and the level holds its exit behind doors\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    const auto at = static_cast<std::size_t>(c.level);
+    const Ref<GameObject> kept = gm_->Levels[at];
+    gm_->Levels[at] = GameObject::create(str("Bare ", c.level));
+    GameObject::create("Exit Way", gm_->Levels[at])->add_component<SaveScript>();
+    EXPECT_EQ(joined(check()), c.expected);
+    // Among the objects shown for the level is as good as under its root.
+    LevelsWiseObjectsActivation objects;
+    objects.lvlsObjLvlWise.resize(levels::kPlayableLevels);
+    objects.lvlsObjLvlWise[at] = GameObject::create("Shown");
+    hold_what_the_traits_call_for(c.level, objects.lvlsObjLvlWise[at]);
+    EXPECT_EQ(joined(levels::check_levels(*gm_, roll_.get(), &objects)), "");
+    gm_->Levels[at] = kept;
+  }
 }
 
 TEST_F(LevelCheck, FirstChildIsTheWayToTheExit) {
