@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "mission/game_manager.h"
 #include "platform/kit/player_controller.h"
 #include "platform/object.h"
 #include "platform/registry.h"
@@ -25,14 +26,10 @@ namespace {
 
 // Measured frames are play frames: a mission's objectives panel is closed as its button would.
 void start_play() {
+  const Ref<GameManager>& gm = GameManager::instance;
+  if (!gm || !gm->is_active_and_enabled()) return;
   Event press;
-  engine::World::get().walk([&](GameObject& o) {
-    for (const auto& c : o.components()) {
-      if (!c.alive() || c->info().name != "GameManager" || !c->is_active_and_enabled()) continue;
-      if (const OpDesc* op = c->info().op("Objectives")) press.calls.push_back(Call{c, op, nullptr, {}});
-    }
-    return press.calls.empty();
-  });
+  press.calls.push_back(Call{gm, GameManager::class_info().op("Objectives"), nullptr, {}});
   press.invoke();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ads/all_ads_settings.h"
 #include "ads/reward.h"
+#include "combat/npc_attack.h"
 #include "levels/enemy_prefab_script.h"
 #include "levels/levels_wise_objects_activation.h"
 #include "levels/timer_script.h"
@@ -12,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
+#include "platform/kit/minimap.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/player_controller.h"
 #include "platform/kit/weapon_inventory.h"
@@ -40,10 +42,9 @@ PlayerController& player(const char* who) {
 
 AllAdsSettings* ad_manager() { return AllAdsSettings::Instance.get(); }
 
-// Only classes of this game the set-up switches on without knowing them (the gunner, the marker).
-void enable_by_class(GameObject& o, std::string_view cls) {
-  for (const auto& c : o.components())
-    if (c && c->class_name() == cls) c->set_enabled(true);
+template <class T>
+void enable_all(GameObject& o) {
+  for (const auto& c : o.get_components<T>()) c->set_enabled(true);
 }
 
 void set_number(const Ref<Text>& t, const char* field, int value, int& shown) {
@@ -284,8 +285,8 @@ void GameManager::setComponentsTrue() {
   for (GameObject* f : friends) {
     if (auto brain = f->get_component<NpcBrain>()) brain->set_enabled(true);
     if (auto health = f->get_component<EnemyHealth>()) health->set_enabled(true);
-    enable_by_class(*f, "NPCAttack");
-    enable_by_class(*f, "MapMarker");
+    enable_all<NPCAttack>(*f);
+    enable_all<MapMarker>(*f);
   }
 }
 
