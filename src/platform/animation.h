@@ -12,12 +12,15 @@
 
 namespace mf {
 
+// One keyframe: seconds into the clip, and a position, euler rotation (degrees) or scale.
 struct AnimKey {
   MF_RECORD(AnimKey)
   float time = 0;
   vec3 value{0};
 };
 
+// One property of one object over time. Before the first key and after the last it holds that key;
+// rotations turn the short way between keys. A bad path or property is logged and the track dropped.
 struct AnimTrack {
   MF_RECORD(AnimTrack)
   std::string path;                   // child path from the animated object; "" for itself
@@ -25,6 +28,8 @@ struct AnimTrack {
   std::vector<AnimKey> keys;
 };
 
+// A call at a time of the clip, to every component of the animated object with that operation; the
+// parameter matching the operation's argument is passed. Logged and dropped when none has it.
 struct AnimEventDef {
   MF_RECORD(AnimEventDef)
   float time = 0;
@@ -34,6 +39,7 @@ struct AnimEventDef {
   std::string stringParameter;
 };
 
+// A named set of tracks and events. A looping clip wraps at its length; any other holds its end.
 struct AnimClip {
   MF_RECORD(AnimClip)
   std::string name;
@@ -43,6 +49,7 @@ struct AnimClip {
   std::vector<AnimEventDef> events;
 };
 
+// A named Animator parameter; every type is held as a float (bools and triggers as 0 or 1).
 struct AnimParam {
   MF_RECORD(AnimParam)
   std::string name;
@@ -50,6 +57,7 @@ struct AnimParam {
   float defaultValue = 0;
 };
 
+// A test of one parameter; a transition's conditions must all hold.
 struct AnimCondition {
   MF_RECORD(AnimCondition)
   std::string parameter;
@@ -57,6 +65,7 @@ struct AnimCondition {
   float threshold = 0;
 };
 
+// A state of an Animator: the clip it plays and how fast (times the Animator's speed).
 struct AnimStateDef {
   MF_RECORD(AnimStateDef)
   std::string name;
@@ -64,10 +73,13 @@ struct AnimStateDef {
   float speed = 1;
 };
 
+// Moves from one state to another when every condition holds, consuming the triggers it tested.
+// With no conditions and no exitTime it waits for the end of the state. Transitions are checked in
+// order, only while no cross-fade runs; the first that passes is taken.
 struct AnimTransition {
   MF_RECORD(AnimTransition)
   std::string from;  // a state name, or "Any"
-  std::string to;
+  std::string to;    // a state name; an unknown one in either end drops the transition (logged)
   std::vector<AnimCondition> conditions;
   float duration = 0.25f;  // seconds of cross-fade
   float exitTime = -1;     // >= 0: only once the state's normalised time reaches it
@@ -86,12 +98,13 @@ class Animator : public Component {
   std::vector<AnimStateDef> states;
   std::vector<AnimTransition> transitions;
   std::string defaultState;
-  float speed = 1;
+  float speed = 1;  // multiplies every state's speed
 
   Animator();
   ~Animator() override;
 
-  // Parameters by name (an unknown name logs once per call site value and does nothing) or by id.
+  // Parameters by name or by id. Setting an unknown name logs and does nothing; reading one gives 0,
+  // as does an unknown id.
   int parameter_id(std::string_view name) const;  // -1 when unknown
   void SetInteger(std::string_view name, int v);
   void SetBool(std::string_view name, bool v);
@@ -106,6 +119,7 @@ class Animator : public Component {
 
   // The state playing now (the target while a transition runs); "" when there is none.
   const std::string& current_state() const;
+  // A cross-fade between two states is running.
   bool in_transition() const;
 
   void awake() override;
@@ -124,19 +138,24 @@ class Animation : public Component {
   MF_CLASS(Animation)
  public:
   std::vector<AnimClip> clips;
-  std::string clip;
+  std::string clip;  // the clip Play() and playAutomatically play; "": the first
   bool playAutomatically = true;
 
   Animation();
   ~Animation() override;
 
+  // Plays `clip` (or the first clip); nothing without clips.
   void Play();
   // Starts the clip from its beginning; false (and a log line) for an unknown name.
   bool Play(std::string_view name);
   // Fades from what plays now to the clip over `fade` seconds.
+  // An unknown name is logged; a fade of 0 or less plays the clip at once.
   void CrossFade(std::string_view name, float fade = 0.3f);
+  // Stops where it is; the objects keep their pose.
   void Stop();
+  // Whether that clip plays now, as the target or the source of a fade.
   bool IsPlaying(std::string_view name) const;
+  // Whether any clip plays; a clip that does not loop ends after its last frame.
   bool isPlaying() const;
 
   void awake() override;

@@ -14,20 +14,26 @@ namespace mf {
 class AudioClip : public Asset {
  public:
   static constexpr const char* kAssetKind = "audio";
-  int sample_rate = 48000;
+  int sample_rate = 48000;  // samples per second
   std::vector<float> samples;
+  // Seconds at the sample rate; 0 for a rate of 0 or less.
   float length() const { return sample_rate > 0 ? static_cast<float>(samples.size()) / sample_rate : 0; }
 };
 
 // Plays a clip. Volumes are limited to 0..1. spatialBlend 0 is flat; 1 fades linearly from full at
 // minDistance to silence at maxDistance from the listener, and pans left / right.
+// Volume, pitch, mute and placement are read every frame, so changes reach sounds already playing.
+// At most 64 sounds play at once; past that a new one replaces the oldest one-shot, or does not start.
 class AudioSource : public Component {
   MF_CLASS(AudioSource)
  public:
   Ref<AudioClip> clip;
   float volume = 1;
+  // Playback speed and so pitch: 1 as recorded, limited to 0..4.
   float pitch = 1;
+  // The clip started by Play repeats; one-shots never do.
   bool loop = false;
+  // Play each time the source is enabled, if a clip is set.
   bool playOnAwake = true;
   bool mute = false;
   float spatialBlend = 0;
@@ -37,15 +43,18 @@ class AudioSource : public Component {
   // Starts `clip` from the beginning (replacing what Play started before; one-shots go on).
   void Play();
   // Plays a clip over whatever is playing, at volume × volumeScale, following this source's pitch.
+  // Play and PlayOneShot do nothing while the source is not active and enabled, or without a clip.
   void PlayOneShot(const Ref<AudioClip>& clip, float volumeScale = 1);
   // Stops the clip and every one-shot of this source.
   void Stop();
+  // Holds or resumes every sound of this source where it is.
   void Pause();
   void UnPause();
   // The clip started by Play is sounding (not paused, not ended).
   bool isPlaying() const;
   // Playback position of the clip started by Play, seconds.
   float time() const;
+  // Sets volume, limited to 0..1; NaN or infinity gives 0.
   void set_volume(float v);
 
   void on_enable() override;
@@ -59,6 +68,7 @@ class AudioSource : public Component {
 };
 
 // The ears of the scene: sound positions are heard from the object that carries it.
+// With several enabled, the one enabled last hears; with none, every sound plays flat.
 class AudioListener : public Component {
   MF_CLASS(AudioListener)
  public:
@@ -70,8 +80,10 @@ namespace audio {
 
 // The global volume every sound passes through, 0..1.
 float listener_volume();
+// Limited to 0..1; NaN or infinity gives 0.
 void set_listener_volume(float volume);
 
+// How play_at places a sound; the fields mean what AudioSource's do.
 struct PlayAtOptions {
   float spatialBlend = 1;
   float pitch = 1;

@@ -19,6 +19,8 @@ class GameObject;
 class Transform;
 struct Contact;
 
+// Base of every component. Subclasses register with MF_CLASS / MF_REGISTER; add_component and the
+// scene loader make them, and their object owns them.
 class Component : public EngineObject, public std::enable_shared_from_this<Component> {
  public:
   Component() = default;
@@ -26,19 +28,25 @@ class Component : public EngineObject, public std::enable_shared_from_this<Compo
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
+  // The registered class (MF_CLASS provides it) and its name.
   virtual const ClassInfo& info() const = 0;
   const std::string& class_name() const { return info().name; }
 
+  // The object it is on (still readable after destruction), and its transform.
   GameObject& object() const { return *object_; }
   Ref<GameObject> object_ref() const;
   Transform& transform() const;
+  // A T on the same object, or unset.
   template <class T>
   Ref<T> get_component() const;
+  // This component as a T, or unset when it is not one.
   template <class T>
   Ref<T> self() {
     return Ref<T>(std::dynamic_pointer_cast<T>(shared_from_this()));
   }
 
+  // Its own switch. Switching on an active object calls on_enable / on_disable; logged on a destroyed
+  // component.
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled);
   // Enabled and on an object that is active in the hierarchy.
@@ -61,11 +69,14 @@ class Component : public EngineObject, public std::enable_shared_from_this<Compo
   virtual void on_collision_exit(const Contact&) {}
 
   // Calls the registered operation `op` after `delay` scaled seconds. Unknown names are logged.
+  // Operations that take an argument, and NaN times, are refused (logged) as well.
   void invoke(std::string_view op, float delay);
   // Calls `op` after `delay`, then every `rate` scaled seconds, until cancelled.
   void invoke_repeating(std::string_view op, float delay, float rate);
+  // Cancels the pending calls of `op`, or all of them.
   void cancel_invoke(std::string_view op);
   void cancel_invoke();
+  // Whether a call of `op` (or any call) is pending; a one-shot call no longer is while it runs.
   bool is_invoking(std::string_view op) const;
   bool is_invoking() const;
 
@@ -74,8 +85,10 @@ class Component : public EngineObject, public std::enable_shared_from_this<Compo
   void start_routine(std::string_view name, Routine routine);
   // Starts the registered routine of that name.
   void start_routine(std::string_view name);
+  // Stops every routine started under `name`, or every routine of this component.
   void stop_routine(std::string_view name);
   void stop_all_routines();
+  // Whether a routine started under `name` is still running.
   bool routine_running(std::string_view name) const;
 
  private:

@@ -6,6 +6,7 @@
 
 namespace mf {
 
+// Thrown by require, need and input::id, and by reaching through an unset Ref.
 class ConfigError : public std::runtime_error {
  public:
   explicit ConfigError(const std::string& what) : std::runtime_error(what) {}

@@ -6,13 +6,16 @@
 
 namespace mf::input {
 
+// A key, button or axis; ids stay the same for the whole run.
 using Id = uint16_t;
 
 // The id of a key ("Escape", "R", "F11", "W") or virtual button ("Fire1", "Jump"); throws a
 // ConfigError for an unknown name.
 Id id(std::string_view name);
+// Whether id(name) would succeed.
 bool known(std::string_view name);
 
+// Ids that are not a key or button read as never down.
 bool held(Id id);      // down now
 bool pressed(Id id);   // went down this frame
 bool released(Id id);  // went up this frame

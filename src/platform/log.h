@@ -7,11 +7,13 @@
 
 namespace mf {
 
+// Rising severity: stderr shows "debug: ", no prefix, "warning: " and "error: ".
 enum class LogLevel { Debug, Info, Warning, Error };
 
 namespace log {
 
 // Writes one line at the given level to every sink.
+// Any thread may log; lines never interleave.
 void write(LogLevel level, std::string_view line);
 
 inline void debug(std::string_view line) { write(LogLevel::Debug, line); }
@@ -20,11 +22,13 @@ inline void warn(std::string_view line) { write(LogLevel::Warning, line); }
 inline void error(std::string_view line) { write(LogLevel::Error, line); }
 
 // Lowest level that reaches stderr and the file (release builds default to Error).
+// Debug builds default to Info.
 void set_min_level(LogLevel level);
 LogLevel min_level();
 
 // Extra sink that sees every line at every level (the scenario driver records them). Returns an id.
 using Sink = std::function<void(LogLevel, std::string_view)>;
+// Sinks run under the log's lock: one must not log itself.
 int add_sink(Sink sink);
 void remove_sink(int id);
 

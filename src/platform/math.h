@@ -12,6 +12,7 @@ using glm::vec2;
 using glm::vec3;
 using glm::vec4;
 
+// RGBA, each channel nominally 0..1 (nothing clamps it); opaque white by default.
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   friend bool operator==(const Color&, const Color&) = default;

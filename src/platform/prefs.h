@@ -10,6 +10,7 @@ namespace mf {
 // after the store was written (any key) or its backend changed.
 class PrefKey {
  public:
+  // The key keeps a view of name, so name must outlive it (a string literal).
   explicit constexpr PrefKey(std::string_view name) : name_(name) {}
   std::string_view name() const { return name_; }
 
@@ -21,16 +22,23 @@ class PrefKey {
   mutable float float_ = 0;
 };
 
+// The game's side of the store: static calls on whatever backend is installed. Any thread may call
+// the string-keyed operations.
 class PrefsStore {
  public:
+  // The int (or float) at key; 0 when absent or written as the other type. The PrefKey forms keep
+  // the value between writes (main thread only).
   static int32_t GetInt(std::string_view key);
   static int32_t GetInt(const PrefKey& key);
   static float GetFloat(const PrefKey& key);
+  // Writes key as an int, replacing a value of either type.
   static void SetInt(std::string_view key, int32_t value);
+  // Floats, as GetInt and SetInt are for ints.
   static float GetFloat(std::string_view key);
   static void SetFloat(std::string_view key, float value);
 
   // Not used by the game; for set-up, tests and the scenario driver.
+  // Whether key holds a value of either type; DeleteAll removes every key.
   static bool HasKey(std::string_view key);
   static void DeleteAll();
 };
@@ -39,10 +47,14 @@ class PrefsStore {
 class PrefsBackend {
  public:
   virtual ~PrefsBackend() = default;
+  // True and the value when key holds one of that type; false (out untouched) otherwise.
   virtual bool get_int(std::string_view key, int32_t& out) const = 0;
   virtual bool get_float(std::string_view key, float& out) const = 0;
+  // Writes key as this type, replacing a value of either type; a persistent backend has stored it
+  // when the call returns.
   virtual void set_int(std::string_view key, int32_t value) = 0;
   virtual void set_float(std::string_view key, float value) = 0;
+  // Whether key holds a value of either type; clear removes every key.
   virtual bool has(std::string_view key) const = 0;
   virtual void clear() = 0;
 };

@@ -18,6 +18,7 @@ class Scheduler;
 class EngineObject {
  public:
   virtual ~EngineObject() = default;
+  // Set when the engine destroys it (end of frame, scene unload); never cleared.
   bool destroyed() const { return destroyed_; }
 
  protected:
@@ -25,9 +26,12 @@ class EngineObject {
   bool destroyed_ = false;
 };
 
+// A shared handle to a T. For scene objects and components it also reads the destroyed flag; for
+// anything else (assets, loads) set means alive.
 template <class T>
 class Ref {
  public:
+  // Unset (default or nullptr), holding p, or sharing the object of a Ref to a derived class.
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(std::shared_ptr<T> p) : p_(std::move(p)) {}
@@ -46,6 +50,7 @@ class Ref {
   // Set, destroyed or not.
   bool is_set() const { return p_ != nullptr; }
 
+  // The object, destroyed or not; null when unset. Never throws.
   T* get() const { return p_.get(); }
   // Reaching through an unset reference is a configuration error, never a crash.
   T* operator->() const {
@@ -54,13 +59,16 @@ class Ref {
   }
   T& operator*() const { return *operator->(); }
   const std::shared_ptr<T>& shared() const { return p_; }
+  // Unsets this handle; the object lives on while other handles hold it.
   void reset() { p_.reset(); }
 
+  // The same object as a U when it is one (dynamic cast), else unset.
   template <class U>
   Ref<U> as() const {
     return Ref<U>(std::dynamic_pointer_cast<U>(p_));
   }
 
+  // Same object, destroyed or not; == nullptr means unset.
   friend bool operator==(const Ref& a, const Ref& b) { return a.p_ == b.p_; }
   friend bool operator==(const Ref& a, std::nullptr_t) { return !a.p_; }
 

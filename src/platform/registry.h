@@ -32,6 +32,7 @@ class Prefab;
 struct ClassInfo;
 struct RecordDesc;
 
+// What a field holds: a value, a list, a record, a reference, or an event of bound calls.
 enum class Kind {
   Bool,
   Int,
@@ -50,15 +51,17 @@ enum class Kind {
   Prefab,
   Event
 };
+// The one argument an operation called by name takes, if any.
 enum class ArgKind { None, Int, Float, String };
 
+// Names for messages: "colour", "component reference", "no argument", ...
 const char* kind_name(Kind kind);
 const char* arg_kind_name(ArgKind kind);
 
 // Describes one value type a field can hold. Function pointers work on the field's storage.
 struct TypeDesc {
   Kind kind;
-  std::string name;
+  std::string name;                              // for messages: "float", "array of vec3", a class name
   const TypeDesc* elem = nullptr;                // Array: element type
   const RecordDesc* (*record)() = nullptr;       // Record: its fields
   std::size_t (*size)(const void*) = nullptr;    // Array
@@ -73,89 +76,112 @@ struct TypeDesc {
   std::string asset_kind;                    // Asset: the asset registry's kind ("audio", "sprite", ...)
 };
 
+// One named field of a record or class. Descriptors are made once and never freed.
 struct FieldDesc {
   std::string name;
   const TypeDesc* type;
   std::function<void*(void*)> address;  // owner storage -> field storage
 };
 
+// The fields of a record type, or of a class, in registration order.
 struct RecordDesc {
   std::string name;
   std::vector<FieldDesc> fields;
+  // The field of that name, or null.
   const FieldDesc* field(std::string_view name) const;
 };
 
 // One argument of an operation called by name.
 struct OpArg {
   ArgKind kind = ArgKind::None;
+  // The value for kind; the other two are ignored.
   int i = 0;
   float f = 0;
   std::string s;
 };
 
+// An operation callable by name: a void member function taking nothing, an int, a float or a string.
 struct OpDesc {
   std::string name;
   ArgKind arg = ArgKind::None;
+  // Calls it on a component of the class; the argument's kind must be `arg`.
   std::function<void(Component&, const OpArg&)> call;
 };
 
+// A routine startable by name: a member function returning Routine.
 struct RoutineDesc {
   std::string name;
-  std::function<Routine(Component&)> make;
+  std::function<Routine(Component&)> make;  // makes the coroutine on a component of the class, unstarted
 };
 
+// A static variable of a class (its `instance`, a counter), readable by name.
 struct StaticDesc {
   std::string name;
   const TypeDesc* type;
   void* address;
 };
 
+// Everything the registry knows of one component class.
 struct ClassInfo {
   std::string name;
+  // The registered base it inherit()s from, or null.
   const ClassInfo* base = nullptr;
   RecordDesc record;  // fields, the base class's first, owner storage is the Component*
+  // Operations and routines, the inherited ones included; statics are the class's own only.
   std::vector<OpDesc> ops;
   std::vector<RoutineDesc> routines;
   std::vector<StaticDesc> statics;
   std::function<std::shared_ptr<Component>()> create;  // empty for abstract classes
+  // Whether the class overrides update / fixed_update / late_update: only those are on the lists.
   bool has_update = false, has_fixed_update = false, has_late_update = false;
   // Among the components that start in the same frame, lower orders start first; equal orders keep
   // their creation order. For a class that reads another's `instance` in its start.
   int start_order = 0;
 
+  // By name, or null; static_field also searches the bases.
   const OpDesc* op(std::string_view name) const;
   const RoutineDesc* routine(std::string_view name) const;
   const StaticDesc* static_field(std::string_view name) const;
+  // This class or one of its registered bases is `other`.
   bool is_a(const ClassInfo& other) const;
 };
 
 // A call bound in scene data: a button's handler, an animation event. Resolved at load.
 struct Call {
   Ref<Component> target;
+  // One of the two is set: an operation, or else a routine of that name.
   const OpDesc* op = nullptr;
   const RoutineDesc* routine = nullptr;
-  OpArg arg;
+  OpArg arg;  // bound in data; kind None lets a slider or toggle pass its value
 };
 
 // A list of bound calls, run in order; a failing call is logged and the others still run.
 struct Event {
   std::vector<Call> calls;
+  // Runs the calls in order; a routine call starts the target's routine. A target that is gone is
+  // logged and skipped.
   void invoke() const;
   bool empty() const { return calls.empty(); }
 };
 
 namespace registry {
+// Registers a class under its name; a second class of the same name is ignored.
 void add(const ClassInfo& info);
+// Registers a record type under its name (the first one wins); find_record looks it up.
 void add_record(const RecordDesc& desc);
+// The class of that name, or null.
 const ClassInfo* find(std::string_view name);
 const RecordDesc* find_record(std::string_view name);
+// Every registered class, in registration order.
 const std::vector<const ClassInfo*>& classes();
 }  // namespace registry
 
+// A readable type name from typeid(...).name(), without the "mf::" prefix.
 std::string demangle(const char* mangled);
 
 // ---- type descriptors for field types ----
 
+// Traits for make_type_desc: std::vector, and Ref with its target type.
 template <class T>
 struct is_vector : std::false_type {};
 template <class T, class A>
@@ -167,11 +193,14 @@ struct is_ref<Ref<T>> : std::true_type {
   using type = T;
 };
 
+// Record T's field list, built from T::describe on first use.
 template <class T>
 const RecordDesc* record_desc();
+// The descriptor of field type T, built once (make_type_desc) and never freed.
 template <class T>
 const TypeDesc* type_of();
 
+// Builds a descriptor for T; a field type the registry cannot hold does not compile.
 template <class T>
 const TypeDesc* make_type_desc() {
   auto* d = new TypeDesc{};
@@ -257,6 +286,7 @@ template <class T>
 class RecordBuilder {
  public:
   explicit RecordBuilder(RecordDesc& desc) : desc_(desc) {}
+  // Adds a field by member pointer; its type must be one type_of knows.
   template <class F>
   RecordBuilder& field(std::string name, F T::*member) {
     desc_.fields.push_back({std::move(name), type_of<F>(),
@@ -298,6 +328,7 @@ class ClassBuilder {
     return *this;
   }
 
+  // Adds a field by member pointer; its type must be one type_of knows.
   template <class F>
   ClassBuilder& field(std::string name, F T::*member) {
     info_.record.fields.push_back({std::move(name), type_of<F>(), [member](void* owner) -> void* {
@@ -306,6 +337,7 @@ class ClassBuilder {
     return *this;
   }
 
+  // Adds a static variable by address.
   template <class F>
   ClassBuilder& static_field(std::string name, F* address) {
     info_.statics.push_back({std::move(name), type_of<F>(), address});
@@ -318,6 +350,7 @@ class ClassBuilder {
     return *this;
   }
 
+  // Adds an operation: a void member function taking nothing, an int, a float or a string.
   ClassBuilder& op(std::string name, void (T::*fn)()) {
     info_.ops.push_back(
         {std::move(name), ArgKind::None, [fn](Component& c, const OpArg&) { (cast(c).*fn)(); }});
@@ -344,6 +377,7 @@ class ClassBuilder {
     return *this;
   }
 
+  // Adds a routine: a member function returning Routine, startable by name.
   ClassBuilder& routine(std::string name, Routine (T::*fn)()) {
     info_.routines.push_back({std::move(name), [fn](Component& c) { return (cast(c).*fn)(); }});
     return *this;
@@ -354,6 +388,7 @@ class ClassBuilder {
   ClassInfo& info_;
 };
 
+// T's class info from T::describe. Only default-constructible, non-abstract classes get `create`.
 template <class T>
 ClassInfo* build_class_info() {
   auto* info = new ClassInfo{};
@@ -370,6 +405,7 @@ ClassInfo* build_class_info() {
   return info;
 }
 
+// Adds T to the registry during static initialisation (MF_REGISTER makes one).
 template <class T>
 struct ClassRegistrar {
   ClassRegistrar() { registry::add(T::class_info()); }

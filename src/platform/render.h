@@ -18,8 +18,10 @@ class Material : public Asset {
  public:
   static constexpr const char* kAssetKind = "material";
 
+  // Lit by the scene's lights; Unlit draws the flat colour; Additive adds it to what is behind (unlit).
   enum class Shading { Lit, Unlit, Additive };
 
+  // Opaque white and lit, with a render_id of its own.
   Material();
   Color color;                       // "_Color"
   Color emission_color{0, 0, 0, 1};  // "_EmissionColor", added when the "_EMISSION" keyword is on
@@ -36,6 +38,7 @@ class Material : public Asset {
   void disable_keyword(std::string_view keyword);
   bool is_keyword_enabled(std::string_view keyword) const;
 
+  // Drawn blended, after the opaque batches: additive, or alpha below 1.
   bool transparent() const { return shading == Shading::Additive || color.a < 0.999f; }
   // A copy of this material under a new name (not added to the asset list).
   Ref<Material> clone(std::string name) const;
@@ -67,19 +70,24 @@ inline constexpr int32_t layer_bit(int layer) {
   return layer >= 0 && layer < 32 ? int32_t(uint32_t(1) << layer) : 0;
 }
 
+// A ray in world space.
 struct Ray {
   vec3 origin;
   vec3 direction;  // unit length
 };
 
+// Draws the scene from its object, looking along its forward axis, while enabled.
 class Camera : public Component {
   MF_CLASS(Camera)
  public:
+  // What a camera clears before it draws: to the sky, to backgroundColor, the depth only, or nothing.
   enum ClearFlags : int { Skybox = 0, SolidColor = 1, Depth = 2, Nothing = 3 };
 
   float fieldOfView = 60;  // vertical, degrees
+  // World units; the matrices keep near above 0 and far beyond near.
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
+  // The layer_bit()s of the layers it draws.
   int cullingMask = kAllLayers;
   float depth = 0;          // cameras draw in rising depth order
   int clearFlags = Skybox;  // a ClearFlags value
@@ -92,10 +100,13 @@ class Camera : public Component {
   // Every enabled camera in draw order (rising depth, then the order they were enabled).
   static const std::vector<Camera*>& all();
 
+  // Whether cullingMask has the layer (taken modulo 32).
   bool draws_layer(int layer) const { return (uint32_t(cullingMask) >> (layer & 31)) & 1u; }
+  // aspect, or the pixel rect's when aspect is 0 or less.
   float effective_aspect() const;
   // Viewport in pixels of the current screen: x, y (from the bottom), width, height.
   vec4 pixel_rect() const;
+  // Left-handed (+Z forward) view, and a perspective with the field of view held to 1..179 degrees.
   glm::mat4 view_matrix() const;
   glm::mat4 projection_matrix() const;
   // A ray from the camera through a screen point in pixels (origin top left, y down).
@@ -122,6 +133,7 @@ class Renderer : public Component {
   // This renderer's own copy of its material, made on first use, so that recolouring one object
   // leaves the others that share the material alone.
   Material& instance_material();
+  // Shares m (unset: the fallback), dropping this renderer's own copy.
   void set_material(const Ref<Material>& m);
   // The emissive colour reported to global illumination (kept; the sky light does not bounce).
   Color reported_emission{0, 0, 0, 1};
@@ -130,6 +142,7 @@ class Renderer : public Component {
   void on_disable() override;
 
   int32_t render_slot = -1;  // index in the engine's renderer list while enabled
+  // Which subclass it is, so the renderer needs no cast to find out.
   enum class Type : uint8_t { Mesh, Particles, Line };
   virtual Type render_type() const = 0;
 
@@ -142,10 +155,11 @@ class Renderer : public Component {
 class MeshRenderer : public Renderer {
   MF_CLASS(MeshRenderer)
  public:
-  std::string mesh = "box";
+  std::string mesh = "box";  // resolved when enabled, or by set_mesh
 
   // Changes the mesh by name (resolved now, not per frame).
   void set_mesh(std::string name);
+  // The resolved model; the magenta placeholder for an unknown name.
   const render::Model& model() const;
   Type render_type() const override { return Type::Mesh; }
   void on_enable() override;
@@ -156,6 +170,7 @@ class MeshRenderer : public Renderer {
 };
 
 // Camera-facing soft particles born at the object's position and flying along its forward axis.
+// They live in world space (moving the object leaves them behind) and age in scaled time.
 class ParticleSystem : public Renderer {
   MF_CLASS(ParticleSystem)
  public:
@@ -163,31 +178,36 @@ class ParticleSystem : public Renderer {
   float lifetime = 1;      // seconds
   float startSize = 0.3f;  // world units
   float endSize = 0.6f;
-  float startSpeed = 1;
+  float startSpeed = 1;          // units per second
   float spread = 25;             // cone half-angle, degrees
   float gravity = 0;             // units / s^2 downwards
   Color startColor{1, 1, 1, 1};  // colour over life: start to end
   Color endColor{1, 1, 1, 0};
   float maxParticleSize = 10;  // caps the drawn size
-  int maxParticles = 200;
+  int maxParticles = 200;      // no more are born while this many live
   bool playOnAwake = true;
   bool looping = true;
   float duration = 5;      // seconds of emission when not looping
   int particleCount = 0;   // live particles (read only)
   bool isPlaying = false;  // read only
 
+  // Starts emitting, and starts duration over.
   void Play();
   void Stop();  // stops emitting; live particles finish their life
+  // Removes the live particles at once.
   void Clear();
+  // Births count particles now, playing or not, up to maxParticles.
   void Emit(int count);
   int particle_count() const { return particleCount; }
   bool is_playing() const { return isPlaying; }
 
+  // World position and velocity; seconds lived, and the lifetime.
   struct Particle {
     vec3 pos, vel;
     float age, life;
   };
   const std::vector<Particle>& particles() const { return particles_; }
+  // Size and colour at a particle's age, from start to end; the size capped at maxParticleSize.
   float size_at(const Particle& p) const;
   Color color_at(const Particle& p) const;
 
@@ -209,10 +229,10 @@ class LineTracer : public Renderer {
   MF_CLASS(LineTracer)
  public:
   vec3 from{0}, to{0, 0, 1};
-  float width = 0.03f;
+  float width = 0.03f;  // world units
   Color color{1, 0.85f, 0.5f, 1};
   float fadeTime = 0.15f;
-  float age = 1e9f;
+  float age = 1e9f;  // seconds since Fire; the default shows nothing
 
   // Shows the line from a to b at full strength.
   void Fire(vec3 a, vec3 b);
@@ -222,33 +242,42 @@ class LineTracer : public Renderer {
   void update() override;
 };
 
+// Lights lit materials while enabled. A frame uses at most 2 directional and 8 point lights (the
+// first in all()); quality::pixel_light_count of the point lights light per pixel.
 class Light : public Component {
   MF_CLASS(Light)
  public:
   enum LightType : int { Directional = 0, Point = 1 };
   int type = Directional;  // a LightType; directional lights shine along the object's forward axis
   Color color{1, 1, 1, 1};
+  // Multiplies color; below 0 counts as 0.
   float intensity = 1;
   float range = 10;  // point lights
 
+  // Every enabled light, in no set order.
   static const std::vector<Light*>& all();
   void on_enable() override;
   void on_disable() override;
-  int32_t light_slot = -1;
+  int32_t light_slot = -1;  // index in all() while enabled
 };
 
 // Sky, fog and ambient light of the scene. A scene object carrying a RenderSettings component
 // applies its values when enabled; code may also change render::environment() directly.
 struct Environment {
+  // The sky fades from the horizon colour up to skyTop, and down to ground below the horizon.
   Color skyTop{0.45f, 0.29f, 0.2f, 1};
   Color skyHorizon{0.86f, 0.6f, 0.4f, 1};
   Color ground{0.4f, 0.22f, 0.13f, 1};
+  // Light from all around on lit surfaces: ambient from above, a dimmed ground colour from below.
   Color ambient{0.42f, 0.3f, 0.24f, 1};
   bool fog = true;
   Color fogColor{0.78f, 0.55f, 0.38f, 1};
+  // Per unit of distance from the camera: what is seen keeps exp(-(density x distance)^2) of itself.
   float fogDensity = 0.008f;
 };
 
+// The scene's Environment as scene data: the fields are copied over when it is enabled
+// (ambientLight to ambient; a negative fogDensity counts as 0).
 class RenderSettings : public Component {
   MF_CLASS(RenderSettings)
  public:
@@ -263,27 +292,33 @@ class RenderSettings : public Component {
 };
 
 namespace render {
+// What the renderer reads every frame.
 Environment& environment();
 // Global illumination: remembers a renderer's emissive colour; the renderer's own material
 // already glows, so nothing else changes.
 void set_emissive(Renderer& renderer, Color color);
 // Asks for the environment lighting to be refreshed (counted; the sky light is live anyway).
 void update_environment();
+// How many times update_environment has been called.
 uint32_t environment_updates();
 }  // namespace render
 
 // Screen and quality settings; the window follows them on the desktop.
 namespace screen {
+// The drawable size in pixels, at least 1 (headless: 1280 x 720 until set).
 int width();
 int height();
 bool fullscreen();
 // Asks for a resolution; the desktop resizes its window (or fullscreen state) to it.
+// width() and height() follow at once (the desktop corrects them once resized); a size below 1 is
+// logged and ignored.
 void set_resolution(int width, int height, bool fullscreen);
 // The never-sleep switch (kept; a desktop screen does not sleep while the game runs).
 void set_sleep_timeout_never(bool never);
 // Mouse look: while locked the desktop hides and holds the pointer and mouse motion drives
 // "Mouse X" / "Mouse Y"; the player frees it with Tab or Escape.
 void set_pointer_locked(bool locked);
+// Locked as asked, and not freed by the player since.
 bool pointer_locked();
 }  // namespace screen
 

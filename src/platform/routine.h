@@ -11,21 +11,29 @@
 
 namespace mf {
 
+// What a routine waits for; None resumes next frame, as NextFrame does.
 enum class WaitKind { None, NextFrame, Seconds, Realtime, Until };
 
+// The wait a routine hands the scheduler with co_await; build one with the helpers below.
 struct Wait {
   WaitKind kind = WaitKind::NextFrame;
-  double amount = 0;
-  std::function<bool()> predicate;
+  double amount = 0;                // seconds, for Seconds and Realtime
+  std::function<bool()> predicate;  // Until: resumes once it returns true
 };
 
+// Waiting routines resume after every update and before late_update. A NaN time resumes next frame
+// (logged); a predicate that throws stops its routine (logged).
 inline Wait next_frame() { return {WaitKind::NextFrame, 0, {}}; }
 inline Wait seconds(float s) { return {WaitKind::Seconds, s, {}}; }
 inline Wait realtime(float s) { return {WaitKind::Realtime, s, {}}; }
 inline Wait until(std::function<bool()> predicate) { return {WaitKind::Until, 0, std::move(predicate)}; }
 
+// A coroutine not yet started. It owns the coroutine until release(); destroying it unstarted
+// destroys the coroutine too.
 class Routine {
  public:
+  // The coroutine machinery: co_await takes only a Wait, kept here for the scheduler; an exception
+  // that escapes the routine is kept in `error`, and the scheduler logs it and stops the routine.
   struct promise_type {
     Wait wait;
     std::exception_ptr error;
@@ -49,6 +57,7 @@ class Routine {
   };
   using Handle = std::coroutine_handle<promise_type>;
 
+  // Empty (not valid); or owning h.
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}
   Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
@@ -67,6 +76,7 @@ class Routine {
 
   // Hands the coroutine over to the scheduler.
   Handle release() { return std::exchange(h_, {}); }
+  // Holds a coroutine: not empty and not yet released.
   bool valid() const { return static_cast<bool>(h_); }
 
  private:

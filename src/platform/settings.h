@@ -12,7 +12,9 @@ std::string text(std::string_view key, std::string_view fallback = "");
 // The number at key, or fallback (with a warning) when absent or not a number.
 double number(std::string_view key, double fallback = 0);
 // The list of strings at key; empty when absent.
+// A value that is not a list, or an entry that is not text, is skipped with a warning.
 std::vector<std::string> texts(std::string_view key);
+// Whether a value of any type is at key.
 bool has(std::string_view key);
 
 }  // namespace mf::settings

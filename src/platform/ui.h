@@ -52,7 +52,7 @@ enum SliderDirection : int { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, 
 class Canvas : public Component {
   MF_CLASS(Canvas)
  public:
-  int sortOrder = 0;
+  int sortOrder = 0;  // higher draws later, over lower
   // Scale with screen size: canvas units are scaled by a blend of width and height ratios.
   bool scaleWithScreenSize = true;
   vec2 referenceResolution{1280, 720};
@@ -63,6 +63,7 @@ class Canvas : public Component {
 
   void on_enable() override;
   void on_disable() override;
+  // Rises each time a canvas is enabled; the later one draws over on equal sortOrder.
   uint64_t order() const { return order_; }
 
  private:
@@ -70,13 +71,19 @@ class Canvas : public Component {
 };
 
 // The placement of a widget inside its parent's rectangle.
+// The canvas's own rectangle is the whole screen; the object's local scale scales the rectangle
+// about its pivot.
 class UiRect : public Component {
   MF_CLASS(UiRect)
  public:
+  // Where the corners are tied to, as fractions of the parent's rectangle.
   vec2 anchorMin{0.5f, 0.5f};
   vec2 anchorMax{0.5f, 0.5f};
+  // The point of the rectangle (fractions of it) that anchoredPosition places.
   vec2 pivot{0.5f, 0.5f};
+  // The pivot's offset from its place between the anchors, canvas units.
   vec2 anchoredPosition{0, 0};
+  // The size beyond the anchors' span, canvas units: the whole size when the anchors meet.
   vec2 sizeDelta{100, 100};
 
   // The rectangle laid out last (screen pixels, top left origin, y down): x, y, w, h.
@@ -91,8 +98,10 @@ class UiRect : public Component {
 class CanvasGroup : public Component {
   MF_CLASS(CanvasGroup)
  public:
-  float alpha = 1;
+  float alpha = 1;  // 0..1
+  // False: no widget below takes input (they show disabledColor).
   bool interactable = true;
+  // False: no graphic below catches presses; they fall through to what is under them.
   bool blocksRaycasts = true;
 };
 
@@ -104,6 +113,7 @@ class Graphic : public Component {
   bool raycastTarget = true;
 };
 
+// Draws its sprite (or a plain rectangle) over the rectangle, tinted by color.
 class Image : public Graphic {
   MF_CLASS(Image)
  public:
@@ -111,17 +121,22 @@ class Image : public Graphic {
   int type = Simple;
   int fillMethod = Horizontal;
   int fillOrigin = 0;
+  // Radial360 only.
   bool fillClockwise = true;
   float fillAmount = 1;  // 0..1, for Filled images
 };
 
+// Draws text in the rectangle in the engine's one font.
 class Text : public Graphic {
   MF_CLASS(Text)
  public:
   std::string text;
+  // Canvas units.
   int fontSize = 14;
+  // A TextAnchor.
   int alignment = UpperLeft;
   bool wrapping = true;  // break lines at the rectangle's width
+  // Times the font's line height.
   float lineSpacing = 1;
   // Best fit: the largest size from minSize to maxSize at which the text fits its rectangle.
   bool bestFit = false;
@@ -136,6 +151,7 @@ class Selectable : public Component {
  public:
   bool interactable = true;
   Ref<Graphic> targetGraphic;
+  // Multiply the target's colour: normally, while held down, and while not interactable.
   Color normalColor{1, 1, 1, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
@@ -143,6 +159,7 @@ class Selectable : public Component {
   void awake() override;
   // Interactable itself, enabled, and every CanvasGroup above lets input through.
   bool interactable_in_hierarchy() const;
+  // A pointer went down on it and has not come up yet.
   bool pressed() const { return pressed_; }
 
  private:
@@ -151,6 +168,7 @@ class Selectable : public Component {
 };
 
 // onClick runs its bound calls when the player presses and releases over the button.
+// A press goes to the first Selectable on the struck graphic's object or above it.
 class Button : public Selectable {
   MF_CLASS(Button)
  public:
@@ -167,8 +185,9 @@ class Slider : public Selectable {
  public:
   float minValue = 0;
   float maxValue = 1;
+  // Written directly it is neither clamped nor announced; set_value does both.
   float value = 0;
-  bool wholeNumbers = false;
+  bool wholeNumbers = false;  // values are rounded to whole numbers
   int direction = LeftToRight;
   Ref<UiRect> fillRect;
   Ref<UiRect> handleRect;
@@ -178,6 +197,7 @@ class Slider : public Selectable {
   void set_value(float v);
   // The same without running onValueChanged (filling a panel from stored settings).
   void set_value_without_notify(float v);
+  // The value as 0..1 of its range (0 for an empty range); setting it notifies as set_value does.
   float normalized_value() const;
   void set_normalized_value(float t);
 
@@ -194,6 +214,7 @@ class Toggle : public Selectable {
   Ref<Graphic> graphic;
   Event onValueChanged;
 
+  // Stores on and runs onValueChanged if it changed; a press flips it this way.
   void set_is_on(bool on);
   void set_is_on_without_notify(bool on) { isOn = on; }
 };
@@ -206,8 +227,9 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
 };
 
+// How label draws its text; the size is in pixels, not canvas units.
 struct LabelStyle {
-  int fontSize = 14;
+  int fontSize = 14;  // pixels
   Color color{1, 1, 1, 1};
   int alignment = UpperLeft;
   bool wrap = true;

@@ -6,22 +6,27 @@
 
 namespace mf {
 
+// At awake the view camera stops drawing weaponLayer and the weapon camera draws only that layer,
+// clearing depth, just after the view camera.
 class CameraRig : public Component {
   MF_CLASS(CameraRig)
  public:
+  // The rig that woke most recently.
   static inline Ref<CameraRig> instance;
 
-  Ref<Camera> viewCamera;
+  Ref<Camera> viewCamera;  // unset: the Camera on this object
   Ref<Camera> weaponCamera;
   Ref<GameObject> playerObject;  // carries PlayerController, PlayerWalker and WeaponInventory
   int weaponLayer = 8;           // the layer of the held weapon's meshes: only the weapon camera draws it
   float zoomFieldOfView = 38;    // while the zoom button is held
+  // How fast the field of view eases to its target: each frame closes zoomSpeed x dt of the gap.
   float zoomSpeed = 10;
 
   // Remembers both cameras' culling masks (done once at start as well).
   void RememberCullingMasks();
   // Puts the remembered masks back.
   void RestoreCullingMasks();
+  // The remembered masks; -1 until remembered.
   int remembered_view_mask() const { return view_mask_; }
   int remembered_weapon_mask() const { return weapon_mask_; }
 

@@ -10,21 +10,22 @@ class Rigidbody;
 
 // Physics layers that decide what a shot does.
 namespace kit::layers {
-inline constexpr int kProps = 0;
-inline constexpr int kPlayer = 11;
-inline constexpr int kFighters = 13;
-inline constexpr int kPlayerLean = 20;
+inline constexpr int kProps = 0;        // the default layer: level geometry and props, which shield blasts
+inline constexpr int kPlayer = 11;      // the player's body
+inline constexpr int kFighters = 13;    // computer fighters and their hit zones
+inline constexpr int kPlayerLean = 20;  // the lean object's collider, which stands in for the player
 }  // namespace kit::layers
 
+// One hit, as every receiver sees it.
 struct DamageInfo {
-  float amount = 0;
+  float amount = 0;           // hit points to take
   vec3 direction{0};          // the way the hit travels; zero when unknown
   vec3 attacker_position{0};  // world position of the attacker
   Ref<GameObject> attacker;   // the attacking object (its transform)
-  bool from_player = false;
+  bool from_player = false;   // a shot, blast or blade of the player
   bool explosion = false;
   Ref<Rigidbody> body_part;  // the body part to push on death; unset: the whole body
-  float push_force = 0;
+  float push_force = 0;      // impulse given to the body on death
   bool melee = false;
 };
 
@@ -33,6 +34,7 @@ struct DamageInfo {
 class DamageReceiver {
  public:
   virtual ~DamageReceiver() = default;
+  // Takes the hit; each receiver decides what it means (fall, break, blow up, lose hit points).
   virtual void ReceiveDamage(const DamageInfo& hit) = 0;
 };
 

@@ -17,20 +17,25 @@ class EnemyHealth : public Component, public DamageReceiver {
   static inline int enemyCount = 0;
 
   float hitPoints = 100;
+  // Scene data only: nothing in the kit reads it.
   float maxHitPoints = 100;
   float slowMotionTime = 1.2f;  // slow motion started by the last kill of a mission
   float removeDelay = 1.8f;     // the body is removed this long after death
   bool dead = false;
   bool fallWithPhysics = false;  // on death the body becomes dynamic and drops (drones)
   // The game's member: death cries, one chosen at random.
+  // Nothing plays these: the death step plays the GameManager's list of the same name.
   std::vector<Ref<AudioSource>> deathaudiosf;
 
   // Damage; the death step when hit points first reach 0.
+  // An amount that is not above 0, or not finite, does nothing; other hits turn the brain on the
+  // attacker. Death stops the brain, the agent and the gunner, and removes the body.
   void ApplyDamage(const DamageInfo& hit);
   // From data and scripts: damage with no attacker.
   void ApplyDamage(float amount);
   void ReceiveDamage(const DamageInfo& hit) override { ApplyDamage(hit); }
 
+  // Dead, or out of hit points (set from data or scripts).
   bool is_dead() const { return dead || hitPoints <= 0; }
   // The hit that killed it (attacker, direction), kept for the death step and the fall.
   const DamageInfo& last_hit() const { return last_hit_; }

@@ -10,6 +10,10 @@
 
 namespace mf {
 
+// Under the player's WeaponInventory it reads "Fire1" and "Reload" itself (not while the time scale
+// is 0, the player is dead or controls are stopped) and reloads an empty magazine once the trigger
+// is let go. A shot pushes rigid bodies, delivers damage to the receivers of what it struck and
+// shows the hit marker when that is an alien. Sounds play at the stored sound-effect volume.
 class FirearmComponent : public Component {
   MF_CLASS(FirearmComponent)
  public:
@@ -19,31 +23,38 @@ class FirearmComponent : public Component {
   int bulletsLeft = 30;  // in the magazine
   int ammo = 120;        // reserve
   int bulletsPerClip = 30;
+  // Per ray.
   float damage = 25;
   float force = 60;       // push on rigid bodies
   float fireRate = 0.1f;  // seconds between shots
   float spread = 0.01f;   // cone radius at one unit (radians, roughly)
   float range = 500;
+  // Seconds of game time.
   float reloadTime = 1.6f;
   int pellets = 1;        // rays per shot (shotguns)
   bool automatic = true;  // held trigger keeps firing
   bool melee = false;     // a blade: short reach, no ammunition
   float recoil = 1.2f;    // degrees of kick per shot
   int hitMask = -1;       // layers a shot can hit
+  // Shown for a moment at each shot; tracers start from it.
   Ref<GameObject> muzzleFlash;
   Ref<AudioClip> fireSound;
   Ref<AudioClip> reloadSound;
+  // A shot on an empty magazine clicks, at most every 0.3 s.
   Ref<AudioClip> emptySound;
-  Ref<AudioSource> source;  // plays the sounds; unset: positional one-shots at the weapon
+  Ref<AudioSource> source;  // plays the sounds; unset: flat (not positional) one-shots at the weapon
 
   // One shot now if the weapon is ready (loaded, not reloading, fire interval passed). From the
   // player's trigger, auto-fire or the game's scripts; a shot that cannot leave does nothing.
+  // On an empty magazine it clicks and starts a reload instead.
   void Fire();
   // Starts a reload when the magazine is not full and there is reserve.
+  // Never for a melee weapon, while one runs, or on an inactive weapon.
   void Reload();
   // Lets go of the trigger; a running reload goes on.
   void StopFiring();
   bool reloading() const { return reloading_; }
+  // Shots and strikes since it was made.
   int shots_fired() const { return shots_; }
 
   void on_enable() override;

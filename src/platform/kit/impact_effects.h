@@ -12,17 +12,22 @@ namespace mf {
 class ImpactEffects : public Component {
   MF_CLASS(ImpactEffects)
  public:
+  // The one that woke most recently.
   static inline Ref<ImpactEffects> instance;
 
+  // Pool sizes, read at awake: the oldest tracer or burst is reused when all are busy.
   int tracerCount = 24;
   int burstCount = 16;
   float tracerLength = 6;  // a tracer is a streak of this length flying along the shot
+  // Units per second; and how far a tracer flies whose end is unknown.
   float tracerSpeed = 220;
   float tracerReach = 120;
+  // The player's tracers (fighters' are red); and the bursts on metal, ground and aliens.
   Color tracerColor{1, 0.85f, 0.45f, 1};
   Color sparkColor{1, 0.8f, 0.35f, 1};
   Color dustColor{0.72f, 0.45f, 0.3f, 1};
   Color alienColor{0.35f, 1, 0.2f, 1};
+  // Played at the impact for the player's shots only.
   Ref<AudioClip> hitSound;
 
   // A streak flying along direction from start. distance > 0: it stops there; zero or less: it
@@ -34,6 +39,8 @@ class ImpactEffects : public Component {
   // green splashes on aliens (tagged "Robot" or "Creature"). by_npc: shot by a computer fighter.
   void Impact(const Ref<Collider>& collider, vec3 point, bool by_npc, bool melee, vec3 normal);
 
+  // What an impact looks like: aliens (tagged or under a tag), ground (static layer-0 objects not
+  // tagged "Explosive"), and metal for everything else.
   enum class Surface { Metal, Ground, Alien };
   static Surface surface_of(const GameObject& object);
 

@@ -9,12 +9,14 @@
 
 namespace mf {
 
+// Shows its object on the minimap while enabled and active.
 class MapMarker : public Component {
   MF_CLASS(MapMarker)
  public:
   Color color{0.3f, 0.6f, 1, 1};
   float size = 1;  // times the map's marker size
 
+  // Every enabled marker, in no set order.
   static const std::vector<MapMarker*>& all();
   void on_enable() override;
   void on_disable() override;
@@ -23,6 +25,7 @@ class MapMarker : public Component {
   int32_t slot_ = -1;
 };
 
+// Lays out the markers round the player each late_update; markers past the pool are not shown.
 class MiniMap : public Component {
   MF_CLASS(MiniMap)
  public:
@@ -30,12 +33,14 @@ class MiniMap : public Component {
   float range = 45;              // world units from the centre to the edge
   float panelSize = 210;         // canvas units
   float markerSize = 11;
+  // The player's heading points up the map; false: north (+Z) does.
   bool rotateWithPlayer = true;
   int poolSize = 32;  // markers drawn at most
   Color background{0.08f, 0.05f, 0.04f, 0.6f};
   Color playerColor{1, 1, 1, 1};
   Ref<UiRect> panel;  // unset: made at start in the top right corner
 
+  // Markers drawn this frame.
   int shown() const { return shown_; }
   // Where a world position falls on the panel (canvas units from its centre), clamped to the edge.
   vec2 map_point(vec3 world) const;

@@ -25,18 +25,24 @@ class NpcWeapon;
 class NpcBrain : public Component {
   MF_CLASS(NpcBrain)
  public:
+  // Attack while the target is seen within reach; Chase while it was seen within memoryTime; Patrol
+  // (or Idle) otherwise. Dead is for good.
   enum State : int { Idle = 0, Patrol = 1, Chase = 2, Attack = 3, Dead = 4 };
   // Who the brain fights for, from its object's tag when it is enabled.
   enum class Side { Alien, Friend, Neutral };
 
+  // A State.
   int state = Idle;
   Ref<GameObject> target;     // the target's transform
   Ref<NpcBrain> targetBrain;  // the target's brain when it is a computer fighter
+  // Where the target was last seen: its feet, or a fighter's chest.
   vec3 lastSeenPosition{0};
   float eyeHeight = 1.6f;        // eyes above the origin
   float targetEyeHeight = 1.4f;  // what it assumes of its target
+  // The layers sight rays (and the kit gunner's shots) meet.
   int sightMask = -1;
   Ref<GameObject> playerObject;  // unset: the object tagged "Player" at start
+  // Their volume follows the stored sound-effect volume every frame.
   Ref<AudioSource> voiceSource;
   Ref<AudioSource> footstepSource;
 
@@ -52,10 +58,12 @@ class NpcBrain : public Component {
   float aimTurnSpeed = 360;     // degrees per second while facing a target
   float memoryTime = 5;         // keeps hunting the last-seen position this long
   float thinkInterval = 0.12f;  // seconds between sight checks
+  // Patrol and follow at walkSpeed; chase, or catch up with a distant player, at runSpeed.
   float walkSpeed = 2.2f;
   float runSpeed = 4.5f;
   float followDistance = 4;  // friends keep this near the player
   float patrolRadius = 0;    // no patrol points: wanders this far from home (0 stands)
+  // Seconds at each patrol stop; the points are visited in turn, round and round.
   float patrolWait = 2.5f;
   std::vector<Ref<GameObject>> patrolPoints;
   Ref<Animator> animator;  // unset: the first in the children
@@ -68,10 +76,13 @@ class NpcBrain : public Component {
   void Die();
 
   Side side() const { return side_; }
+  // The target was in sight at the last check.
   bool sees_target() const { return sees_; }
+  // Attacks made so far.
   int attacks() const { return attacks_; }
   // World point the brain aims at on its target.
   vec3 aim_point() const;
+  // World position of the eyes: eyeHeight above the origin.
   vec3 eye() const;
 
   // Every enabled brain (for target picking; no tag queries while thinking).

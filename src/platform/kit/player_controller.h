@@ -22,6 +22,7 @@ class PlayerController : public Component, public DamageReceiver {
   static inline Ref<PlayerController> instance;
 
   float hitPoints = 100;
+  // Full health; the game's health slider tops out at it.
   float maxHitPoints = 100;
   Ref<GameObject> ammoDisplay;  // ammunition read-out
   Ref<Text> ammoText;           // its text, written by the kit each frame when set
@@ -29,7 +30,9 @@ class PlayerController : public Component, public DamageReceiver {
   Ref<Image> hitMarker;         // flashes when a shot of the player hits a fighter
   Ref<GameObject> painOverlay;  // red full-screen flash
   Ref<Image> damageDirection;   // the hint that turns towards the attacker
+  // RestartMap's fade; unset: the scene reloads at once.
   Ref<LevelFade> levelFade;
+  // Plays the pain sound (unless it already plays) and the game's one-shots.
   Ref<AudioSource> oneShotSource;
   Ref<AudioClip> sectorClear;    // played on the one-shot source when a mission is won
   Ref<AudioSource> alertSource;  // alerts and the countdown's beeps
@@ -39,29 +42,38 @@ class PlayerController : public Component, public DamageReceiver {
   Ref<AudioClip> deathSound;
   int rayMask = -1;      // layers the aim ray sees
   float aimRange = 500;  // length of the aim ray
+  // Seconds of game time the pain overlay shows after a hit.
   float painFlashTime = 0.35f;
+  // The time scale SlowMotion sets.
   float slowMotionScale = 0.35f;
 
-  // Slots the host game's screens fill; the kit's loss shows Label, then LosePanel.
-  Ref<Slider> health;  // follows the hit points when set
+  // Screens the host game fills; the kit's own loss shows Label for a second, then LosePanel.
+  Ref<Slider> health;  // follows the hit points every frame when set
   Ref<GameObject> WinPanel, LosePanel, Label;
+  // The win panel's read-outs and the pay they show, written by the game's win.
   Ref<Text> headshotText, EnemyText, coinsText, TotalCoins;
   int coinsCount = 0, headshotCoins = 0;
+  // The friends along: their brains stop with the loss.
   Ref<GameObject> CompanionOne, CompanionTwo;
-  bool stopControls = false;  // set by the loss: fighters and auto-fire stand down
+  // Set by the loss: the player's guns, grenades and weapon switching ignore the keys, and the
+  // fighters stand still.
+  bool stopControls = false;
 
   // Damage from an attacker (may be unset); melee hits show no direction hint. Below 1 hit point
   // the death hook Die runs, once.
   void ApplyDamage(float amount, const Ref<GameObject>& attacker, bool melee);
   void ReceiveDamage(const DamageInfo& hit) override;
+  // DeathEffects has run: no more damage is taken.
   bool dead() const { return dead_; }
 
   // Time scale slowMotionScale for `seconds` of scaled time. At the end the scale goes back to 1
   // only if it is still the one slow motion set, so a screen that froze the game stays frozen.
   void SlowMotion(float seconds);
+  // Ends slow motion now, the scale going back to 1 on the same terms.
   void StopSlowMotion();
   bool slow_motion_active() const { return slow_active_; }
 
+  // Shows or hides the crosshair, the hit marker and the ammunition read-out.
   void showControl();
   void hideControl();
   // Movement input zeroed, sprint cancelled, the carried weapon stops firing.
@@ -94,7 +106,6 @@ class PlayerController : public Component, public DamageReceiver {
  private:
   void lose_game_op() { start_routine("LoseGame", LoseGame()); }
   void apply_damage_op(float amount) { ApplyDamage(amount, {}, false); }
-  void restore_hit_points();
   Routine slow_motion_routine(float seconds);
   Routine pain_routine();
   Routine hit_marker_routine();

@@ -17,12 +17,14 @@ class SlidingDoor : public Component {
   Ref<AudioSource> source;  // plays openSound; unset: a positional one-shot
   Ref<AudioClip> openSound;
 
+  // Plays openSound at the stored sound-effect volume; on an inactive object the door is open at once.
   void Open();
   // Back to the closed pose at once (a scene reload does the same).
   void Close();
   // 0 shut .. 1 open.
   float amount() const { return amount_; }
 
+  // Takes the pose at awake as the closed one.
   void awake() override;
 
  private:

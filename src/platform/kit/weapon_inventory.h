@@ -18,9 +18,11 @@ class WeaponInventory : public Component {
   MF_CLASS(WeaponInventory)
  public:
   static inline Ref<WeaponInventory> instance;
+  // A shorter list is warned about at start.
   static constexpr int kMinWeapons = 26;
 
   std::vector<Ref<GameObject>> weapons;  // by index; next / previous pass over slots without a weapon
+  // The weapon in hand; at start the stored "CurrentWeapon" (or the first gun) when it holds one.
   int currentIndex = 0;
   Ref<GrenadeWeapon> grenadeWeapon;  // the off-hand grenade and its ammunition
   Ref<GameObject> grenadePanel;      // the game's grenade offer
@@ -31,6 +33,7 @@ class WeaponInventory : public Component {
   // Starts the switch routine to `index` (lower, swap, raise). An index outside the list or an
   // empty slot is logged with this object's name; the weapon in hand stays.
   void SelectWeapon(int index);
+  // Selects the next or previous slot holding a firearm or grenade, wrapping round.
   void NextWeapon();
   void PreviousWeapon();
   // The switch as a routine, for callers that run it themselves. off_hand: throw the grenade
@@ -38,6 +41,7 @@ class WeaponInventory : public Component {
   Routine SelectWeaponRoutine(int index, bool off_hand = false, bool instant = false);
   // The off-hand grenade: a throw if there is ammunition, else WeaponHooks::grenade_empty.
   void ThrowGrenade();
+  // A switch is lowering or raising the holder.
   bool switching() const { return switching_; }
 
   // The firearm at index, or unset (no object there, or no FirearmComponent on it).
@@ -52,6 +56,8 @@ class WeaponInventory : public Component {
 
   void awake() override;
   void start() override;
+  // "Grenade" throws off-hand, "NextWeapon" / "PreviousWeapon" switch; not while the time scale is
+  // 0, the player is dead or controls are stopped.
   void update() override;
 
  private:

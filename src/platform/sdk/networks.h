@@ -7,6 +7,7 @@
 
 namespace mf::sdk {
 
+// The installed services (or their null twins); safe from any thread.
 PrimaryAdNetwork& primary();
 VideoAdNetwork& video();
 AnalyticsService& analytics();

@@ -12,6 +12,7 @@ class Signal {
  public:
   using Handler = std::function<void(A...)>;
 
+  // Subscribes h; there is no way to remove one handler, only clear() them all.
   Signal& operator+=(Handler h) {
     std::lock_guard lock(mutex_);
     handlers_.push_back(std::move(h));

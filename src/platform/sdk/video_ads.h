@@ -7,6 +7,7 @@
 
 namespace mf::sdk {
 
+// Why an initialisation, a load or a show failed, as the network reports it.
 enum class VideoInitError { Unknown, InternalError, InvalidArgument, AdBlockerDetected };
 enum class VideoLoadError { Unknown, InitializeFailed, InternalError, InvalidArgument, NoFill, Timeout };
 enum class VideoShowError {
@@ -23,11 +24,13 @@ enum class VideoShowError {
 // How a show ended: skipped, watched to the end, or stopped by an error.
 enum class VideoCompletion { Skipped, Completed, Unknown };
 
+// The network's spellings, upper case with underscores: "NO_FILL", "NOT_READY", "COMPLETED", ...
 const char* video_error_name(VideoInitError e);
 const char* video_error_name(VideoLoadError e);
 const char* video_error_name(VideoShowError e);
 const char* video_completion_name(VideoCompletion c);
 
+// Hears how Initialize ended.
 class VideoInitListener {
  public:
   virtual ~VideoInitListener() = default;
@@ -35,6 +38,7 @@ class VideoInitListener {
   virtual void OnInitializationFailed(VideoInitError error, const std::string& message) = 0;
 };
 
+// Hears how a Load of a placement ended.
 class VideoLoadListener {
  public:
   virtual ~VideoLoadListener() = default;
@@ -43,6 +47,7 @@ class VideoLoadListener {
                                      const std::string& message) = 0;
 };
 
+// Hears a Show: a failure, or its start (and clicks) and then its completion.
 class VideoShowListener {
  public:
   virtual ~VideoShowListener() = default;
@@ -56,10 +61,14 @@ class VideoShowListener {
 class VideoAdNetwork {
  public:
   virtual ~VideoAdNetwork() = default;
+  // Starts the network for the app; test_mode asks for test adverts.
   virtual void Initialize(const std::string& app_id, bool test_mode,
                           std::weak_ptr<VideoInitListener> listener) = 0;
+  // Initialisation has completed.
   virtual bool IsInitialized() const = 0;
+  // Fetches an advert for the placement; it fails until the network is initialised.
   virtual void Load(const std::string& placement, std::weak_ptr<VideoLoadListener> listener) = 0;
+  // Plays the placement's loaded advert, using the load up; one not loaded fails with NotReady.
   virtual void Show(const std::string& placement, std::weak_ptr<VideoShowListener> listener) = 0;
 };
 
