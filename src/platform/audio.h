@@ -17,7 +17,9 @@ class AudioClip : public Asset {
   int sample_rate = 48000;  // samples per second
   std::vector<float> samples;
   // Seconds at the sample rate; 0 for a rate of 0 or less.
-  float length() const { return sample_rate > 0 ? static_cast<float>(samples.size()) / sample_rate : 0; }
+  float length() const {
+    return sample_rate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sample_rate) : 0;
+  }
 };
 
 // Plays a clip. Volumes are limited to 0..1. spatialBlend 0 is flat; 1 fades linearly from full at

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Zone, HeadShotTest,
                                            HeadShotCase{"explosion", 3, true, true, true, 0},
                                            HeadShotCase{"not_player", 3, false, false, true, 0},
                                            HeadShotCase{"no_head_clip", 3, true, false, false, 0}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(ZoneTest, AZoneScoresOncePerEnablementAndCountsAnAlreadyDeadBody) {
   head->ApplyDamage(20, vec3(0), from(3), player, true, false);

@@ -79,7 +79,7 @@ TEST_P(MenuAutoFireTest, FiresOnlyThroughTheGates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, MenuAutoFireTest, ::testing::ValuesIn(kAutoFire),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace mf::test

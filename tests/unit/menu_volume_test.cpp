@@ -128,8 +128,8 @@ TEST_P(MenuVolumeTest, OnePress) {
   if (enemy) expect_near(c.want_enemy, enemy->volume, "enemy source");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MenuVolumeTest, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Table, MenuVolumeTest, ::testing::ValuesIn(kCases), [](const auto& param_info) {
+  std::string n = param_info.param.name;
   for (char& ch : n)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;

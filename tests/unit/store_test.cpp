@@ -315,8 +315,8 @@ TEST_P(PrefsOperations, DeleteAllEmptiesTheStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrefsOperations, ::testing::Values(Backend::Memory, Backend::Sqlite),
-                         [](const auto& info) {
-                           return info.param == Backend::Memory ? "Memory" : "Sqlite";
+                         [](const auto& param_info) {
+                           return param_info.param == Backend::Memory ? "Memory" : "Sqlite";
                          });
 
 // ---------------------------------------------------------------------------------------------------
@@ -488,7 +488,7 @@ TEST_P(DamagedDatabase, IsMovedAsideAndTheBackupRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatabase, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SqlitePrefs, DamagedDatabaseWithoutBackupStartsEmpty) {
   TempDir dir;

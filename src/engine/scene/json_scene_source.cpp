@@ -696,7 +696,9 @@ class Assembler {
     }
     return next_ == objects_.size();
   }
-  float progress() const { return objects_.empty() ? 1.0f : static_cast<float>(next_) / objects_.size(); }
+  float progress() const {
+    return objects_.empty() ? 1.0f : static_cast<float>(next_) / static_cast<float>(objects_.size());
+  }
   bool failed() const { return !ctx_.ok(); }
   const std::vector<std::string>& errors() const { return ctx_.errors; }
 
