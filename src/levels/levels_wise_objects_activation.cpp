@@ -3,6 +3,7 @@
 #include "platform/config_error.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/log.h"
+#include "store/level_traits.h"
 #include "store/session.h"
 
 namespace mf {
@@ -40,6 +41,7 @@ MF_REGISTER(LevelsWiseObjectsActivation)
 const std::vector<Ref<GameObject>>* LevelsWiseObjectsActivation::list_of(int level) const {
   const std::vector<Ref<GameObject>>* lists[] = {&lvl2, &lvl3, &lvl4, &lvl5, &lvl6,
                                                  &lvl7, &lvl8, &lvl9, &lvl10};
+  if (level == 0) return &lvl1;
   return level >= 1 && level <= 9 ? lists[level - 1] : nullptr;
 }
 
@@ -50,14 +52,15 @@ void LevelsWiseObjectsActivation::start() {
           str("lvlsObjLvlWise[", level, "]: the list has ", lvlsObjLvlWise.size(), " entries"));
   require(lvlsObjLvlWise[level].is_set(), str("lvlsObjLvlWise[", level, "] is not set"));
   lvlsObjLvlWise[level]->set_active(true);
-  if (level == 0) return;
+  // The opening reveals its level's objects when it ends (lvl1Objects).
+  if (level_traits(level).opening) return;
   show_all(allenvobjs, false, "allenvobjs");
   if (const auto* list = list_of(level)) show_all(*list, true, str("lvl", level + 1).c_str());
 }
 
 void LevelsWiseObjectsActivation::lvl1Objects() {
   show_all(allenvobjs, false, "allenvobjs");
-  if (session::levelCount == 0) show_all(lvl1, true, "lvl1");
+  if (level_traits(session::levelCount).opening) show_all(lvl1, true, "lvl1");
   auto rig = CameraRig::find();
   require(rig.alive(), "no CameraRig to restore the cameras' culling masks");
   rig->RestoreCullingMasks();

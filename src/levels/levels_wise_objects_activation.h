@@ -23,7 +23,7 @@ class LevelsWiseObjectsActivation : public Component {
 
   void start() override;
 
-  // The list of level index 1..9 (lvl2..lvl10); nullptr for any other index.
+  // The own objects of level index 0..9 (lvl1..lvl10); nullptr for any other index.
   const std::vector<Ref<GameObject>>* list_of(int level) const;
 };
 

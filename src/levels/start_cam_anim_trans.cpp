@@ -6,6 +6,7 @@
 #include "platform/kit/camera_rig.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "store/level_traits.h"
 #include "store/session.h"
 
 namespace mf {
@@ -39,7 +40,7 @@ MF_REGISTER(StartCamAnimTrans)
 
 void StartCamAnimTrans::start() {
   instance = self<StartCamAnimTrans>();
-  if (session::levelCount != 0) return;
+  if (!level_traits(session::levelCount).opening) return;
   require(weaponcamf.alive(), str(object().path(), ": StartCamAnimTrans.weaponcamf is not set"));
   require(playercamf.alive(), str(object().path(), ": StartCamAnimTrans.playercamf is not set"));
   weaponcamf->cullingMask = layer_bit(kNothingfLayer);

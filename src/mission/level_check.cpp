@@ -59,7 +59,7 @@ int enemies_that_can_die(int level, const GameManager& gm, const ActiveEnemyAtAT
   if (at < gm.Levels.size()) below(gm.Levels[at]);
   if (objects) {
     if (at < objects->lvlsObjLvlWise.size()) below(objects->lvlsObjLvlWise[at]);
-    const auto* own = level == 0 ? &objects->lvl1 : objects->list_of(level);
+    const auto* own = objects->list_of(level);
     if (own)
       for (const auto& o : *own) below(o);
   }
@@ -102,7 +102,7 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
       if (i < objects->lvlsObjLvlWise.size() && objects->lvlsObjLvlWise[i] &&
           objects->lvlsObjLvlWise[i]->get_component_in_children<T>(true))
         return true;
-      if (const auto* own = level == 0 ? &objects->lvl1 : objects->list_of(level))
+      if (const auto* own = objects->list_of(level))
         for (const auto& o : *own)
           if (o && o->get_component_in_children<T>(true)) return true;
       return false;

@@ -135,7 +135,14 @@ class MissionPlayer : public PlayerHooks {
 
   bool won() override { return manager().win; }
 
-  void lose_started(PlayerController&) override {
+  void lose_started(PlayerController& pc) override {
+    // The kit passes over screens a scene leaves out; a mission has every one.
+    need(pc.Label, "Label");
+    need(pc.LosePanel, "LosePanel");
+    need(pc.crosshair, "crosshair");
+    need(pc.hitMarker, "hitMarker");
+    need(pc.ammoDisplay, "ammoDisplay");
+    need(pc.painOverlay, "painOverlay");
     if (traits().mountedGunWave) {
       restore_wave_weapon("LoseGame");
       need(EnemyPrefabScript::instance->TimerImage, "EnemyPrefabScript.TimerImage")
