@@ -314,7 +314,7 @@ Routine GameManager::StartAudio() {
     play_once(sound, bonus, "bonus");
   } else if (t.countdown) {
     play_once(sound, start1, "start1");
-    live(TimerScript::instance, "StartAudio").TimerStart();
+    need_instance(TimerScript::instance, "StartAudio").TimerStart();
   } else {
     play_once(sound, start1, "start1", 1.0f);
   }
@@ -468,9 +468,11 @@ void GameManager::Okay() {
   root.children().front()->set_active(true);
   SHOW(MiniMap, true);
   const LevelTraits& t = level_traits(lc);
-  if (t.mountedGunWave) live(EnemyPrefabScript::instance, "Okay").ShowControls();
+  if (t.mountedGunWave) need_instance(EnemyPrefabScript::instance, "Okay").ShowControls();
   if (t.countdownText)
-    need(live(TimerScript::instance, "Okay").timeText, "TimerScript.timeText").object().set_active(false);
+    need(need_instance(TimerScript::instance, "Okay").timeText, "TimerScript.timeText")
+        .object()
+        .set_active(false);
 }
 
 void GameManager::NextLevel() {

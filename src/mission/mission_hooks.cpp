@@ -54,12 +54,12 @@ void halt_friend(const Ref<GameObject>& f, const char* field) {
 
 // The weapon the wave script put aside goes back in the store.
 int restore_wave_weapon(const char* who) {
-  const int w = live(EnemyPrefabScript::instance, who).WeaponNo;
+  const int w = need_instance(EnemyPrefabScript::instance, who).WeaponNo;
   PrefsStore::SetInt(keys::CurrentWeapon, w);
   return w;
 }
 
-void stop_countdown(const char* who) { live(TimerScript::instance, who).timerIsRunning = false; }
+void stop_countdown(const char* who) { need_instance(TimerScript::instance, who).timerIsRunning = false; }
 
 class MissionPlayer : public PlayerHooks {
  public:
@@ -73,8 +73,8 @@ class MissionPlayer : public PlayerHooks {
     if (!o.compare_tag("Creature") && !o.compare_tag("Explosive") && !o.compare_tag("Robot")) return;
     if (PrefsStore::GetInt(keys::frame::Auto) != 0) return;
     const LevelTraits& t = traits();
-    if (t.mountedGunWave && live(EnemyPrefabScript::instance, "auto-fire").IsRefill) return;
-    if (t.autoFireOnClock && !live(TimerScript::instance, "auto-fire").timerIsRunning) return;
+    if (t.mountedGunWave && need_instance(EnemyPrefabScript::instance, "auto-fire").IsRefill) return;
+    if (t.autoFireOnClock && !need_instance(TimerScript::instance, "auto-fire").timerIsRunning) return;
     if (auto inv = WeaponInventory::instance)
       if (auto gun = inv->firearm(PrefsStore::GetInt(keys::frame::CurrentWeapon))) gun->Fire();
   }
@@ -85,12 +85,12 @@ class MissionPlayer : public PlayerHooks {
     if (t.friends >= 1) halt_friend(pc.CompanionOne, "CompanionOne");
     if (t.friends >= 2) halt_friend(pc.CompanionTwo, "CompanionTwo");
     if (t.mountedGunWave)
-      need(live(EnemyPrefabScript::instance, "WinGame").TimerImage, "EnemyPrefabScript.TimerImage")
+      need(need_instance(EnemyPrefabScript::instance, "WinGame").TimerImage, "EnemyPrefabScript.TimerImage")
           .object()
           .set_active(false);
     if (t.countdown && !t.countdownAfterRobots) stop_countdown("WinGame");
     if (t.briefcaseFlare) {
-      if (live(BreifcaseScript::instance, "WinGame").HaveBriefcase) {
+      if (need_instance(BreifcaseScript::instance, "WinGame").HaveBriefcase) {
         show_widget(pc.Instruction, "Instruction", false);
       } else {
         Text& line = need(pc.Instruction, "Instruction");
@@ -189,9 +189,9 @@ class MissionFighters : public FighterHooks {
     // Creatures without contact damage have no DamageScript to calm.
     if (creature && DamageScript::instance) DamageScript::instance->triggered = false;
     const LevelTraits& t = traits();
-    if (t.mountedGunWave) live(EnemyPrefabScript::instance, "the death step").NoOfEnemies -= 1;
+    if (t.mountedGunWave) need_instance(EnemyPrefabScript::instance, "the death step").NoOfEnemies -= 1;
     // The timed wave tops up to its count of living enemies, so each death makes room for another.
-    if (t.timedWave) live(Level10Script::instance, "the death step").NoOfEnemies -= 1;
+    if (t.timedWave) need_instance(Level10Script::instance, "the death step").NoOfEnemies -= 1;
     // The one-at-a-time activator shows the next enemy; a scene without one lets all in at once.
     if ((creature || o.compare_tag("Robot")) && ActiveEnemyAtATime::instance) {
       ActiveEnemyAtATime::counterenemf += 1;

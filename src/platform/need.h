@@ -18,24 +18,15 @@ template <class W>
 void show_widget(const Ref<W>& w, const char* field, bool on) {
   need(w, field).object().set_active(on);
 }
-// Either of the two, chosen by the reference's type.
-template <class W>
-void show_ref(const Ref<W>& w, const char* field, bool on) {
-  if constexpr (std::is_same_v<W, GameObject>) {
-    show(w, field, on);
-  } else {
-    show_widget(w, field, on);
-  }
-}
+// SHOW(field, on) / SHOW_W(field, on): the two above for a field of the calling component.
 #define SHOW(field, on) ::mf::show(field, #field, on)
 #define SHOW_W(field, on) ::mf::show_widget(field, #field, on)
 
 // The instance a class registers at start (`T::instance`), even one that has since left the scene
 // (its values stay readable); never set is a ConfigError naming `who`.
 template <class T>
-T& live(const Ref<T>& instance, const char* who) {
-  if (!instance.is_set())
-    throw ConfigError(str(who, " needs the live ", T::kClassName, ", and there is none"));
+T& need_instance(const Ref<T>& instance, const char* who) {
+  if (!instance.is_set()) throw ConfigError(str(who, " needs a ", T::kClassName, ", and the scene has none"));
   return *instance.get();
 }
 

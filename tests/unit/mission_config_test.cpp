@@ -90,10 +90,10 @@ TEST_F(MissionConfig, ALevelScriptThatIsNotThereIsNamed) {
   auto gm = GameObject::create("Manager")->add_component<GameManager>();
   TimerScript::instance.reset();
   try {
-    live(TimerScript::instance, "StartAudio").TimerStart();
+    need_instance(TimerScript::instance, "StartAudio").TimerStart();
     FAIL() << "no error";
   } catch (const ConfigError& e) {
-    EXPECT_STREQ(e.what(), "StartAudio needs the live TimerScript, and there is none");
+    EXPECT_STREQ(e.what(), "StartAudio needs a TimerScript, and the scene has none");
   }
   // The manager is the mission while it lives, and only then.
   ASSERT_EQ(session::mission(), gm.get());
