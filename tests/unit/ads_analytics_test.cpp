@@ -1,9 +1,9 @@
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "ads/reward.h"
 #include "ads_fixture.h"
+#include "scene_test_support.h"
 
 namespace mf::test {
 namespace {
@@ -56,8 +56,8 @@ TEST_F(Analytics, EventNames) {
 }
 
 TEST_F(Analytics, EventsAreAppendedToTheDataDirectoryFile) {
-  const std::string file = ::testing::TempDir() + "/ads-analytics-test.jsonl";
-  std::filesystem::remove(file);
+  TempData dir;
+  const std::string file = dir.dir() + "/ads-analytics-test.jsonl";
   sdk::install(nullptr, nullptr, nullptr);
   sdk::SandboxConfig config;
   config.automatic = false;

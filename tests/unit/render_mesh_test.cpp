@@ -1,8 +1,6 @@
 // Meshes, models, materials from data, batching and culling: the GL-free half of the renderer.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "engine/render/render_state.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "scene_test_support.h"
 
 using namespace mf;
 using namespace mf::render;
@@ -123,18 +122,16 @@ TEST_F(RenderModels, BadModelsAreRefusedWithTheirPlace) {
 }
 
 TEST_F(RenderModels, FilesLoadAndABadFileIsLoggedAndSkipped) {
-  auto dir = std::filesystem::temp_directory_path() / "mf_render_models_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "materials");
-  std::filesystem::create_directories(dir / "models");
-  std::ofstream(dir / "materials" / "mars.json")
-      << R"({"Rust": {"color": [0.6, 0.3, 0.2]}, "Lamp": {"emission": true, "emissionColor": [2, 2, 1], "shading": "unlit"},
-            "Odd": {"shading": "toon"}})";
-  std::ofstream(dir / "models" / "crate.json") << R"({"parts": [{"mesh": "box", "material": "Rust"}]})";
-  std::ofstream(dir / "models" / "broken.json") << R"({"parts": 3})";
+  test::TempData dir;
+  dir.write(
+      "materials/mars.json",
+      R"({"Rust": {"color": [0.6, 0.3, 0.2]}, "Lamp": {"emission": true, "emissionColor": [2, 2, 1], "shading": "unlit"},
+            "Odd": {"shading": "toon"}})");
+  dir.write("models/crate.json", R"({"parts": [{"mesh": "box", "material": "Rust"}]})");
+  dir.write("models/broken.json", R"({"parts": 3})");
   std::vector<std::string> lines;
   int sink = log::add_sink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
-  load_assets(dir.string());
+  load_assets(dir.dir());
   log::remove_sink(sink);
   auto rust = assets::get<Material>("Rust");
   ASSERT_TRUE(rust);
@@ -154,7 +151,6 @@ TEST_F(RenderModels, FilesLoadAndABadFileIsLoggedAndSkipped) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("mars.json: /Odd: shading \"toon\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("broken.json: /parts"), std::string::npos) << lines[1];
-  std::filesystem::remove_all(dir);
 }
 
 class RenderFrame : public ::testing::Test {

@@ -1,5 +1,5 @@
 #pragma once
-// A throw-away data directory and a log recorder for the scene tests.
+// A throw-away data directory, its own per process and use, and a log recorder.
 #include <unistd.h>
 
 #include <filesystem>
