@@ -6,6 +6,7 @@
 #include "frontend/main_script.h"
 #include "levels/timer_script.h"
 #include "mission/game_manager.h"
+#include "platform/kit/hooks.h"
 #include "platform/kit/player_controller.h"
 #include "platform/need.h"
 #include "store/session.h"
@@ -102,6 +103,13 @@ TEST_F(MissionConfig, ALevelScriptThatIsNotThereIsNamed) {
   destroy(gm->object().self());
   run_frames(1);
   EXPECT_EQ(session::mission(), nullptr);
+  // Nor does a manager outlive its world: the next one starts with the kit alone.
+  auto again = GameObject::create("Manager")->add_component<GameManager>();
+  again->win = true;
+  ASSERT_TRUE(kit::fighter_hooks().hold()) << "the mission's hooks are installed";
+  engine::World::reset();
+  EXPECT_EQ(session::mission(), nullptr);
+  EXPECT_FALSE(kit::fighter_hooks().hold());
 }
 
 }  // namespace
