@@ -1,6 +1,7 @@
 #pragma once
 // Settings that are not scene data (ad unit ids, placement ids, store addresses, share texts), read
 // once at start from data/settings.json. Keys are dotted paths: "ads.banner_unit".
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +10,9 @@ namespace mf::settings {
 
 // The string at key; `fallback` (and one logged warning naming the key) when it is absent or not text.
 std::string text(std::string_view key, std::string_view fallback = "");
-// The number at key, or fallback (with a warning) when absent or not a number.
-double number(std::string_view key, double fallback = 0);
+// The number at key, or fallback (with a logged message) when absent, not a number or outside lo..hi.
+double number(std::string_view key, double fallback = 0, double lo = -std::numeric_limits<double>::max(),
+              double hi = std::numeric_limits<double>::max());
 // The list of strings at key; empty when absent.
 // A value that is not a list, or an entry that is not text, is skipped with a warning.
 std::vector<std::string> texts(std::string_view key);

@@ -112,12 +112,51 @@ TEST_F(RenderModels, BadModelsAreRefusedWithTheirPlace) {
        "/parts/1/offset must be an array"},
       {R"({"parts": [{"mesh": "box", "material": "Chrome"}]})",
        "/parts/0/material: no material named \"Chrome\""},
+      // Numbers no float holds, wrong types and nesting where a value belongs.
+      {R"({"parts": [{"mesh": "box", "offset": [1e300, 0, 0]}]})",
+       "/parts/0/offset must be an array of three numbers, got [1e+300,0,0]"},
+      {R"({"parts": [{"mesh": "box", "scale": [1, -1e39, 1]}]})", "/parts/0/scale must be an array"},
+      {R"({"parts": [{"mesh": "box", "rotation": [0, "90", 0]}]})", "/parts/0/rotation must be an array"},
+      {R"({"parts": [{"mesh": "box", "offset": [[1], [2], [3]]}]})", "/parts/0/offset must be an array"},
+      {R"({"parts": [{"mesh": "box", "offset": {"x": 1}}]})", "/parts/0/offset must be an array"},
+      {R"({"parts": [{"mesh": ["box"]}]})", "/parts/0/mesh: expected a string, got [\"box\"]"},
+      {R"({"parts": [{"mesh": "box", "material": 7}]})", "/parts/0/material: expected a string, got 7"},
+      {R"({"parts": [{"mesh": "box", "offset": [1e999, 0, 0]}]})", "not valid JSON"},
   };
   for (const auto& c : cases) {
     Model m;
     std::string error;
-    EXPECT_FALSE(parse_model("bad", c.json, m, error)) << c.json;
+    EXPECT_NO_THROW(EXPECT_FALSE(parse_model("bad", c.json, m, error)) << c.json);
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST_F(RenderModels, BadMaterialValuesAreReportedAndTheRestLoad) {
+  struct Case {
+    const char* value;
+    const char* error;
+  } cases[] = {
+      {R"({"shading": 3})", "m.json: /Bad: shading must be \"lit\", \"unlit\" or \"additive\", got 3"},
+      {R"({"shading": ["lit"]})", "m.json: /Bad: shading must be"},
+      {R"({"shading": null})", "m.json: /Bad: shading must be"},
+      {R"({"emission": "yes"})", "m.json: /Bad: emission must be true or false, got \"yes\""},
+      {R"({"color": [1e300, 0, 0]})", "m.json: /Bad: color must be an array of three or four numbers, got"},
+      {R"({"color": [0, 0, 0, -1e39]})", "m.json: /Bad: color must be an array"},
+      {R"({"color": "red"})", "m.json: /Bad: color must be an array"},
+      {R"({"emissionColor": [[1, 1, 1]]})", "m.json: /Bad: emissionColor must be an array"},
+      {R"([1, 2])", "m.json: /Bad: not an object"},
+  };
+  for (const auto& c : cases) {
+    const std::string json = std::string(R"({"Good": {"color": [0, 1, 0]}, "Bad": )") + c.value + "}";
+    std::vector<Ref<Material>> out;
+    std::string error;
+    EXPECT_NO_THROW(EXPECT_FALSE(parse_materials("m.json", json, out, error)) << json);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    ASSERT_EQ(out.size(), 2u) << json;
+    // The bad one draws magenta; its neighbour is untouched.
+    for (const auto& m : out) {
+      EXPECT_EQ(m->color, m->name() == "Bad" ? (Color{1, 0, 1, 1}) : (Color{0, 1, 0, 1})) << json;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/core/settings.h"
 
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,17 @@ const nlohmann::json* lookup(std::string_view key) {
   return at;
 }
 
+// "ads.banner_unit" as the JSON pointer "/ads/banner_unit", for messages in the loaders' form.
+std::string pointer(std::string_view key) {
+  std::string out = "/";
+  for (char c : key) out += c == '.' ? '/' : c;
+  return out;
+}
+
+std::string shown(const nlohmann::json& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
 
 namespace engine::settings {
@@ -38,7 +50,8 @@ bool load_text(const std::string& text, const std::string& name) {
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Also a number beyond a double (1e999), which the library reports as out of range.
     log::error(str(name, ": not valid JSON: ", e.what()));
     parsed = nlohmann::json::object();
   }
@@ -69,17 +82,26 @@ std::string text(std::string_view key, std::string_view fallback) {
   std::lock_guard lock(g_mutex);
   const auto* v = lookup(key);
   if (v && v->is_string()) return v->get<std::string>();
-  log::warn(str(g_name, ": setting \"", key, "\" ", v ? "is not text" : "is missing", "; using \"", fallback,
-                "\""));
+  // A value of the wrong type is a mistake in the file; a missing one may be meant.
+  (v ? log::error
+     : log::warn)(str(g_name, ": ", pointer(key), ": ", v ? "expected text, got " + shown(*v) : "missing",
+                      "; using \"", fallback, "\""));
   return std::string(fallback);
 }
 
-double number(std::string_view key, double fallback) {
+double number(std::string_view key, double fallback, double lo, double hi) {
   std::lock_guard lock(g_mutex);
   const auto* v = lookup(key);
-  if (v && v->is_number()) return v->get<double>();
-  log::warn(
-      str(g_name, ": setting \"", key, "\" ", v ? "is not a number" : "is missing", "; using ", fallback));
+  if (v && v->is_number()) {
+    const double d = v->get<double>();
+    if (std::isfinite(d) && d >= lo && d <= hi) return d;
+    log::error(
+        str(g_name, ": ", pointer(key), ": ", shown(*v), " is outside ", lo, "..", hi, "; using ", fallback));
+    return fallback;
+  }
+  (v ? log::error
+     : log::warn)(str(g_name, ": ", pointer(key), ": ", v ? "expected a number, got " + shown(*v) : "missing",
+                      "; using ", fallback));
   return fallback;
 }
 
@@ -89,14 +111,15 @@ std::vector<std::string> texts(std::string_view key) {
   const auto* v = lookup(key);
   if (!v) return out;
   if (!v->is_array()) {
-    log::warn(str(g_name, ": setting \"", key, "\" is not a list"));
+    log::error(str(g_name, ": ", pointer(key), ": expected a list of text, got ", shown(*v)));
     return out;
   }
-  for (const auto& e : *v) {
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    const auto& e = (*v)[i];
     if (e.is_string()) {
       out.push_back(e.get<std::string>());
     } else {
-      log::warn(str(g_name, ": setting \"", key, "\" holds a non-text entry; skipped"));
+      log::error(str(g_name, ": ", pointer(key), "/", i, ": expected text, got ", shown(e), "; skipped"));
     }
   }
   return out;

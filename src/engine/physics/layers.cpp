@@ -1,4 +1,5 @@
 // The layer collision table: which layers touch. All pairs touch unless data/physics.json says not.
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@ void fill_all() {
 }
 
 bool in_range(int layer) { return layer >= 0 && layer < 32; }
+bool in_range_wide(std::int64_t layer) { return layer >= 0 && layer < 32; }
 }  // namespace
 
 namespace physics {
@@ -51,6 +53,19 @@ uint32_t collision_mask(int layer) {
 
 namespace engine::physics {
 
+namespace {
+
+// Read wide: get<int>() would wrap 4294967296 + 3 to layer 3.
+bool layer_number(const nlohmann::json& v, int& out) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned() ? v.get<std::uint64_t>() > 31u : !in_range_wide(v.get<std::int64_t>()))
+    return false;
+  out = static_cast<int>(v.get<std::int64_t>());
+  return true;
+}
+
+}  // namespace
+
 void reset_layer_table() { fill_all(); }
 
 bool load_layer_table(const std::string& path) {
@@ -70,13 +85,16 @@ bool load_layer_table(const std::string& path) {
   }
   for (std::size_t i = 0; i < it->size(); ++i) {
     const auto& pair = (*it)[i];
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() ||
-        !pair[1].is_number_integer() || !in_range(pair[0].get<int>()) || !in_range(pair[1].get<int>())) {
-      log::error(str(path, ": /ignore/", i, ": expected two layer numbers in 0..31"));
+    int layers[2] = {0, 0};
+    bool good = pair.is_array() && pair.size() == 2;
+    for (std::size_t k = 0; good && k < 2; ++k) good = layer_number(pair[k], layers[k]);
+    if (!good) {
+      log::error(str(path, ": /ignore/", i, ": expected two layer numbers in 0..31, got ",
+                     pair.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
       ok = false;
       continue;
     }
-    mf::physics::ignore_layer_collision(pair[0].get<int>(), pair[1].get<int>(), true);
+    mf::physics::ignore_layer_collision(layers[0], layers[1], true);
   }
   return ok;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -148,31 +149,42 @@ std::map<std::string, Model, std::less<>>& models() {
   return table;
 }
 
+std::string shown(const nlohmann::json& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A number a float holds; 1e300 would turn into infinity (or worse) on the way.
+bool as_float(const nlohmann::json& v, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
 bool read_vec3(const nlohmann::json& j, const char* key, vec3& out, std::string& error) {
   if (!j.contains(key)) return true;
   const auto& v = j[key];
-  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
-    error = str(key, " must be an array of three numbers");
+  float c[3] = {0, 0, 0};
+  bool ok = v.is_array() && v.size() == 3;
+  for (std::size_t i = 0; ok && i < 3; ++i) ok = as_float(v[i], c[i]);
+  if (!ok) {
+    error = str(key, " must be an array of three numbers, got ", shown(v));
     return false;
   }
-  out = vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+  out = vec3(c[0], c[1], c[2]);
   return true;
 }
 
 bool read_color(const nlohmann::json& j, const char* key, Color& out, std::string& error) {
   if (!j.contains(key)) return true;
   const auto& v = j[key];
-  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) {
-    error = str(key, " must be an array of three or four numbers");
-    return false;
-  }
   float c[4] = {1, 1, 1, 1};
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) {
-      error = str(key, " must be an array of three or four numbers");
-      return false;
-    }
-    c[i] = v[i].get<float>();
+  bool ok = v.is_array() && (v.size() == 3 || v.size() == 4);
+  for (std::size_t i = 0; ok && i < v.size(); ++i) ok = as_float(v[i], c[i]);
+  if (!ok) {
+    error = str(key, " must be an array of three or four numbers, got ", shown(v));
+    return false;
   }
   out = Color{c[0], c[1], c[2], c[3]};
   return true;
@@ -253,7 +265,9 @@ bool parse_model(std::string_view name, std::string_view json, Model& out, std::
     const auto& p = parts[i];
     std::string where = str("/parts/", i);
     if (!p.is_object() || !p.contains("mesh") || !p["mesh"].is_string()) {
-      error = where + "/mesh: missing or not a string";
+      error =
+          where + "/mesh: " +
+          (p.is_object() && p.contains("mesh") ? "expected a string, got " + shown(p["mesh"]) : "missing");
       return false;
     }
     ModelPart part;
@@ -271,7 +285,7 @@ bool parse_model(std::string_view name, std::string_view json, Model& out, std::
     }
     if (p.contains("material")) {
       if (!p["material"].is_string()) {
-        error = where + "/material: not a string";
+        error = where + "/material: expected a string, got " + shown(p["material"]);
         return false;
       }
       std::string mat = p["material"].get<std::string>();
@@ -324,9 +338,20 @@ bool parse_materials(std::string_view file, std::string_view json, std::vector<R
     if (!v.is_object()) {
       e = "not an object";
     } else if (read_color(v, "color", m->color, e) && read_color(v, "emissionColor", m->emission_color, e)) {
-      if (v.contains("emission")) m->emission = v["emission"].is_boolean() && v["emission"].get<bool>();
-      std::string shading = v.value("shading", std::string("lit"));
-      if (shading == "lit") {
+      const auto emission = v.find("emission");
+      const auto shading_at = v.find("shading");
+      std::string shading = "lit";
+      if (emission != v.end() && !emission->is_boolean()) {
+        e = "emission must be true or false, got " + shown(*emission);
+      } else if (shading_at != v.end() && !shading_at->is_string()) {
+        e = "shading must be \"lit\", \"unlit\" or \"additive\", got " + shown(*shading_at);
+      } else {
+        if (emission != v.end()) m->emission = emission->get<bool>();
+        if (shading_at != v.end()) shading = shading_at->get<std::string>();
+      }
+      if (!e.empty()) {
+        // reported below
+      } else if (shading == "lit") {
         m->shading = Material::Shading::Lit;
       } else if (shading == "unlit") {
         m->shading = Material::Shading::Unlit;

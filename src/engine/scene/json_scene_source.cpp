@@ -194,6 +194,10 @@ DocPtr read_doc(const fs::path& path, std::string display, bool is_template, Val
     if (cut != std::string::npos) what = what.substr(cut);
     ctx.error("", str("line ", line, ", column ", col, ": malformed JSON: ", what));
     return nullptr;
+  } catch (const json::exception& e) {
+    // A number beyond a double (1e999) is refused as out of range, without a place in the text.
+    ctx.error("", str("malformed JSON: ", e.what()));
+    return nullptr;
   }
   return doc;
 }

@@ -134,8 +134,11 @@ bool expected(ValueContext& ctx, const std::string& ptr, std::string_view what, 
 
 bool read_number(const json& v, float& out) {
   if (!v.is_number()) return false;
-  out = v.get<float>();
-  return std::isfinite(out);
+  // Checked as a double: 1e300 has no float to become.
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(d);
+  return true;
 }
 
 template <int N>
