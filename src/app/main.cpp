@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
   mf::app::Launch launch(options);
   if (!launch.init()) return 1;
   if (options.autoplay) {
-    mf::app::autopilot::enable(true);
+    mf::app::autopilot::enable(true, options.autoplay_limit);
     mf::app::autopilot::quit_after(options.autoplay_levels);
+    mf::app::autopilot::quit_on_give_up(true);
     mf::app::autopilot::play_menus(true);
   }
 
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
     mf::app::autopilot::watch_adverts(nullptr);
     if (auto* sandbox = mf::sdk::sandbox()) sandbox->set_overlay(nullptr);
   }
+  // A run the autopilot gave up on did not play the game through; scripts and CI must see that.
+  if (options.autoplay && mf::app::autopilot::gave_up()) code = code ? code : 3;
   if (!options.dump.empty() && !mf::app::write_state(options.dump)) code = code ? code : 1;
   return code;
 }

@@ -58,6 +58,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
                      "DIR: with --autoplay on the desktop, keep a picture of each win and save panel");
   cli.add_option("--autoplay-levels", o.autoplay_levels, "With --autoplay: end the run after N levels won")
       ->check(CLI::NonNegativeNumber);
+  cli.add_option(
+         "--autoplay-limit", o.autoplay_limit,
+         "SECONDS: with --autoplay, give a level up (and end the run, exit 3) after this much game time")
+      ->check(CLI::PositiveNumber);
 
   try {
     cli.parse(argc, argv);

@@ -34,6 +34,7 @@ struct Options {
   bool autoplay = false;            // the built-in player plays the missions
   std::string autoplay_shots;       // desktop: keep pictures of the win and save panels here
   int autoplay_levels = 0;          // end the run after this many levels won (0: play on)
+  double autoplay_limit = 300;      // seconds of game time per level before the autopilot gives up
 };
 
 // Parses argv; returns an exit code to stop with (0 for --help), or nullopt to go on.

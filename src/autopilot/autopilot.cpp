@@ -97,6 +97,8 @@ struct State {
   bool panel_shot = false;
   std::string shot_wanted;
   int quit_after = 0;
+  bool quit_on_give_up = false;
+  bool gave_up = false;
   bool menus = false;  // also goes through the first-start notice and the menu
   std::function<bool()> advert_up;
   const char* doing = "waiting";
@@ -598,7 +600,14 @@ void frame(float unscaled_dt) {
   s.level_time += unscaled_dt;
   if (s.level_time > s.limit) {
     log_give_up();
+    // The next run must not inherit this one's overrun and give up at its first frame.
+    s.level_time = 0;
+    s.gave_up = true;
     enable(false);
+    if (s.quit_on_give_up) {
+      log::error("autoplay: a level was given up; ends the run");
+      engine::World::get().request_quit();
+    }
     return;
   }
   if (s.advert_up && s.advert_up()) {
@@ -627,6 +636,8 @@ void enable(bool on, double level_limit) {
     s.level = -1;
     s.manager = nullptr;
     s.won = 0;
+    s.level_time = 0;
+    s.gave_up = false;
   }
   s.on = on;
   s.limit = level_limit;
@@ -643,6 +654,10 @@ std::string screenshot_wanted() {
 }
 
 void quit_after(int levels) { st().quit_after = levels; }
+
+void quit_on_give_up(bool on) { st().quit_on_give_up = on; }
+
+bool gave_up() { return st().gave_up; }
 
 void play_menus(bool on) { st().menus = on; }
 

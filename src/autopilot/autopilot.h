@@ -32,5 +32,9 @@ void play_menus(bool on);
 
 // Ends the run (the world's quit) on the save panel of the Nth level won; 0 plays on.
 void quit_after(int levels);
+// Ends the run (the world's quit) when a level is given up, so an unattended run does not idle on.
+void quit_on_give_up(bool on);
+// Whether a level was given up since it was last switched on.
+bool gave_up();
 
 }  // namespace mf::app::autopilot
