@@ -1,6 +1,7 @@
 #pragma once
 // PrefsStore: the persistent store of named 32-bit ints and floats. An absent key reads as 0 / 0.0;
-// a key read as the other type than it was written reads as absent. Writes persist before they return.
+// a key read as the other type than it was written reads as absent (and the log says so once per key).
+// Writes persist before they return.
 #include <cstdint>
 #include <string_view>
 

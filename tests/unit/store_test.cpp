@@ -167,6 +167,35 @@ TEST(PrefsStore, KeptKeysFollowEveryChangeOfTheStore) {
   EXPECT_FLOAT_EQ(PrefsStore::GetFloat(volume), 0.0f);
 }
 
+// A key read as the other type reads as absent and says so once per key, in every build, however often
+// it is read (a per-frame read, a kept key read again after each write). Absent keys say nothing.
+TEST(PrefsStore, KeyReadAsTheOtherTypeIsReportedOncePerKey) {
+  mf::set_prefs_backend(nullptr);
+  PrefsStore::DeleteAll();
+  LogCapture log;
+  PrefsStore::SetInt("wrong_type_gun", 1);
+  PrefsStore::SetFloat("wrong_type_music", 0.5f);
+  const mf::PrefKey gun{"wrong_type_gun"};
+  const mf::PrefKey music{"wrong_type_music"};
+  for (int frame = 0; frame < 50; ++frame) {
+    EXPECT_EQ(PrefsStore::GetFloat("wrong_type_gun"), 0.0f);
+    EXPECT_EQ(PrefsStore::GetFloat(gun), 0.0f);
+    EXPECT_EQ(PrefsStore::GetInt("wrong_type_music"), 0);
+    EXPECT_EQ(PrefsStore::GetInt(music), 0);
+    EXPECT_EQ(PrefsStore::GetInt("wrong_type_absent"), 0);
+    PrefsStore::SetInt("wrong_type_other", frame);  // kept keys read again
+  }
+  EXPECT_EQ(PrefsStore::GetInt(gun), 1);
+  EXPECT_EQ(PrefsStore::GetFloat(music), 0.5f);
+  const auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 2u) << log.all();
+  EXPECT_NE(errors[0].find("\"wrong_type_gun\" holds an int but was read as a float"), std::string::npos)
+      << errors[0];
+  EXPECT_NE(errors[1].find("\"wrong_type_music\" holds a float but was read as an int"), std::string::npos)
+      << errors[1];
+  PrefsStore::DeleteAll();
+}
+
 TEST(PrefsStore, BuiltInStoreServesUntilABackendIsInstalled) {
   mf::set_prefs_backend(nullptr);
   PrefsStore::DeleteAll();
@@ -346,7 +375,9 @@ TEST(SqlitePrefs, ValuesSurviveReopen) {
   for (int gun = 1; gun <= 9; ++gun) EXPECT_EQ(PrefsStore::GetInt("Gun" + std::to_string(gun)), gun % 2);
   EXPECT_EQ(PrefsStore::GetFloat("Music"), 1.0f);
   EXPECT_EQ(PrefsStore::GetFloat("SoundFX"), 0.3f);
-  EXPECT_EQ(PrefsStore::GetInt("Retyped"), 0);
+  // Through the backend: a read through PrefsStore would rightly report the wrong type.
+  int32_t retyped = -1;
+  EXPECT_FALSE(store->get_int("Retyped", retyped));
   EXPECT_EQ(PrefsStore::GetFloat("Retyped"), 0.125f);
   EXPECT_TRUE(std::isnan(PrefsStore::GetFloat("NaN")));
   EXPECT_FALSE(PrefsStore::HasKey("Auto"));
@@ -382,6 +413,22 @@ TEST(SqlitePrefs, UsesWalAndKeepsABackupOfTheLastCleanStart) {
   EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "100");
   EXPECT_EQ(query_text(dir.db(), "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "200");
   EXPECT_FALSE(fs::exists(dir.path() / "prefs.db.bak.tmp"));
+}
+
+// What a killed (or failed) creation, restore or backup left behind is cleared at the next start, so
+// it never holds disk space for good.
+TEST(SqlitePrefs, LeftoversOfAnUnfinishedBackupOrCreationAreRemovedAtStart) {
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 100); }
+  const char* const leftovers[] = {".new",     ".new-journal",     ".new-wal",     ".new-shm",
+                                   ".bak.tmp", ".bak.tmp-journal", ".bak.tmp-wal", ".bak.tmp-shm"};
+  for (const char* suffix : leftovers) std::ofstream(dir.db().string() + suffix) << std::string(4096, 'x');
+  auto store = SqlitePrefs::open(dir.str());
+  EXPECT_TRUE(store->persistent());
+  for (const char* suffix : leftovers) EXPECT_FALSE(fs::exists(dir.db().string() + suffix)) << suffix;
+  int32_t value = 0;
+  EXPECT_TRUE(store->get_int("TotalCoins", value));
+  EXPECT_EQ(value, 100);
 }
 
 TEST(SqlitePrefs, CreatesItsDirectory) {
@@ -456,6 +503,17 @@ void fill_and_back_up(const TempDir& dir) {
   { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 9999); }  // after the backup: lost on restore
 }
 
+// Opens the store of fill_and_back_up() after a loss: it holds the backup and is writable (lvlwin = 2).
+void open_restored_and_write(const TempDir& dir) {
+  auto store = SqlitePrefs::open(dir.str());
+  EXPECT_TRUE(store->persistent());
+  Installed installed(store.get());
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 4321);
+  EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.5f);
+  EXPECT_EQ(PrefsStore::GetInt("filler_key_299"), 299);
+  PrefsStore::SetInt("lvlwin", 2);
+}
+
 TEST_P(DamagedDatabase, IsMovedAsideAndTheBackupRestored) {
   TempDir dir;
   fill_and_back_up(dir);
@@ -463,15 +521,7 @@ TEST_P(DamagedDatabase, IsMovedAsideAndTheBackupRestored) {
   GetParam().apply(dir.db());
 
   LogCapture log;
-  {
-    auto store = SqlitePrefs::open(dir.str());
-    EXPECT_TRUE(store->persistent());
-    Installed installed(store.get());
-    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 4321);
-    EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.5f);
-    EXPECT_EQ(PrefsStore::GetInt("filler_key_299"), 299);
-    PrefsStore::SetInt("lvlwin", 2);  // the restored store is writable
-  }
+  open_restored_and_write(dir);
   const auto aside = files_starting_with(dir.path(), "prefs.db.corrupt-");
   ASSERT_EQ(aside.size(), 1u) << log.all();
   bool named = false;
@@ -489,6 +539,71 @@ TEST_P(DamagedDatabase, IsMovedAsideAndTheBackupRestored) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatabase, ::testing::ValuesIn(kDamages),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// SQLite store: a missing database is restored from the backup
+
+struct Loss {
+  const char* name;
+  std::function<void(const fs::path& db)> apply;
+};
+
+const Loss kLosses[] = {
+    {"Deleted", [](const fs::path& db) { fs::remove(db); }},
+    {"DeletedWithItsWal",
+     [](const fs::path& db) {
+       fs::remove(db);
+       std::ofstream(db.string() + "-wal") << random_bytes(4096, 6);
+     }},
+    {"DanglingSymlink",
+     [](const fs::path& db) {
+       fs::remove(db);
+       fs::create_symlink(db.parent_path() / "moved" / "prefs.db", db);
+     }},
+};
+
+class MissingDatabase : public ::testing::TestWithParam<Loss> {};
+
+TEST_P(MissingDatabase, IsRestoredFromTheBackupAndTheBackupKept) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  GetParam().apply(dir.db());
+
+  LogCapture log;
+  open_restored_and_write(dir);
+  const auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u) << log.all();
+  EXPECT_NE(errors[0].find(dir.db().string() + " "), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find((dir.path() / "prefs.db.bak").string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("restored"), std::string::npos) << errors[0];
+
+  EXPECT_EQ(integrity_of(dir.db()), "ok");
+  EXPECT_EQ(query_text(dir.path() / "prefs.db.bak", "SELECT value FROM prefs WHERE key = 'TotalCoins'"),
+            "4321");
+  auto store = SqlitePrefs::open(dir.str());
+  int32_t value = 0;
+  EXPECT_TRUE(store->get_int("lvlwin", value));
+  EXPECT_EQ(value, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingDatabase, ::testing::ValuesIn(kLosses),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A start on an empty store (the database replaced by a new one) keeps the backup that holds data.
+TEST(SqlitePrefs, EmptyStoreNeverReplacesABackupThatHoldsData) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  TempDir other;
+  { SqlitePrefs::open(other.str()); }
+  fs::copy_file(other.db(), dir.db(), fs::copy_options::overwrite_existing);
+  {
+    auto store = SqlitePrefs::open(dir.str());
+    EXPECT_TRUE(store->persistent());
+    EXPECT_FALSE(store->has("TotalCoins"));
+  }
+  const fs::path backup = dir.path() / "prefs.db.bak";
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "4321");
+}
 
 TEST(SqlitePrefs, DamagedDatabaseWithoutBackupStartsEmpty) {
   TempDir dir;

@@ -3,8 +3,12 @@
 #include "platform/prefs.h"
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "engine/store/memory_prefs.h"
+#include "platform/log.h"
 
 namespace mf {
 namespace {
@@ -22,6 +26,41 @@ void changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
 PrefsBackend& builtin_backend() {
   static engine::MemoryPrefs* const store = new engine::MemoryPrefs();
   return *store;
+}
+
+// Keys already reported as read with the wrong type. A key is reported once per run, so a per-frame
+// read neither floods the log nor allocates after its first report.
+class WrongTypeReports {
+ public:
+  void report(std::string_view key, const char* stored, const char* wanted) {
+    {
+      std::lock_guard lock(mutex_);
+      if (reported_.find(key) != reported_.end()) return;
+      reported_.emplace(key);
+    }
+    // An error, so release builds (which keep only errors) still say it.
+    log::error(str("prefs: key \"", key, "\" holds ", stored, " but was read as ", wanted,
+                   "; it reads as absent (0)"));
+  }
+
+ private:
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  std::mutex mutex_;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> reported_;
+};
+
+// Never destroyed, like the built-in store: a read during static destruction may still report.
+WrongTypeReports& wrong_type_reports() {
+  static WrongTypeReports* const reports = new WrongTypeReports();
+  return *reports;
+}
+
+// After a read that found no value of the wanted type: a key that is there holds the other type.
+void check_type(const PrefsBackend& backend, std::string_view key, const char* stored, const char* wanted) {
+  if (backend.has(key)) wrong_type_reports().report(key, stored, wanted);
 }
 
 }  // namespace
@@ -42,8 +81,11 @@ void release_prefs_backend(PrefsBackend* backend) {
 }
 
 int32_t PrefsStore::GetInt(std::string_view key) {
+  const PrefsBackend& backend = prefs_backend();
   int32_t value = 0;
-  return prefs_backend().get_int(key, value) ? value : 0;
+  if (backend.get_int(key, value)) return value;
+  check_type(backend, key, "a float", "an int");
+  return 0;
 }
 
 namespace {
@@ -72,8 +114,11 @@ void PrefsStore::SetInt(std::string_view key, int32_t value) {
 }
 
 float PrefsStore::GetFloat(std::string_view key) {
+  const PrefsBackend& backend = prefs_backend();
   float value = 0.0f;
-  return prefs_backend().get_float(key, value) ? value : 0.0f;
+  if (backend.get_float(key, value)) return value;
+  check_type(backend, key, "an int", "a float");
+  return 0.0f;
 }
 
 void PrefsStore::SetFloat(std::string_view key, float value) {

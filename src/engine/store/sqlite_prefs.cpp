@@ -220,25 +220,50 @@ void SqlitePrefs::start() {
     if (!dir.empty()) fs::create_directories(dir, ec);
     if (ec) return stop_writing(str("cannot create its directory ", dir.string(), ": ", ec.message()));
     // Leftovers of a creation, restore or backup that a killed process did not finish.
-    for (const char* leftover :
-         {".new", ".new-journal", ".new-wal", ".new-shm", ".bak.tmp", ".bak.tmp-journal"})
+    for (const char* leftover : {".new", ".new-journal", ".new-wal", ".new-shm", ".bak.tmp",
+                                 ".bak.tmp-journal", ".bak.tmp-wal", ".bak.tmp-shm"})
       remove_quietly(path_ + leftover);
   }
 
   const bool exists = fs::exists(file, ec);
   if (ec) return stop_writing(str("cannot reach it: ", ec.message()));
+  // A start that did not open the database as it was left takes no backup: the backup keeps the
+  // last store known good.
+  bool clean = true;
   if (!exists) {
-    if (opts_.read_only) return stop_writing("it does not exist and the store was opened read-only");
+    const std::string backup = path_ + ".bak";
+    const bool has_backup = fs::exists(backup, ec);
+    // A dangling symlink reads as missing too; say so, since the player may have moved its target.
+    const std::string missing = fs::is_symlink(fs::symlink_status(file, ec))
+                                    ? str("is a symlink to the missing ", fs::read_symlink(file, ec).string())
+                                    : std::string("is missing");
+    if (opts_.read_only) {
+      if (has_backup) {
+        log::error(str("prefs: ", path_, " ", missing, "; using the backup ", backup, " in memory"));
+        load_backup_into_memory();
+      }
+      return stop_writing("it does not exist and the store was opened read-only");
+    }
     // A WAL left without its database belongs to no database we have: never let SQLite replay it.
     remove_quietly(path_ + "-wal");
     remove_quietly(path_ + "-shm");
     std::string why;
-    if (!create_fresh(path_, why)) return stop_writing(why);
+    if (has_backup) {
+      clean = false;
+      if (restore_backup(why)) {
+        log::error(str("prefs: ", path_, " ", missing, "; restored it from the backup ", backup));
+      } else {
+        log::error(str("prefs: ", path_, " ", missing, " and the backup ", backup, " cannot be restored (",
+                       why, "); starting with an empty store and keeping the backup"));
+        if (!create_fresh(path_, why)) return stop_writing(why);
+      }
+    } else if (!create_fresh(path_, why)) {
+      return stop_writing(why);
+    }
   }
 
   std::string why;
   Health health = open_and_load(path_, opts_.read_only, why);
-  bool clean = true;
   if (health == Health::Damaged) {
     clean = false;
     close_db();
@@ -402,6 +427,17 @@ void SqlitePrefs::take_backup() {
   // Built as .bak.tmp and renamed over .bak, so a kill half-way never costs the previous backup.
   const std::string backup = path_ + ".bak";
   const std::string tmp = backup + ".tmp";
+  std::error_code ec;
+  if (memory_.size() == 0 && fs::exists(backup, ec)) {
+    // An empty store never replaces a backup that holds data: the player may yet want it back.
+    sqlite3* old = nullptr;
+    MemoryPrefs held;
+    std::string why;
+    const bool keep = open_db(backup, SQLITE_OPEN_READONLY, &old) == SQLITE_OK &&
+                      inspect(old, held, why) == Inspection::Ok && held.size() > 0;
+    close_raw(old);
+    if (keep) return;
+  }
   remove_quietly(tmp);
   sqlite3* dst = nullptr;
   int rc = open_db(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &dst);
@@ -419,11 +455,9 @@ void SqlitePrefs::take_backup() {
   if (rc == SQLITE_OK) rc = sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   const std::string why = rc == SQLITE_OK ? "" : describe(dst, rc);
   close_raw(dst);
-  std::error_code ec;
   if (rc == SQLITE_OK) fs::rename(tmp, backup, ec);
   if (rc != SQLITE_OK || ec) {
-    remove_quietly(tmp);
-    remove_quietly(tmp + "-journal");
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) remove_quietly(tmp + suffix);
     log::warn(
         str("prefs: cannot back up ", path_, " to ", backup, ": ", rc != SQLITE_OK ? why : ec.message()));
     return;

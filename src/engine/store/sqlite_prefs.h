@@ -11,7 +11,9 @@
 //   as absent.
 // - At open the database gets an integrity check. A damaged one (failed check, truncated, garbage, not a
 //   prefs database) is renamed to prefs.db.corrupt-<UTC timestamp> (the log names it) and the backup
-//   prefs.db.bak is restored. After each clean open the backup is refreshed.
+//   prefs.db.bak is restored. A missing prefs.db (deleted, or a dangling symlink) is restored from the
+//   backup too, and the log names both files. After each clean open the backup is refreshed, except by
+//   an empty store: that never replaces a backup holding data.
 // - When the store cannot be written (read-only file or file system, no permission, full disk, ...) one
 //   error names the file and the reason; from then on writes only update the in-memory copy.
 // Thread-safe: reads take one uncontended mutex; writes are serialised.
