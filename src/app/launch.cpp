@@ -78,7 +78,7 @@ bool Launch::init() {
   data_dir_ = options_.data_dir.empty() ? default_data_dir() : options_.data_dir;
   data_root_ = options_.data_root.empty() ? std::string(MF_DATA_DIR) : options_.data_root;
 
-  log::set_min_level(options_.verbose ? LogLevel::Debug : log::min_level());
+  log::set_verbose(options_.verbose);
   std::error_code ec;
   fs::create_directories(data_dir_, ec);
   if (ec) {

@@ -26,6 +26,10 @@ inline void error(std::string_view line) { write(LogLevel::Error, line); }
 void set_min_level(LogLevel level);
 LogLevel min_level();
 
+// Every level reaches stderr and the file whatever the minimum (-v); the game's own settings
+// (the ad manager's quiet release logs) move the minimum but cannot silence a verbose run.
+void set_verbose(bool on);
+
 // Extra sink that sees every line at every level (the scenario driver records them). Returns an id.
 using Sink = std::function<void(LogLevel, std::string_view)>;
 // Sinks run under the log's lock: one must not log itself.

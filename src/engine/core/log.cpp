@@ -15,6 +15,7 @@ struct State {
 #else
   LogLevel min = LogLevel::Info;
 #endif
+  bool verbose = false;
   std::vector<std::pair<int, Sink>> sinks;
   int next_id = 1;
   std::ofstream file;
@@ -43,7 +44,7 @@ void write(LogLevel level, std::string_view line) {
   // Any thread may log (ad and analytics callbacks); lines never interleave.
   std::lock_guard<std::mutex> lock(s.mutex);
   for (auto& [id, sink] : s.sinks) sink(level, line);
-  if (level < s.min) return;
+  if (level < s.min && !s.verbose) return;
   std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(line.size()), line.data());
   if (s.file.is_open()) {
     s.file << prefix(level) << line << '\n';
@@ -54,6 +55,11 @@ void write(LogLevel level, std::string_view line) {
 void set_min_level(LogLevel level) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().min = level;
+}
+
+void set_verbose(bool on) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().verbose = on;
 }
 
 LogLevel min_level() {
