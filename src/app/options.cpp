@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "mission/level_check.h"
+#include "store/level_traits.h"
 
 namespace mf::app {
 
@@ -86,7 +86,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
       ->check(CLI::ExistingDirectory);
   cli.add_option("--scene", o.scene, "Start in this scene (Splash, Main or Industry)");
   auto* level = cli.add_option("--level", "Start this mission (0-based level index) in Industry")
-                    ->check(CLI::Range(0, levels::kPlayableLevels - 1));
+                    ->check(CLI::Range(0, kPlayableLevels - 1));
   cli.add_option("--script", o.script, "Run a scenario script headless and report its checks")
       ->check(CLI::ExistingFile);
   cli.add_option("--dump", o.dump, "Write the whole game state as JSON when the run ends")

@@ -15,7 +15,6 @@
 #include "engine/ui/ui_driver.h"
 #include "frontend/main_script.h"
 #include "mission/game_manager.h"
-#include "mission/level_check.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
@@ -29,6 +28,7 @@
 #include "platform/render.h"
 #include "platform/time.h"
 #include "store/keys.h"
+#include "store/level_traits.h"
 
 namespace mf::app::autopilot {
 
@@ -547,7 +547,7 @@ void step_menu() {
   static constexpr const char* kOrder[] = {"OnAgreeButton",  "Later",           "No",           "PlayGame",
                                            "LevelSelection", "NextLevelsPanel", "StartFromMain"};
   constexpr int kLevelButton = 4;
-  const int level = std::clamp(PrefsStore::GetInt(keys::LevelsWon), 0, levels::kPlayableLevels - 1);
+  const int level = std::clamp(PrefsStore::GetInt(keys::LevelsWon), 0, kPlayableLevels - 1);
   Button* best = nullptr;
   int best_rank = static_cast<int>(std::size(kOrder));
   engine::World::get().walk([&](GameObject& o) {

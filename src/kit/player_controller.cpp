@@ -281,13 +281,13 @@ void halt_brains(const Ref<GameObject>& f) {
 
 }  // namespace
 
+// The hooks are asked at each step: the game that installed them may leave during the wait.
 Routine PlayerController::LoseGame() {
-  PlayerHooks& hooks = kit::player_hooks();
   stopControls = true;
   halt_brains(CompanionOne);
   halt_brains(CompanionTwo);
   SlowMotion(0.9f);
-  hooks.lose_started(*this);
+  kit::player_hooks().lose_started(*this);
   show(Label, true);
   co_await seconds(1);
 

@@ -198,9 +198,7 @@ void GameManager::equip_wave_gun(const char* who) {
   EnemyPrefabScript::instance->GunEquipped();
 }
 
-GameObject& GameManager::level_root(int level) {
-  return need(entry(Levels, "GameManager.Levels", level), str("GameManager.Levels[", level, "]").c_str());
-}
+GameObject& GameManager::level_root(int level) { return level_object(Levels, "GameManager.Levels", level); }
 
 void GameManager::start() {
   const int lc = session::levelCount;

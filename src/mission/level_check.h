@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "store/level_traits.h"
 
 namespace mf {
 
@@ -15,8 +16,7 @@ class LevelsWiseObjectsActivation;
 
 namespace levels {
 
-// The level picker offers indexes 0 to 19.
-inline constexpr int kPlayableLevels = 20;
+using mf::kPlayableLevels;
 
 // Tagged enemies with a damage receiver that the level can show: under its root, its own objects
 // and, on the first level, the objects its opening reveals; list entries that the one-at-a-time

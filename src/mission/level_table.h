@@ -22,10 +22,11 @@ T& per_level(std::vector<T>& list, const char* field) {
   return entry(list, field, session::levelCount);
 }
 
-// The current level's object, which must be set.
-inline GameObject& level_object(std::vector<Ref<GameObject>>& list, const char* field) {
-  const Ref<GameObject>& o = per_level(list, field);
-  if (!o.is_set()) throw ConfigError(str(field, "[", session::levelCount, "] is not set"));
+// Level `index`'s object (by default the current level's), which must be set.
+inline GameObject& level_object(std::vector<Ref<GameObject>>& list, const char* field,
+                                int index = session::levelCount) {
+  const Ref<GameObject>& o = entry(list, field, index);
+  if (!o.is_set()) throw ConfigError(str(field, "[", index, "] is not set"));
   return *o.get();
 }
 

@@ -69,8 +69,10 @@ class MissionPlayer : public PlayerHooks {
 
   void aim_hit(PlayerController& pc, const physics::RaycastHit& hit) override {
     if (!hit.collider || pc.hitPoints <= 1 || pc.stopControls) return;
+    static const TagId creature = tag_id("Creature"), explosive = tag_id("Explosive"),
+                       robot = tag_id("Robot");
     const GameObject& o = hit.collider->object();
-    if (!o.compare_tag("Creature") && !o.compare_tag("Explosive") && !o.compare_tag("Robot")) return;
+    if (!o.compare_tag(creature) && !o.compare_tag(explosive) && !o.compare_tag(robot)) return;
     if (PrefsStore::GetInt(keys::frame::Auto) != 0) return;
     const LevelTraits& t = traits();
     if (t.mountedGunWave && need_instance(EnemyPrefabScript::instance, "auto-fire").IsRefill) return;

@@ -108,6 +108,8 @@ class GameObject final : public EngineObject, public std::enable_shared_from_thi
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag);
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+  // The same against a tag resolved once, without comparing strings (the per-frame path).
+  bool compare_tag(TagId tag) const { return tag_id_ == tag.value; }
   // The physics and camera layer, 0..31; set_layer logs and ignores anything else.
   int layer() const { return layer_; }
   void set_layer(int layer);

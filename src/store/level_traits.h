@@ -29,6 +29,9 @@ struct LevelTraits {
   bool own_waves() const { return mountedGunWave || timedWave; }
 };
 
+// The level picker offers indexes 0 to 19.
+inline constexpr int kPlayableLevels = 20;
+// The table reaches past them: the set-up still places the player on indexes 20 to 29.
 inline constexpr int kLevelTraitCount = 30;
 
 namespace detail {
