@@ -99,6 +99,7 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
       .field("OutOfHealthPanel", &GameManager::OutOfHealthPanel)
       .field("SavePanel", &GameManager::SavePanel)
       .field("GunPanel", &GameManager::GunPanel)
+      .field("SavedLine", &GameManager::SavedLine)
       .field("sound", &GameManager::sound)
       .field("background", &GameManager::background)
       .field("start1", &GameManager::start1)
@@ -221,6 +222,8 @@ void GameManager::start() {
     SHOW(Level8to10, t.scenery == Scenery::Level8to10);
   }
   SHOW(ControlPanel, false);
+  // The level's end keeps the progress only in the campaign; past it the line waits for SAVE PROGRESS.
+  SHOW(SavedLine, t.campaign || PrefsStore::GetInt(keys::LevelsWon) > lc);
   Level();
   AudioSource& music = NEED(background);
   music.Play();
@@ -491,9 +494,11 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::SaveProgress() {
+  // The panel stays up and says so, and NEXT LEVEL or MAIN MENU leads on: hidden, it left a frozen
+  // mission with nothing to press. levelCount stays, or NEXT LEVEL would skip a level.
+  GameObject& line = NEED(SavedLine);
   progress::raise_levels_won(session::levelCount + 1);
-  SHOW(SavePanel, false);
-  session::levelCount += 1;
+  line.set_active(true);
 }
 
 void GameManager::RestartLevel() {

@@ -68,6 +68,7 @@ class GameManager : public Component, public session::Mission {
   Ref<GameObject> SafePanelNextBtn, SafePanelPreviousBtn;
   Ref<Text> SafePanelGunpriceText;
   Ref<GameObject> SafePanelLockImg, getNowbtn, Equipped, Equip;
+  Ref<GameObject> SavedLine;  // the save panel's line that says the progress is kept
   Ref<Button> HealthKitBtn;
   Ref<GameObject> firstlevelcutsceneobj;
   Ref<Text> showhealthpercentile;
