@@ -33,6 +33,7 @@ namespace {
 
 constexpr const char* kMenuScene = "Main";
 constexpr float kBannerDelay = 0.75f;
+constexpr const char* kSaveHint = "SAVE PROGRESS opens the next level in the level picker.";
 
 PlayerController& player(const char* who) {
   if (!PlayerController::instance.is_set())
@@ -222,8 +223,10 @@ void GameManager::start() {
     SHOW(Level8to10, t.scenery == Scenery::Level8to10);
   }
   SHOW(ControlPanel, false);
-  // The level's end keeps the progress only in the campaign; past it the line waits for SAVE PROGRESS.
-  SHOW(SavedLine, t.campaign || PrefsStore::GetInt(keys::LevelsWon) > lc);
+  // The level's end keeps the progress only in the campaign; past it the line asks for SAVE PROGRESS.
+  Text& saved = NEED(SavedLine);
+  saved_line_ = saved.text;
+  if (!t.campaign && PrefsStore::GetInt(keys::LevelsWon) <= lc) saved.text = kSaveHint;
   Level();
   AudioSource& music = NEED(background);
   music.Play();
@@ -496,9 +499,9 @@ void GameManager::NextLevel() {
 void GameManager::SaveProgress() {
   // The panel stays up and says so, and NEXT LEVEL or MAIN MENU leads on: hidden, it left a frozen
   // mission with nothing to press. levelCount stays, or NEXT LEVEL would skip a level.
-  GameObject& line = NEED(SavedLine);
+  Text& line = NEED(SavedLine);
   progress::raise_levels_won(session::levelCount + 1);
-  line.set_active(true);
+  line.text = saved_line_;
 }
 
 void GameManager::RestartLevel() {
