@@ -223,10 +223,6 @@ void GameManager::start() {
     SHOW(Level8to10, t.scenery == Scenery::Level8to10);
   }
   SHOW(ControlPanel, false);
-  // The level's end keeps the progress only in the campaign; past it the line asks for SAVE PROGRESS.
-  Text& saved = NEED(SavedLine);
-  saved_line_ = saved.text;
-  if (!t.campaign && PrefsStore::GetInt(keys::LevelsWon) <= lc) saved.text = kSaveHint;
   Level();
   AudioSource& music = NEED(background);
   music.Play();
@@ -244,6 +240,10 @@ void GameManager::start() {
   }
   invoke("showbannergp", kBannerDelay);
   gunselectionanalyticsf();
+  // The level's end keeps the progress only in the campaign; past it the line asks for SAVE PROGRESS.
+  Text& saved = NEED(SavedLine);
+  saved_line_ = saved.text;
+  if (!t.campaign && PrefsStore::GetInt(keys::LevelsWon) <= lc) saved.text = kSaveHint;
   arm_field_shop();
 }
 
