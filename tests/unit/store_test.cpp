@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -738,6 +740,302 @@ TEST(SqlitePrefs, UnreachableDirectoryLogsOneErrorAndPlaysOnInMemory) {
   ASSERT_EQ(errors.size(), 1u) << log.all();
   EXPECT_NE(errors[0].find((file / "marsfront" / "prefs.db").string()), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("Not a directory"), std::string::npos) << errors[0];
+}
+
+// Every state a player's store can be found in at start: what is read, whether writes reach the file,
+// and what the log says. fill_and_back_up() leaves TotalCoins = 9999 in the database, 4321 in the
+// backup.
+struct StoreState {
+  const char* name;
+  // Puts the store in the state; what it returns is held until the store has opened.
+  std::function<std::shared_ptr<void>(const fs::path& db, SqliteOptions& opts)> apply;
+  int32_t coins;
+  bool persistent;
+  std::vector<const char*> logged;  // each in one error line
+};
+
+int refuse_all(const std::string&) { return EROFS; }
+
+// Another process's exclusive lock on the database, held while it lives.
+std::shared_ptr<void> lock_exclusively(const fs::path& db) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(raw, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;",
+               nullptr, nullptr, nullptr);
+  return std::shared_ptr<void>(raw, [](void* held) { sqlite3_close_v2(static_cast<sqlite3*>(held)); });
+}
+
+const StoreState kStoreStates[] = {
+    {"ZeroLength",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::resize_file(db, 0);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged", "set it aside as"}},
+    {"Truncated",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::resize_file(db, fs::file_size(db) / 2 + 100);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged", "set it aside as"}},
+    {"RandomBytes",
+     [](const fs::path& db, SqliteOptions&) {
+       overwrite(db, 0, random_bytes(fs::file_size(db), 7));
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged (file is not a database)"}},
+    {"ForeignSchema",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       sqlite3* raw = nullptr;
+       sqlite3_open(db.c_str(), &raw);
+       sqlite3_exec(raw, "CREATE TABLE prefs(name TEXT, points INTEGER)", nullptr, nullptr, nullptr);
+       sqlite3_close(raw);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged (not a prefs database"}},
+    {"MissingWithBackup",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is missing; restored it from the backup"}},
+    {"Folder",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       fs::create_directory(db);
+       std::ofstream(db / "keep") << "the player's";
+       return nullptr;
+     },
+     4321,
+     false,
+     {"it is a folder, not a database", "playing on with the backup"}},
+    {"FolderWithoutBackup",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       fs::remove(db.string() + ".bak");
+       fs::create_directory(db);
+       return nullptr;
+     },
+     0,
+     false,
+     {"it is a folder, not a database", "there is no backup"}},
+    {"ReadOnly",
+     [](const fs::path&, SqliteOptions& opts) {
+       opts.write_error = refuse_all;
+       return nullptr;
+     },
+     9999,
+     false,
+     {"cannot write", "Read-only file system"}},
+    {"ReadOnlyAndMissing",
+     [](const fs::path& db, SqliteOptions& opts) {
+       fs::remove(db);
+       opts.write_error = refuse_all;
+       return nullptr;
+     },
+     4321,
+     false,
+     {"is missing and cannot be created", "playing on with the backup"}},
+    {"ReadOnlyAndDamaged",
+     [](const fs::path& db, SqliteOptions& opts) {
+       fs::resize_file(db, 0);
+       opts.write_error = refuse_all;
+       return nullptr;
+     },
+     4321,
+     false,
+     {"is damaged", "cannot be repaired: Read-only file system", "playing on with the backup"}},
+    {"FullDisk",
+     [](const fs::path&, SqliteOptions& opts) {
+       opts.write_error = [](const std::string&) { return ENOSPC; };
+       return nullptr;
+     },
+     9999,
+     false,
+     {"No space left on device"}},
+    {"LockedByAnotherProcess",
+     [](const fs::path& db, SqliteOptions& opts) {
+       opts.busy_timeout_ms = 20;
+       return lock_exclusively(db);
+     },
+     4321,
+     false,
+     {"database is locked", "playing on with the backup"}},
+};
+
+class StartState : public ::testing::TestWithParam<StoreState> {};
+
+TEST_P(StartState, ReadsWhatCanBeReadAndSaysWhy) {
+  const StoreState& state = GetParam();
+  TempDir dir;
+  fill_and_back_up(dir);
+  SqliteOptions opts;
+  auto held = state.apply(dir.db(), opts);
+  LogCapture log;
+  auto store = SqlitePrefs::open(dir.str(), opts);
+  held.reset();
+  Installed installed(store.get());
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), state.coins);
+  EXPECT_EQ(PrefsStore::GetInt("filler_key_299"), state.coins == 0 ? 0 : 299);
+  EXPECT_EQ(store->persistent(), state.persistent);
+  PrefsStore::SetInt("lvlwin", 3);  // play goes on either way
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 3);
+  const auto errors = log.errors();
+  for (const char* text : state.logged) {
+    bool found = false;
+    for (const auto& line : errors) found = found || line.find(text) != std::string::npos;
+    EXPECT_TRUE(found) << "no error says \"" << text << "\":\n" << log.all();
+  }
+  // Not writing is said once, however much is played.
+  int cannot_write = 0;
+  for (const auto& line : errors) cannot_write += line.find("cannot write") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(cannot_write, state.persistent ? 0 : 1) << log.all();
+  if (state.persistent) {
+    EXPECT_EQ(integrity_of(dir.db()), "ok");
+  }
+  EXPECT_FALSE(fs::exists(dir.db().string() + ".repair"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartState, ::testing::ValuesIn(kStoreStates),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A store that could not be written stores the changes kept in memory at the first write after it
+// becomes writable, on top of what the database holds (even what only the database holds, when play
+// went on with the backup).
+struct Blocked {
+  const char* name;
+  // Blocks writing; the returned function unblocks it.
+  std::function<std::function<void()>(const fs::path& db, SqliteOptions& opts)> block;
+  int32_t coins_while_blocked;
+};
+
+const Blocked kBlocked[] = {
+    {"ReadOnly",
+     [](const fs::path&, SqliteOptions& opts) {
+       auto refused = std::make_shared<std::atomic<bool>>(true);
+       opts.write_error = [refused](const std::string&) { return refused->load() ? EROFS : 0; };
+       return std::function<void()>([refused] { refused->store(false); });
+     },
+     9999},
+    {"Locked",
+     [](const fs::path& db, SqliteOptions& opts) {
+       opts.busy_timeout_ms = 20;
+       auto lock = std::make_shared<std::shared_ptr<void>>(lock_exclusively(db));
+       return std::function<void()>([lock] { lock->reset(); });
+     },
+     4321},
+};
+
+class BlockedStore : public ::testing::TestWithParam<Blocked> {};
+
+TEST_P(BlockedStore, KeptChangesAreStoredOnceItCanBeWritten) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  {
+    sqlite3* raw = nullptr;  // not through the store, which would take a new backup
+    sqlite3_open(dir.db().c_str(), &raw);
+    sqlite3_exec(raw, "INSERT INTO prefs VALUES('only_in_the_database', 0, 1)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+  }
+  SqliteOptions opts;
+  opts.retry_interval = std::chrono::milliseconds(0);
+  const auto unblock = GetParam().block(dir.db(), opts);
+  LogCapture log;
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    Installed installed(store.get());
+    ASSERT_FALSE(store->persistent());
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), GetParam().coins_while_blocked);
+    PrefsStore::SetInt("TotalCoins", 5000);
+    PrefsStore::SetFloat("Music", 0.25f);
+    EXPECT_FALSE(store->persistent());
+    unblock();
+    PrefsStore::SetInt("lvlwin", 6);
+    EXPECT_TRUE(store->persistent()) << log.all();
+    EXPECT_EQ(PrefsStore::GetInt("only_in_the_database"), 1);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 5000);
+    PrefsStore::SetInt("Gun2", 1);  // written straight through again
+  }
+  EXPECT_NE(log.all().find("can be written again"), std::string::npos) << log.all();
+  auto store = SqlitePrefs::open(dir.str());
+  Installed installed(store.get());
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 5000);
+  EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.25f);
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 6);
+  EXPECT_EQ(PrefsStore::GetInt("Gun2"), 1);
+  EXPECT_EQ(PrefsStore::GetInt("only_in_the_database"), 1);
+  EXPECT_EQ(PrefsStore::GetInt("filler_key_7"), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockedStore, ::testing::ValuesIn(kBlocked),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Tries are rate-limited; the last one, when the store closes, is not, and a clear made meanwhile is
+// stored with it.
+TEST(SqlitePrefs, StoreThatBecomesWritableIsWrittenAtTheLatestWhenItCloses) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  auto refused = std::make_shared<std::atomic<bool>>(true);
+  SqliteOptions opts;
+  opts.retry_interval = std::chrono::hours(1);
+  opts.write_error = [refused](const std::string&) { return refused->load() ? EACCES : 0; };
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    store->set_int("TotalCoins", 1);
+    refused->store(false);
+    store->clear();
+    store->set_int("TotalCoins", 2);
+    EXPECT_FALSE(store->persistent());  // not before the interval
+  }
+  auto store = SqlitePrefs::open(dir.str());
+  int32_t coins = 0;
+  EXPECT_TRUE(store->get_int("TotalCoins", coins));
+  EXPECT_EQ(coins, 2);
+  EXPECT_FALSE(store->has("filler_key_1"));
+}
+
+// The backup is one snapshot written straight to its file: it makes no journal, -wal or -shm file, and
+// where even it does not fit the store plays on, says so, keeps the earlier backup and leaves nothing.
+TEST(SqlitePrefs, BackupNeedsNoRoomBeyondItsOwnSize) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  const fs::path backup = dir.path() / "prefs.db.bak";
+  std::vector<std::string> beside;
+  SqliteOptions opts;
+  opts.before_step = [&](const char* step) {
+    if (std::string_view(step) != "backup-swap") return;
+    for (const auto& file : files_starting_with(dir.path(), "prefs.db.bak.tmp"))
+      beside.push_back(file.string());
+  };
+  { SqlitePrefs::open(dir.str(), opts); }
+  EXPECT_EQ(beside, std::vector<std::string>{backup.string() + ".tmp"});
+  EXPECT_EQ(integrity_of(backup), "ok");
+  EXPECT_EQ(query_text(backup, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "9999");
+
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 10); }
+  opts = {};
+  opts.write_error = [](const std::string& file) { return file.ends_with(".bak.tmp") ? ENOSPC : 0; };
+  LogCapture log;
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    EXPECT_TRUE(store->persistent());
+  }
+  EXPECT_NE(log.all().find("cannot back up"), std::string::npos) << log.all();
+  EXPECT_NE(log.all().find("No space left on device (it needs "), std::string::npos) << log.all();
+  EXPECT_TRUE(files_starting_with(dir.path(), "prefs.db.bak.tmp").empty());
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "9999");
 }
 
 // ---------------------------------------------------------------------------------------------------
