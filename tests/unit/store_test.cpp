@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -14,14 +15,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,14 +39,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using mf::PrefsStore;
+using mf::str;
 using mf::engine::MemoryPrefs;
 using mf::engine::SqliteOptions;
 using mf::engine::SqlitePrefs;
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "mf-store-XXXXXX").string();
+  explicit TempDir(const fs::path& root = fs::temp_directory_path()) {
+    std::string pattern = (root / "mf-store-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -1147,6 +1153,215 @@ TEST(SqlitePrefsDurability, WriterKilledAtRandomMomentsLosesNothingAcknowledged)
     EXPECT_LE(static_cast<int64_t>(counter_f), counter);
   }
   EXPECT_GT(acked, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQLite store: an open killed at any point of its repair, restore or backup loses nothing
+
+// A folder on tmpfs when there is one: a kill is not a power cut, so the syncs need not reach a disk,
+// and hundreds of rounds take seconds.
+fs::path fast_temp_root() {
+  return access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+// stderr to /dev/null while it lives (the log sinks still see every line).
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStderr() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+void damage_somehow(const fs::path& db, unsigned variant) {
+  switch (variant % 4) {
+    case 0:
+      fs::resize_file(db, 0);
+      break;
+    case 1:
+      fs::resize_file(db, fs::file_size(db) / 2 + 100);
+      break;
+    case 2:
+      overwrite(db, 0, random_bytes(fs::file_size(db), variant));
+      break;
+    default:
+      overwrite(db, 4096 + 8, random_bytes(2000, variant));
+      break;
+  }
+}
+
+struct CrashCase {
+  const char* name;
+  // Turns a copy of the base store into the case; variant picks among its forms.
+  void (*make)(const fs::path& dir, unsigned variant);
+  int32_t coins;
+};
+
+// The base store (see the test) holds TotalCoins = 9999 and, live beside it, a WAL; its backup 4321.
+const CrashCase kCrashCases[] = {
+    // The repair: set aside, restore from the backup.
+    {"Damaged",
+     [](const fs::path& dir, unsigned variant) {
+       fs::remove(dir / "prefs.db-wal");
+       damage_somehow(dir / "prefs.db", variant);
+     },
+     4321},
+    // The same with the damaged database's WAL beside it, which must never be replayed onto the copy.
+    {"DamagedWithItsWal",
+     [](const fs::path& dir, unsigned variant) { damage_somehow(dir / "prefs.db", variant); }, 4321},
+    // The restore of a missing database.
+    {"Missing", [](const fs::path& dir, unsigned) { fs::remove_all(dir / "prefs.db"); }, 4321},
+    // A clean start after a run that was killed: the WAL is taken in, the backup refreshed.
+    {"Clean", [](const fs::path&, unsigned) {}, 9999},
+};
+
+// Starts store_open DIR STEP with its stdout on a pipe; posix_spawn, as a fork of this (sanitized,
+// large) process costs tens of milliseconds.
+Child spawn_open(const std::string& tool, const std::string& dir, int step) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string arg0 = tool, arg1 = dir, arg2 = std::to_string(step);
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return {};
+  }
+  return {pid, fds[0]};
+}
+
+// The values a later open reads, as text, and whether it could write.
+std::string progress_after_open(const fs::path& dir, LogCapture& log) {
+  auto store = SqlitePrefs::open(dir.string());
+  int32_t coins = -1, filler = -1;
+  float music = -1;
+  store->get_int("TotalCoins", coins);
+  store->get_int("filler_key_299", filler);
+  store->get_float("Music", music);
+  (void)log;
+  return str("TotalCoins ", coins, ", filler_key_299 ", filler, ", Music ", music,
+             store->persistent() ? "" : ", not writable");
+}
+
+TEST(SqlitePrefsCrash, OpenKilledAtRandomPointsLosesNothing) {
+  const std::string tool = std::string(MF_TEST_TOOLS_DIR) + "/store_open";
+  ASSERT_TRUE(fs::exists(tool)) << tool;
+  const unsigned seed = static_cast<unsigned>(
+      std::stoul(env_or("MF_STORE_CRASH_SEED", std::to_string(std::random_device{}()))));
+  const int rounds = std::stoi(env_or("MF_STORE_CRASH_ROUNDS", "200"));
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (MF_STORE_CRASH_SEED repeats it)");
+  std::mt19937 rng(seed);
+
+  // The base: a store with a backup of 4321, later play (9999) and a WAL left by a killed run.
+  TempDir base(fast_temp_root());
+  fill_and_back_up(base);
+  const fs::path backup = base.path() / "prefs.db.bak";
+  fs::copy_file(backup, base.path() / "old.bak");
+  {
+    auto live = SqlitePrefs::open(base.str());  // refreshes the backup: the old one is put back below
+    live->set_int("TotalCoins", 9999);
+    fs::copy_file(base.db(), base.path() / "live.db");
+    fs::copy_file(base.db().string() + "-wal", base.path() / "live.db-wal");
+  }
+  fs::rename(base.path() / "live.db", base.db());
+  fs::rename(base.path() / "live.db-wal", base.db().string() + "-wal");
+  fs::remove(base.db().string() + "-shm");
+  fs::rename(base.path() / "old.bak", backup);
+
+  std::map<std::string, int> killed_at;  // step name, or "at a random moment" -> kills
+  int completed = 0;
+  int redone = 0;  // rounds whose next open did again a repair cut short
+  int64_t slowest_open_us = 0;
+  QuietStderr quiet;
+  for (int round = 0; round < rounds; ++round) {
+    const CrashCase& crash = kCrashCases[rng() % std::size(kCrashCases)];
+    const unsigned variant = static_cast<unsigned>(rng());
+    SCOPED_TRACE(str("round ", round, ", case ", crash.name, ", variant ", variant));
+    // Two copies of the case: one opened undisturbed says what every open after a kill must read.
+    TempDir expected_dir(fast_temp_root()), dir(fast_temp_root());
+    for (const TempDir* copy : {&expected_dir, &dir}) {
+      fs::copy(base.path(), copy->path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      crash.make(copy->path(), variant);
+    }
+    int steps = 0;
+    LogCapture expected_log;
+    SqliteOptions counting;
+    counting.before_step = [&steps](const char*) { ++steps; };
+    const auto started = std::chrono::steady_clock::now();
+    { SqlitePrefs::open(expected_dir.str(), counting); }
+    const int64_t open_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    slowest_open_us = std::max(slowest_open_us, open_us);
+    const std::string expected = progress_after_open(expected_dir.path(), expected_log);
+    // Undisturbed, the open keeps the play since the backup when the database is sound, else the backup.
+    ASSERT_EQ(expected, str("TotalCoins ", crash.coins, ", filler_key_299 299, Music 0.5"))
+        << expected_log.all();
+
+    // Half the rounds die just before a chosen step; the others at a random moment of the open, which
+    // may fall inside a write.
+    const bool by_step = rng() % 2 == 0 && steps > 0;
+    const int kill_step = by_step ? 1 + static_cast<int>(rng() % static_cast<unsigned>(steps)) : 0;
+    Child child = spawn_open(tool, dir.str(), kill_step);
+    ASSERT_GT(child.pid, 0);
+    char began = 0;
+    ASSERT_EQ(read(child.out, &began, 1), 1) << "store_open did not start";
+    if (!by_step) {
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % static_cast<unsigned>(open_us + 1)));
+      kill(child.pid, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    char step[64] = {};
+    const ssize_t step_length = read(child.out, step, sizeof step - 1);
+    close(child.out);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+      ++killed_at[by_step ? std::string(step, static_cast<std::size_t>(std::max<ssize_t>(0, step_length)))
+                          : std::string("at a random moment")];
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      ++completed;
+    }
+
+    // The next open reads all of it, can write, and leaves a sound store and backup, and no mark.
+    LogCapture log;
+    ASSERT_EQ(progress_after_open(dir.path(), log), expected) << log.all();
+    redone += log.all().find("cut short") != std::string::npos ? 1 : 0;
+    ASSERT_EQ(integrity_of(dir.db()), "ok") << log.all();
+    ASSERT_EQ(integrity_of(dir.path() / "prefs.db.bak"), "ok") << log.all();
+    ASSERT_FALSE(fs::exists(dir.db().string() + ".repair"));
+    ASSERT_TRUE(files_starting_with(dir.path(), "prefs.db.new").empty());
+    ASSERT_TRUE(files_starting_with(dir.path(), "prefs.db.bak.tmp").empty());
+  }
+  std::string summary =
+      str(rounds, " rounds (seed ", seed, "): ", completed, " opens finished before the kill, ", redone,
+          " repairs cut short were done again by the next open; killed");
+  for (const auto& [where, count] : killed_at) summary += str(" ", where, ": ", count, ",");
+  summary += str(" slowest undisturbed open ", slowest_open_us, " us");
+  std::printf("%s\n", summary.c_str());
+  RecordProperty("summary", summary);
 }
 
 }  // namespace
