@@ -1011,8 +1011,9 @@ TEST(SqlitePrefs, StoreThatBecomesWritableIsWrittenAtTheLatestWhenItCloses) {
   EXPECT_FALSE(store->has("filler_key_1"));
 }
 
-// The backup is one snapshot written straight to its file: it makes no journal, -wal or -shm file, and
-// where even it does not fit the store plays on, says so, keeps the earlier backup and leaves nothing.
+// The backup is one snapshot written straight to its file: it makes no journal, -wal or -shm file;
+// where even it does not fit the store plays on, says so, keeps the earlier backup, leaves nothing and
+// tries again as it closes.
 TEST(SqlitePrefs, BackupNeedsNoRoomBeyondItsOwnSize) {
   TempDir dir;
   fill_and_back_up(dir);
@@ -1042,6 +1043,20 @@ TEST(SqlitePrefs, BackupNeedsNoRoomBeyondItsOwnSize) {
   EXPECT_NE(log.all().find("No space left on device (it needs "), std::string::npos) << log.all();
   EXPECT_TRUE(files_starting_with(dir.path(), "prefs.db.bak.tmp").empty());
   EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "9999");
+
+  // The room an open store holds for its -wal and -shm files is free again once it closes.
+  auto full = std::make_shared<std::atomic<bool>>(true);
+  opts.write_error = [full](const std::string& file) {
+    return file.ends_with(".bak.tmp") && *full ? ENOSPC : 0;
+  };
+  LogCapture closing;
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    full->store(false);
+  }
+  EXPECT_NE(closing.all().find("as the store closed"), std::string::npos) << closing.all();
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "10");
+  EXPECT_EQ(query_text(backup, "PRAGMA journal_mode"), "delete");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -108,6 +110,18 @@ void sync_dir(const fs::path& dir) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// Room a written store needs beside its database: the -shm file (32 KB) and a WAL of a few pages. A
+// backup that would leave less would make the store itself unwritable.
+constexpr std::uintmax_t kRoomForTheStore = 64 * 1024;
+
+// Free bytes for this process on the file system of dir; the largest value when it cannot tell.
+std::uintmax_t free_bytes(const std::string& dir) {
+  struct statvfs info {};
+  if (::statvfs(dir.empty() ? "." : dir.c_str(), &info) != 0)
+    return std::numeric_limits<std::uintmax_t>::max();
+  return static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize;
 }
 
 // Writes size bytes to a new file (replacing one of that name) and syncs it; 0 or the errno.
@@ -283,7 +297,9 @@ SqlitePrefs::~SqlitePrefs() {
     std::lock_guard lock(write_mutex_);
     if (!persistent()) retry_writing(true);
   }
+  const bool back_up = backup_at_close_;
   close_db();
+  if (back_up) take_backup_after_close();
 }
 
 void SqlitePrefs::step(const char* name) const {
@@ -405,10 +421,12 @@ SqlitePrefs::Health SqlitePrefs::open_and_load(bool read_only, std::string& why)
   }
   why = "cannot read it: " + why;
   const int primary = code & 0xff;
-  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || fs::exists(path_ + "-wal"))
-    return Health::Unusable;
-  // A WAL database in a folder that cannot be written cannot get its -shm file, so SQLite cannot read
-  // it even read-only. With no WAL beside it the file alone holds everything: read it as immutable.
+  std::error_code ec;
+  const auto wal_size = fs::file_size(path_ + "-wal", ec);
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || (!ec && wal_size > 0)) return Health::Unusable;
+  // A WAL database in a folder that cannot be written, or on a disk with no room left, cannot get its
+  // -shm file, so SQLite cannot read it even read-only. With no WAL frames beside it the file alone
+  // holds everything: read it as immutable.
   // Whatever that finds, it is never taken for damage.
   close_db();
   if (open_db(file_uri(path_, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &db_,
@@ -431,6 +449,8 @@ bool SqlitePrefs::prepare_writer(std::string& why) {
       why = errno_text(errno);
     } else if (::close(fd); ::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0) {
       why = "its folder cannot be written (" + errno_text(errno) + ")";
+    } else if (const std::uintmax_t room = free_bytes(dir); room < kRoomForTheStore) {
+      why = str("its disk is full (", room / 1024, " KB free)");
     } else {
       why = "SQLite opened it read-only";
     }
@@ -622,10 +642,7 @@ void SqlitePrefs::use_backup_in_memory(std::string_view reason) {
 }
 
 void SqlitePrefs::take_backup() {
-  // Written whole as .bak.tmp, synced and renamed over .bak, so a kill half-way never costs the
-  // previous backup.
   const std::string backup = path_ + ".bak";
-  const std::string tmp = backup + ".tmp";
   std::error_code ec;
   if (memory_.size() == 0 && fs::exists(backup, ec)) {
     // An empty store never replaces a backup that holds data: the player may yet want it back.
@@ -637,24 +654,62 @@ void SqlitePrefs::take_backup() {
     close_raw(old);
     if (keep) return;
   }
-  auto failed = [&](const std::string& why) {
-    remove_with_side_files(tmp);
-    log::warn(str(
-        "prefs: cannot back up ", path_, " to ", backup, ": ", why,
-        fs::exists(backup, ec) ? "; the backup of an earlier start is kept" : "; there is no backup yet"));
-  };
   // A snapshot of the database as one image, WAL included: the copy needs no more room than the
   // database itself (no journal, -wal or -shm file of its own).
   sqlite3_int64 size = 0;
-  unsigned char* image = sqlite3_serialize(db_, "main", &size, 0);
-  if (image == nullptr) return failed(str("cannot read it: ", sqlite3_errmsg(db_)));
+  unsigned char* image = db_ != nullptr ? sqlite3_serialize(db_, "main", &size, 0) : nullptr;
+  if (image == nullptr) {
+    log::warn(str("prefs: cannot back up ", path_, ": cannot read it: ", sqlite3_errmsg(db_)));
+    return;
+  }
+  write_backup(image, static_cast<std::size_t>(size), false);
+  sqlite3_free(image);
+}
+
+void SqlitePrefs::take_backup_after_close() {
+  std::error_code ec;
+  // Only a database closed whole: with a WAL left beside it, the file alone is not the store.
+  if (fs::exists(path_ + "-wal", ec) || !fs::is_regular_file(path_, ec)) return;
+  const auto size = fs::file_size(path_, ec);
+  if (ec) return;
+  std::vector<unsigned char> image(static_cast<std::size_t>(size));
+  std::ifstream in(path_, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()))) return;
+  write_backup(image.data(), image.size(), true);
+}
+
+bool SqlitePrefs::write_backup(unsigned char* image, std::size_t size, bool at_close) {
+  // Written whole as .bak.tmp, synced and renamed over .bak, so a kill half-way never costs the
+  // previous backup.
+  const std::string backup = path_ + ".bak";
+  const std::string tmp = backup + ".tmp";
+  std::error_code ec;
+  auto failed = [&](const std::string& why, bool for_room) {
+    remove_with_side_files(tmp);
+    // An open WAL database holds room for its -wal and -shm files: once closed, the room may do.
+    const bool again = for_room && !at_close;
+    backup_at_close_ = again;
+    log::warn(
+        str("prefs: cannot back up ", path_, " to ", backup, ": ", why,
+            fs::exists(backup, ec) ? "; the backup of an earlier start is kept" : "; there is no backup yet",
+            again ? "; tried again when the store closes" : ""));
+    return false;
+  };
+  const std::string dir = fs::path(path_).parent_path().string();
+  if (const std::uintmax_t room = free_bytes(dir); room < size + kRoomForTheStore) {
+    return failed(str("it needs ", (size + 1023) / 1024, " KB and would leave too little room (of ",
+                      room / 1024, " KB free) for the store's own -wal and -shm files"),
+                  true);
+  }
   // Marked as a rollback-journal file, so the backup is read on its own with nothing beside it.
   if (size >= 20 && image[18] == 2 && image[19] == 2) image[18] = image[19] = 1;
   step("backup");
   int err = write_error(tmp);
-  if (err == 0) err = write_synced(tmp, image, static_cast<std::size_t>(size));
-  sqlite3_free(image);
-  if (err != 0) return failed(str(errno_text(err), " (it needs ", (size + 1023) / 1024, " KB)"));
+  if (err == 0) err = write_synced(tmp, image, size);
+  if (err != 0) {
+    return failed(str(errno_text(err), " (it needs ", (size + 1023) / 1024, " KB)"),
+                  err == ENOSPC || err == EDQUOT);
+  }
   {
     sqlite3* copy = nullptr;
     MemoryPrefs held;
@@ -662,13 +717,17 @@ void SqlitePrefs::take_backup() {
     const int rc = open_db(tmp, SQLITE_OPEN_READONLY, &copy);
     const Inspection verdict = rc == SQLITE_OK ? inspect(copy, held, why) : Inspection::Unusable;
     close_raw(copy);
-    if (verdict != Inspection::Ok || held.size() != memory_.size())
-      return failed(str("the copy does not read back (", why, ")"));
+    // At close memory may hold changes the full disk kept out of the file.
+    if (verdict != Inspection::Ok || (!at_close && held.size() != memory_.size()))
+      return failed(str("the copy does not read back (", why, ")"), false);
   }
   step("backup-swap");
   fs::rename(tmp, backup, ec);
-  if (ec) return failed(ec.message());
+  if (ec) return failed(ec.message(), false);
   sync_dir(fs::path(path_).parent_path());
+  backup_at_close_ = false;
+  if (at_close) log::warn(str("prefs: backed up ", path_, " to ", backup, " as the store closed"));
+  return true;
 }
 
 void SqlitePrefs::close_db() {

@@ -25,6 +25,7 @@
 // Thread-safe: reads take one uncontended mutex; writes are serialised.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,9 @@ class SqlitePrefs final : public PrefsBackend {
   bool build_fresh(const std::string& file, std::string& why);
   void use_backup_in_memory(std::string_view reason);
   void take_backup();
+  void take_backup_after_close();
+  // Writes the image of a database as the backup; false (and logged) when it cannot.
+  bool write_backup(unsigned char* image, std::size_t size, bool at_close);
   void close_db();
   void step(const char* name) const;
   // The errno with which writing `file` fails before it is tried (the test seam), or 0.
@@ -122,6 +126,8 @@ class SqlitePrefs final : public PrefsBackend {
   // Changes made while writes did not reach the database, and whether the store was cleared meanwhile.
   MemoryPrefs pending_;
   bool pending_clear_ = false;
+  // The backup at open found no room: try again once the database is closed.
+  bool backup_at_close_ = false;
   std::chrono::steady_clock::time_point next_retry_{};
 };
 
