@@ -1059,6 +1059,43 @@ TEST(SqlitePrefs, BackupNeedsNoRoomBeyondItsOwnSize) {
   EXPECT_EQ(query_text(backup, "PRAGMA journal_mode"), "delete");
 }
 
+// As a player's own user, not root, a read-only folder is the operating system's word, not a seam: a
+// WAL database there cannot get its -shm file, and is read all the same.
+TEST(SqlitePrefs, DatabaseInAFolderThatCannotBeWrittenIsRead) {
+  const std::string tool = std::string(MF_TEST_TOOLS_DIR) + "/store_open";
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 777); }
+  ASSERT_FALSE(fs::exists(dir.db().string() + "-shm"));
+  fs::permissions(dir.db(), fs::perms::all);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  std::vector<std::string> args = {
+      "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", tool, dir.str(), "0"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string output;
+  char buf[1024];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("persistent 0 coins 777"), std::string::npos) << output;
+  EXPECT_NE(output.find("its folder cannot be written (Permission denied)"), std::string::npos) << output;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // SQLite store: a writer killed at random moments loses nothing it acknowledged
 
