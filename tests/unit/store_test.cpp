@@ -1342,35 +1342,47 @@ TEST(SqlitePrefsCrash, OpenKilledAtRandomPointsLosesNothing) {
   fs::remove(base.db().string() + "-shm");
   fs::rename(base.path() / "old.bak", backup);
 
+  struct Measure {
+    int steps = 0;
+    int64_t micros = 0;
+  };
+  std::map<std::pair<std::size_t, unsigned>, Measure> measured;  // by case and form
   std::map<std::string, int> killed_at;  // step name, or "at a random moment" -> kills
   int completed = 0;
   int redone = 0;  // rounds whose next open did again a repair cut short
   int64_t slowest_open_us = 0;
   QuietStderr quiet;
   for (int round = 0; round < rounds; ++round) {
-    const CrashCase& crash = kCrashCases[rng() % std::size(kCrashCases)];
+    const std::size_t case_index = rng() % std::size(kCrashCases);
+    const CrashCase& crash = kCrashCases[case_index];
     const unsigned variant = static_cast<unsigned>(rng());
+    const std::string expected = str("TotalCoins ", crash.coins, ", filler_key_299 299, Music 0.5");
     SCOPED_TRACE(str("round ", round, ", case ", crash.name, ", variant ", variant));
-    // Two copies of the case: one opened undisturbed says what every open after a kill must read.
-    TempDir expected_dir(fast_temp_root()), dir(fast_temp_root());
-    for (const TempDir* copy : {&expected_dir, &dir}) {
-      fs::copy(base.path(), copy->path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-      crash.make(copy->path(), variant);
+    TempDir dir(fast_temp_root());
+    fs::copy(base.path(), dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    crash.make(dir.path(), variant);
+    // The first round of each form of a case opens it undisturbed once: how many steps, how long, and
+    // that it keeps the play since the backup when the database is sound, else the backup.
+    Measure& measure = measured[{case_index, variant % 4}];
+    if (measure.steps == 0) {
+      TempDir undisturbed(fast_temp_root());
+      fs::copy(base.path(), undisturbed.path(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      crash.make(undisturbed.path(), variant);
+      LogCapture undisturbed_log;
+      SqliteOptions counting;
+      counting.before_step = [&measure](const char*) { ++measure.steps; };
+      const auto started = std::chrono::steady_clock::now();
+      { SqlitePrefs::open(undisturbed.str(), counting); }
+      measure.micros =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+              .count();
+      ASSERT_GT(measure.steps, 0);
+      ASSERT_EQ(progress_after_open(undisturbed.path(), undisturbed_log), expected) << undisturbed_log.all();
     }
-    int steps = 0;
-    LogCapture expected_log;
-    SqliteOptions counting;
-    counting.before_step = [&steps](const char*) { ++steps; };
-    const auto started = std::chrono::steady_clock::now();
-    { SqlitePrefs::open(expected_dir.str(), counting); }
-    const int64_t open_us =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
-            .count();
+    const int steps = measure.steps;
+    const int64_t open_us = measure.micros;
     slowest_open_us = std::max(slowest_open_us, open_us);
-    const std::string expected = progress_after_open(expected_dir.path(), expected_log);
-    // Undisturbed, the open keeps the play since the backup when the database is sound, else the backup.
-    ASSERT_EQ(expected, str("TotalCoins ", crash.coins, ", filler_key_299 299, Music 0.5"))
-        << expected_log.all();
 
     // Half the rounds die just before a chosen step; the others at a random moment of the open, which
     // may fall inside a write.
