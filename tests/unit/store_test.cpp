@@ -1305,14 +1305,13 @@ Child spawn_open(const std::string& tool, const std::string& dir, int step) {
 }
 
 // The values a later open reads, as text, and whether it could write.
-std::string progress_after_open(const fs::path& dir, LogCapture& log) {
+std::string progress_after_open(const fs::path& dir) {
   auto store = SqlitePrefs::open(dir.string());
   int32_t coins = -1, filler = -1;
   float music = -1;
   store->get_int("TotalCoins", coins);
   store->get_int("filler_key_299", filler);
   store->get_float("Music", music);
-  (void)log;
   return str("TotalCoins ", coins, ", filler_key_299 ", filler, ", Music ", music,
              store->persistent() ? "" : ", not writable");
 }
@@ -1378,7 +1377,7 @@ TEST(SqlitePrefsCrash, OpenKilledAtRandomPointsLosesNothing) {
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
               .count();
       ASSERT_GT(measure.steps, 0);
-      ASSERT_EQ(progress_after_open(undisturbed.path(), undisturbed_log), expected) << undisturbed_log.all();
+      ASSERT_EQ(progress_after_open(undisturbed.path()), expected) << undisturbed_log.all();
     }
     const int steps = measure.steps;
     const int64_t open_us = measure.micros;
@@ -1411,7 +1410,7 @@ TEST(SqlitePrefsCrash, OpenKilledAtRandomPointsLosesNothing) {
 
     // The next open reads all of it, can write, and leaves a sound store and backup, and no mark.
     LogCapture log;
-    ASSERT_EQ(progress_after_open(dir.path(), log), expected) << log.all();
+    ASSERT_EQ(progress_after_open(dir.path()), expected) << log.all();
     redone += log.all().find("cut short") != std::string::npos ? 1 : 0;
     ASSERT_EQ(integrity_of(dir.db()), "ok") << log.all();
     ASSERT_EQ(integrity_of(dir.path() / "prefs.db.bak"), "ok") << log.all();

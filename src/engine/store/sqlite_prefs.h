@@ -13,7 +13,10 @@
 //   prefs database) is set aside as prefs.db.corrupt-<UTC timestamp> (the log names it) and the backup
 //   prefs.db.bak is restored. A missing prefs.db (deleted, or a dangling symlink) is restored from the
 //   backup too, and the log names both files. After each clean open the backup is refreshed, except by
-//   an empty store: that never replaces a backup holding data.
+//   an empty store: that never replaces a backup holding data. The backup is one snapshot written to
+//   its own file (no journal, -wal or -shm file of its own), and is left out, with a warning, where it
+//   would not fit or would leave the store too little room for its own -wal and -shm files; it is then
+//   tried again as the store closes and frees them.
 // - Every file the store makes is written under a temporary name, synced and renamed into place, and
 //   the backup is never touched by a repair, so a process killed at any moment loses nothing: a repair
 //   under way is marked by prefs.db.repair and done again by the next open.
@@ -65,7 +68,8 @@ class SqlitePrefs final : public PrefsBackend {
   // Opens (creating if needed) <dir>/prefs.db, repairing it as described above. Never returns null: a
   // store that cannot be opened or written works from memory and has logged why.
   static std::unique_ptr<SqlitePrefs> open(const std::string& dir, const SqliteOptions& opts = {});
-  // Uninstalls itself if installed, then closes the database.
+  // Uninstalls itself if installed, tries once more to store the changes kept in memory, closes the
+  // database, and backs it up when the open found no room to.
   ~SqlitePrefs() override;
   SqlitePrefs(const SqlitePrefs&) = delete;
   SqlitePrefs& operator=(const SqlitePrefs&) = delete;
