@@ -1091,6 +1091,8 @@ TEST(SqlitePrefs, DatabaseInAFolderThatCannotBeWrittenIsRead) {
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  // 126/127: setpriv could not run the tool as that user (a build folder it cannot reach).
+  if (WIFEXITED(status) && WEXITSTATUS(status) >= 126) GTEST_SKIP() << output;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("persistent 0 coins 777"), std::string::npos) << output;
   EXPECT_NE(output.find("its folder cannot be written (Permission denied)"), std::string::npos) << output;
