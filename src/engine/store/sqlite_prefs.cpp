@@ -790,8 +790,10 @@ void SqlitePrefs::retry_writing(bool forced) {
 
 bool SqlitePrefs::reopen_for_writing() {
   std::error_code ec;
-  // A folder or a missing file is left to the repair of the next start.
-  if (write_error(path_) != 0 || !fs::is_regular_file(path_, ec)) return false;
+  // A folder, a missing file or an unfinished repair is left to the repair of the next start: a
+  // database written now would be replaced by it.
+  if (write_error(path_) != 0 || !fs::is_regular_file(path_, ec) || fs::exists(path_ + ".repair", ec))
+    return false;
   close_db();
   if (open_db(path_, SQLITE_OPEN_READWRITE, &db_, kRetryBusyMs) != SQLITE_OK ||
       sqlite3_db_readonly(db_, "main") != 0) {
