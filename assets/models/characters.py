@@ -22,17 +22,8 @@ from common import Look, Part, srgb  # noqa: E402
 BONES = {b[0]: (Vector(b[1]), Vector(b[2])) for b in rig._mirrored(rig.HUMAN_BONES)}
 
 
-def _deg(e):
-    return tuple(math.degrees(a) for a in e)
-
-
-def limb(shape, a, b, w, d=None, extend=0.0, shift=0.0, **kw):
-    """A primitive stretched from point a to point b (its Z axis along a→b)."""
-    a, b = Vector(a), Vector(b)
-    axis = b - a
-    q = axis.normalized().to_track_quat('Z', 'Y')
-    centre = (a + b) / 2 + axis.normalized() * shift
-    return Part(shape, (w, d or w, axis.length + extend), loc=tuple(centre), rot=_deg(q.to_euler()), **kw)
+_deg = common.deg
+limb = common.limb
 
 
 def bone_limb(shape, bone, w, d=None, **kw):
@@ -616,6 +607,8 @@ def main():
             'creature': (1.1, 'idle', 1, -60, 4.4),
             'drone': (0.6, None, 0, -30, 3.8),
         }.get(name) or (1.9, 'aim' if PEOPLE[name][1] else 'idle', 1, -35, None)
+        if '--pose' in argv:
+            clip, frame = argv[argv.index('--pose') + 1], int(argv[argv.index('--pose') + 2])
         if name == 'drone':
             obj.location.z = 0.35
         common.render_preview(os.path.join(preview, name + '.png'), height,

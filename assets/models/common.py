@@ -58,8 +58,17 @@ def _unit_shape(bm, shape, segments):
             for r in range(rings - 2):
                 bm.faces.new((grid[r][i], grid[r + 1][i], grid[r + 1][j], grid[r][j]))
             bm.faces.new((grid[-1][j], grid[-1][i], bottom))
-    elif shape == 'ico':
-        bmesh.ops.create_icosphere(bm, subdivisions=1, radius=0.5)
+    elif shape == 'rock':
+        # a lumpy boulder: an icosphere pushed in and out by noise; `segments` picks the lumps
+        from mathutils import noise
+        bmesh.ops.create_icosphere(bm, subdivisions=2, radius=0.5)
+        off = Vector((segments * 1.7, segments * 0.3, segments * 2.9))
+        for v in bm.verts:
+            n = noise.noise(v.co * 2.2 + off, noise_basis='PERLIN_ORIGINAL')
+            f = 1.0 + 0.35 * n
+            v.co = v.co * f
+            if v.co.z < -0.2:
+                v.co.z = -0.2 - (v.co.z + 0.2) * 0.3
     elif shape == 'torus':
         # a flat ring: a tube of 6 sides swept around Z
         ring, tube, minor = segments, 6, 0.05
@@ -138,6 +147,19 @@ def _part_object(p, index):
         mod.use_clip = True
         mod.use_mirror_merge = True
     return obj
+
+
+def deg(e):
+    return tuple(math.degrees(a) for a in e)
+
+
+def limb(shape, a, b, w, d=None, extend=0.0, shift=0.0, **kw):
+    """A primitive stretched from point a to point b (its Z axis along a→b)."""
+    a, b = Vector(a), Vector(b)
+    axis = b - a
+    q = axis.normalized().to_track_quat('Z', 'Y')
+    centre = (a + b) / 2 + axis.normalized() * shift
+    return Part(shape, (w, d or w, axis.length + extend), loc=tuple(centre), rot=deg(q.to_euler()), **kw)
 
 
 def build_mesh(name, parts, materials):
@@ -572,7 +594,7 @@ def export_glb(path, extras=None):
 
 
 def render_preview(path, target_height, size=(360, 480), frame_action=None, frame=0,
-                   yaw=30.0, distance=None):
+                   yaw=30.0, distance=None, elevation=None):
     """A small Cycles picture on a neutral backdrop, lit from three sides."""
     scene = bpy.context.scene
     scene.render.engine = 'CYCLES'
@@ -623,7 +645,8 @@ def render_preview(path, target_height, size=(360, 480), frame_action=None, fram
     d = distance or target_height * 2.1 + 0.5
     a = math.radians(yaw)
     centre = Vector((0, 0, target_height * 0.5))
-    cam.location = centre + Vector((-math.sin(a) * d, -math.cos(a) * d, target_height * 0.25))
+    lift = target_height * 0.25 if elevation is None else elevation
+    cam.location = centre + Vector((-math.sin(a) * d, -math.cos(a) * d, lift))
     direction = centre - cam.location
     cam.rotation_euler = direction.to_track_quat('-Z', 'Y').to_euler()
     scene.camera = cam
@@ -637,3 +660,19 @@ def render_preview(path, target_height, size=(360, 480), frame_action=None, fram
             setattr(scene.render, prop, False)
     scene.render.filepath = path
     bpy.ops.render.render(write_still=True)
+    _strip_png_text(path)
+
+
+def _strip_png_text(path):
+    """Drops the text chunks Cycles writes (render times, which change every run)."""
+    import struct
+    with open(path, 'rb') as f:
+        data = f.read()
+    out, i = [data[:8]], 8
+    while i < len(data):
+        n = struct.unpack('>I', data[i:i + 4])[0]
+        if data[i + 4:i + 8] not in (b'tEXt', b'iTXt', b'zTXt'):
+            out.append(data[i:i + 12 + n])
+        i += 12 + n
+    with open(path, 'wb') as f:
+        f.write(b''.join(out))
