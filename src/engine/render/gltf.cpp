@@ -312,6 +312,10 @@ struct Loader {
       const tinygltf::Image& img = m.images[static_cast<std::size_t>(src)];
       t->name = str(a.name, "/", img.name.empty() ? str("image ", src) : img.name);
       t->srgb = srgb;
+      const int sampler = m.textures[static_cast<std::size_t>(texture)].sampler;
+      if (sampler >= 0 && sampler < static_cast<int>(m.samplers.size()))
+        t->nearest =
+            m.samplers[static_cast<std::size_t>(sampler)].magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST;
       if (!to_rgba(img, *t, error)) {
         error = str("material \"", material, "\": ", slot, " texture: ", error);
         return UINT32_MAX;

@@ -32,6 +32,7 @@ struct TextureData {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
   bool srgb = false;
+  bool nearest = false;  // the file's sampler asks for unfiltered magnification (pixel art)
 };
 // A texture by id (1 and up); null for 0 or an unknown id.
 const TextureData* texture(uint32_t id);
