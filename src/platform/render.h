@@ -214,7 +214,7 @@ class BoneAttachment : public Component {
  private:
   const render::Model* bound_model_ = nullptr;
   int node_ = -1;
-  bool reported_ = false;
+  bool reported_ = false, need_bind_ = true;
   void bind();
 };
 

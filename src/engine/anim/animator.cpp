@@ -375,25 +375,25 @@ void Animator::update() {
   const float before = r.t;
   r.t += dt * r.rate(states, r.current);
   render::Pose* pose = r.target.alive() && r.bound && r.bound->gltf ? r.target->pose() : nullptr;
-  if (pose) pose->rest();
-  auto model_clip = [&](int state, float t, float w) {
-    if (!pose) return;
-    const int c = r.model_clips[static_cast<std::size_t>(state)];
-    if (c >= 0) pose->sample(c, r.clips[static_cast<std::size_t>(state)].local(t), w);
-  };
+  auto model_clip = [&](int state) { return r.model_clips[static_cast<std::size_t>(state)]; };
+  auto clip_time = [&](int state, float t) { return r.clips[static_cast<std::size_t>(state)].local(t); };
   if (r.fade_len > 0 && r.previous >= 0) {
     r.prev_t += dt * r.rate(states, r.previous);
     r.fade += dt;
     r.clips[r.previous].apply(r.prev_t, 1);
-    model_clip(r.previous, r.prev_t, 1);
     const float w = std::clamp(r.fade / r.fade_len, 0.0f, 1.0f);
     now.apply(r.t, w);
-    model_clip(r.current, r.t, w);
+    if (pose)
+      pose->cross_fade(model_clip(r.previous), clip_time(r.previous, r.prev_t), model_clip(r.current),
+                       clip_time(r.current, r.t), w);
     if (r.fade >= r.fade_len) r.fade_len = 0, r.previous = -1;
   } else {
     r.fade_len = 0;
     now.apply(r.t, 1);
-    model_clip(r.current, r.t, 1);
+    if (pose) {
+      pose->rest();
+      pose->sample(model_clip(r.current), clip_time(r.current, r.t), 1);
+    }
   }
   if (pose) pose->finish();
   now.fire(before, r.t);

@@ -264,6 +264,7 @@ void BoneAttachment::describe(ClassBuilder<BoneAttachment>& c) {
 MF_REGISTER(BoneAttachment)
 
 void BoneAttachment::bind() {
+  need_bind_ = false;
   auto has_bone = [&](const MeshRenderer& r) {
     const render::Model& m = r.model();
     return r.pose() && m.gltf && m.gltf->node_index(bone) >= 0;
@@ -291,12 +292,13 @@ void BoneAttachment::bind() {
 }
 
 void BoneAttachment::on_enable() {
-  bind();
-  follow();
+  // Bound on the first follow, once code that made it has set the bone.
+  need_bind_ = true;
 }
 
 void BoneAttachment::follow() {
-  if (!renderer.alive() || &renderer->model() != bound_model_) bind();
+  const render::Model* now = renderer.alive() ? &renderer->model() : nullptr;
+  if (need_bind_ || now != bound_model_) bind();
   if (node_ < 0 || !renderer->pose()) return;
   const render::Pose& pose = *renderer->pose();
   if (static_cast<std::size_t>(node_) >= pose.node.size()) return;

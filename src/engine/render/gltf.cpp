@@ -652,6 +652,9 @@ void Pose::reset(const GltfAsset* a) {
   t.resize(n);
   r.resize(n);
   s.resize(n);
+  from_t.resize(n);
+  from_r.resize(n);
+  from_s.resize(n);
   node.resize(n);
   joints.resize(a && !a->skins.empty() ? a->skins[0].joints.size() : 0);
   rest();
@@ -714,6 +717,22 @@ void Pose::sample(int clip, float time, float weight) {
         break;
       }
     }
+  }
+}
+
+void Pose::cross_fade(int from, float from_time, int to, float to_time, float w) {
+  rest();
+  sample(from, from_time, 1);
+  std::copy(t.begin(), t.end(), from_t.begin());
+  std::copy(r.begin(), r.end(), from_r.begin());
+  std::copy(s.begin(), s.end(), from_s.begin());
+  rest();
+  sample(to, to_time, 1);
+  w = std::clamp(w, 0.0f, 1.0f);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    t[i] = lerp(from_t[i], t[i], w);
+    s[i] = lerp(from_s[i], s[i], w);
+    r[i] = glm::normalize(glm::slerp(from_r[i], r[i], w));
   }
 }
 

@@ -105,13 +105,18 @@ struct Pose {
   const GltfAsset* asset = nullptr;
   std::vector<vec3> t, s;
   std::vector<quat> r;
-  std::vector<glm::mat4> node;    // model space
-  std::vector<glm::mat4> joints;  // model space x inverse bind, for skin 0
+  std::vector<glm::mat4> node;       // model space
+  std::vector<glm::mat4> joints;     // model space x inverse bind, for skin 0
+  std::vector<vec3> from_t, from_s;  // the source pose of a cross-fade
+  std::vector<quat> from_r;
   // To the file's rest pose (or empty without an asset).
   void reset(const GltfAsset* a);
   void rest();
   // Blends clip `clip` at local time `time` into the locals with weight w (1 replaces).
   void sample(int clip, float time, float weight);
+  // The rest pose under clip `from` at from_time, faded towards the rest pose under clip `to` at
+  // to_time by w: what neither clip moves stays at rest, what only one moves fades in or out.
+  void cross_fade(int from, float from_time, int to, float to_time, float w);
   // Node and joint matrices from the locals.
   void finish();
 };

@@ -256,8 +256,8 @@ bool safe_model_name(std::string_view name) {
 void set_model_dir(std::string dir) { model_dir() = std::move(dir); }
 
 bool model_exists(std::string_view name) {
-  if (models().count(name)) return true;
-  if (!is_glb(name) || !safe_model_name(name)) return false;
+  if (!is_glb(name)) return models().count(name) > 0;
+  if (!safe_model_name(name)) return false;
   std::error_code ec;
   return std::filesystem::is_regular_file(model_dir() + "/" + std::string(name), ec);
 }
