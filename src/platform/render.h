@@ -341,6 +341,9 @@ class RenderSettings : public Component {
 };
 
 namespace render {
+// Whether a MeshRenderer's mesh name resolves, asked without loading anything: a primitive or a
+// loaded model by name, or a model file (NAME.glb) that is in the models folder.
+bool model_exists(std::string_view name);
 // What the renderer reads every frame.
 Environment& environment();
 // Global illumination: remembers a renderer's emissive colour; the renderer's own material

@@ -51,9 +51,6 @@ struct Model {
 // from the models folder on first use; a file that cannot be used is logged once (file and what is
 // wrong) and gives a magenta placeholder under its name.
 const Model* find_model(std::string_view name);
-// Whether a model reference names a file that is there (or a primitive or a loaded model): the
-// level check's question, asked without loading the file.
-bool model_exists(std::string_view name);
 // The models folder .glb names are read from (load_assets sets it to DATA/models).
 void set_model_dir(std::string dir);
 // The magenta box drawn for a name that resolves to nothing.
