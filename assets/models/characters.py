@@ -600,6 +600,19 @@ def main():
     print('characters.py: %s %d triangles, speeds %s' % (name, tris, speeds))
     os.makedirs(out_dir, exist_ok=True)
     common.export_glb(os.path.join(out_dir, name + '.glb'))
+    if name == 'drone':
+        # for scenes that spin propellers of their own: the body alone, and one propeller
+        props = [c for c in obj.children if c.name.startswith('propeller_')]
+        common.export_glb(os.path.join(out_dir, 'drone_body.glb'), [o for o in bpy.context.scene.objects
+                                                                    if o not in props])
+        blade = props[0]
+        blade.parent = None
+        at = blade.location.copy()
+        blade.location = (0, 0, 0)
+        blade.name = 'propeller'
+        common.export_glb(os.path.join(out_dir, 'propeller.glb'), [blade])
+        blade.location = at
+        blade.parent = obj
     if preview:
         os.makedirs(preview, exist_ok=True)
         # the pose and the view that show each one best

@@ -576,13 +576,11 @@ def bake_textures(obj, name, size, ao_samples=24):
 # Export and previews
 
 
-def export_glb(path, extras=None):
+def export_glb(path, only=None):
+    """Writes the scene, or only the given objects, as one glb."""
     scene = bpy.context.scene
-    if extras:
-        for k, v in extras.items():
-            scene[k] = v
     for o in scene.objects:
-        o.select_set(True)
+        o.select_set(only is None or o in only)
     bpy.ops.export_scene.gltf(
         filepath=path, export_format='GLB', export_yup=True, export_apply=False,
         export_texcoords=True, export_normals=True, export_tangents=False,
@@ -590,7 +588,7 @@ def export_glb(path, extras=None):
         export_lights=False, export_extras=True, export_skins=True, export_all_influences=False,
         export_animations=True, export_frame_range=False, export_force_sampling=True,
         export_anim_single_armature=True, export_reset_pose_bones=True,
-        export_current_frame=False, export_def_bones=False, use_selection=False)
+        export_current_frame=False, export_def_bones=False, use_selection=only is not None)
 
 
 def render_preview(path, target_height, size=(360, 480), frame_action=None, frame=0,
