@@ -387,7 +387,7 @@ def pilot_parts():
 def looks():
     return {
         # the alien: deep violet armour with acid-green light, far from the reds and greys of the base
-        'AlienArmour': Look(srgb('6b3fd6'), srgb('4a2a9e'), rough=0.32, metal=0.55, pattern='panel', scale=5),
+        'AlienArmour': Look(srgb('7a4ae8'), srgb('5533b0'), rough=0.32, metal=0.55, pattern='panel', scale=5),
         'AlienTrim': Look(srgb('25203a'), srgb('171428'), rough=0.45, metal=0.6, pattern='scales', scale=4),
         'AlienSuit': Look(srgb('4a3478'), srgb('36255a'), rough=0.6, pattern='fabric', scale=3, lines=0.6),
         'AlienGlow': Look(srgb('7dff3a'), rough=0.2, emit=srgb('7dff3a')),
