@@ -14,6 +14,7 @@
 #include "mission/game_manager.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/log.h"
+#include "platform/render.h"
 #include "store/level_traits.h"
 
 namespace mf::levels {
@@ -107,6 +108,11 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
           if (o && o->get_component_in_children<T>(true)) return true;
       return false;
     };
+    for (const auto& r : root.get_components_in_children<MeshRenderer>(true)) {
+      if (!render::model_exists(r->mesh))
+        out.push_back(str("level ", level, ": MeshRenderer on ", r->object().path(), " names the model \"",
+                          r->mesh, "\", which is not there"));
+    }
     const LevelTraits& traits = level_traits(level);
     const auto needs = [&](bool trait, bool held, const char* what, const char* why) {
       if (trait && !held)
