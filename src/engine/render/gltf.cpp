@@ -3,6 +3,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -556,7 +557,21 @@ const GltfAsset* gltf_for_mesh(uint16_t mesh) {
 
 const std::vector<std::unique_ptr<GltfAsset>>& gltf_assets() { return asset_table(); }
 
+ModelLoadStats& load_stats_rw() {
+  static ModelLoadStats s;
+  return s;
+}
+const ModelLoadStats& model_load_stats() { return load_stats_rw(); }
+
 bool load_gltf(const std::string& path, std::string_view name, Model& out, std::string& error) {
+  const auto started = std::chrono::steady_clock::now();
+  struct Count {
+    std::chrono::steady_clock::time_point t0;
+    ~Count() {
+      ++load_stats_rw().files;
+      load_stats_rw().seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+  } count{started};
   tinygltf::TinyGLTF gltf;
   tinygltf::Model m;
   std::string err, warn;

@@ -89,6 +89,13 @@ struct GltfAsset {
   int clip_index(std::string_view name) const;
 };
 
+// Model files read so far and the time it took (failed ones included).
+struct ModelLoadStats {
+  int files = 0;
+  double seconds = 0;
+};
+const ModelLoadStats& model_load_stats();
+
 // The file behind a glTF mesh id, or null (a primitive, or an unknown id).
 const GltfAsset* gltf_for_mesh(uint16_t mesh);
 // Every file loaded so far, in load order (the desktop uploads the new ones).
