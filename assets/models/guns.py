@@ -311,7 +311,7 @@ def heavy():
     p += [box((0.012, 0.22, 0.012), (0.03, -0.46, 0.0), 'Black', rot=(6, 0, 0), bevel=0.0),
           box((0.012, 0.22, 0.012), (-0.03, -0.46, 0.0), 'Black', rot=(6, 0, 0), bevel=0.0)]
     return Gun(p, (0, -0.75, 0.065), slide=(0.045, -0.02, 0.07), mag=(-0.075, -0.06, -0.02), kick=3.5,
-               back=0.02, travel=0.04, fire=0.09, reload=2.5)
+               back=0.02, travel=0.04, fire=0.08, reload=2.5)
 
 
 def mounted():
@@ -378,7 +378,7 @@ def wave_gun():
     for i in range(4):
         p.append(ring(0.07 + 0.01 * i, (0, -0.2 - 0.045 * i, 0.065), 'WaveGlow', segments=12))
     return Gun(p, (0, -0.46, 0.065), slide=(0, -0.1, 0.06), mag=(0, -0.08, -0.03), kick=5, back=0.025,
-               travel=0.0, fire=0.12)
+               travel=0.0, fire=0.1)
 
 
 def flare_gun():
