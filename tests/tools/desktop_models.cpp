@@ -130,6 +130,12 @@ void textured(const std::string& dir) {
   auto sun = GameObject::create("Sun");
   sun->transform().set_euler(vec3(40, 30, 0));
   sun->add_component<Light>();
+  // A point light on the cube: its programs lit per pixel build too.
+  auto lamp = GameObject::create("Lamp");
+  lamp->transform().set_position(vec3(-0.8f, 1.2f, -1));
+  auto pl = lamp->add_component<Light>();
+  pl->type = Light::Point;
+  pl->range = 4;
   camera(vec3(0, 1.2f, -3), vec3(0, 0, 0));
   const std::string shot = dir + "/textured.png";
   check(shoot(shot), "the textured frame is drawn");
@@ -139,6 +145,9 @@ void textured(const std::string& dir) {
     named = named ||
             (l.find("missing_texture.glb") != std::string::npos && l.find("image 4") != std::string::npos);
   check(named, "the missing texture is logged with the file and the image it names");
+  bool built = true;
+  for (const auto& l : lines) built = built && l.find("failed to build") == std::string::npos;
+  check(built, "every model program builds");
   Image img;
   img.px = stbi_load(shot.c_str(), &img.w, &img.h, nullptr, 4);
   if (!img.px) return check(false, "the textured screenshot reads back");

@@ -278,7 +278,8 @@ float Animator::state_rate() const {
 
 void Animator::bind_model() {
   Runtime& r = *rt_;
-  if (!r.target.alive() || (!renderer.alive() && !r.searched)) {
+  // Searched once, and again only when the renderer it found is gone.
+  if (!r.searched || (r.target.is_set() && !r.target.alive())) {
     r.target = renderer.alive() ? renderer : Ref<MeshRenderer>();
     if (!r.target) {
       for (const auto& mr : object().get_components_in_children<MeshRenderer>(true)) {

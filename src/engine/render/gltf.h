@@ -89,10 +89,20 @@ struct GltfAsset {
   int clip_index(std::string_view name) const;
 };
 
+// Model files read so far and the time it took (failed ones included).
+struct ModelLoadStats {
+  int files = 0;
+  double seconds = 0;
+};
+const ModelLoadStats& model_load_stats();
+
 // The file behind a glTF mesh id, or null (a primitive, or an unknown id).
 const GltfAsset* gltf_for_mesh(uint16_t mesh);
 // Every file loaded so far, in load order (the desktop uploads the new ones).
 const std::vector<std::unique_ptr<GltfAsset>>& gltf_assets();
+// Drops every loaded file and texture, and the models made of them (mesh.h's table): only while
+// nothing draws or holds one, as between fuzz inputs.
+void forget_gltf_assets();
 
 // Reads one .glb into `out` (a model with its parts, and the asset behind it added to the table).
 // False with `error` naming what is wrong (not a glTF file, a texture, image or joint that is not
