@@ -18,6 +18,7 @@
 #include "driver/values.h"
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/input/bindings.h"
 #include "engine/physics/bullet_physics.h"
@@ -132,6 +133,7 @@ class Driver {
         {"online", false, false, &Driver::cmd_online},
         {"offline", false, false, &Driver::cmd_online},
         {"build", false, true, &Driver::cmd_build},
+        {"setting", false, true, &Driver::cmd_setting},
         {"prefs", false, false, &Driver::cmd_prefs},
         {"start", false, false, &Driver::cmd_start},
         {"load", true, false, &Driver::cmd_load},
@@ -220,6 +222,11 @@ class Driver {
       return fail("build: expected debug or release, got \"" + w[1].text + "\"");
     }
     device::set_debug_build(w[1].text == "debug");
+  }
+
+  // setting KEY VALUE: a text setting for this run, as if data/settings.json said so.
+  void cmd_setting(const Words& w) {
+    if (arity(w, 3, 3, "setting KEY VALUE")) engine::settings::set_text(w[1].text, w[2].text);
   }
 
   void cmd_prefs(const Words& w) {

@@ -20,8 +20,8 @@
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
 #include "platform/log.h"
+#include "platform/registry.h"
 #include "platform/scene.h"
-#include "presentation/drone_adapters.h"
 #include "store/level_traits.h"
 
 namespace mf::levels {
@@ -100,8 +100,13 @@ void check_parts(int level, const GameObject& root, const LevelsWiseObjectsActiv
     if (!f.shell.is_set()) unset(f, "shell");
     if (!f.muzzle.is_set()) unset(f, "muzzle");
   });
+  // The adapter lives above the mission in the layers: asked by its registered name.
+  const ClassInfo* adapter = registry::find("DronePropelers");
   each_in_level<DroneRig>(level, root, objects, [&](const DroneRig& d) {
-    if (!d.get_component<DronePropelers>())
+    bool driven = false;
+    for (const auto& c : d.object().components())
+      driven = driven || (adapter && c && c->info().is_a(*adapter));
+    if (!driven)
       out.push_back(str("level ", level, ": the drone ", d.object().path(), " has no DronePropelers"));
   });
 }
