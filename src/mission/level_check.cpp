@@ -10,6 +10,7 @@
 #include "combat/special/ray_gun.h"
 #include "combat/triggers.h"
 #include "levels/active_enemy_at_a_time.h"
+#include "levels/drone_view.h"
 #include "levels/enemy_prefab_script.h"
 #include "levels/level10_script.h"
 #include "levels/levels_wise_objects_activation.h"
@@ -100,7 +101,20 @@ void check_parts(int level, const GameObject& root, const LevelsWiseObjectsActiv
     if (!f.shell.is_set()) unset(f, "shell");
     if (!f.muzzle.is_set()) unset(f, "muzzle");
   });
-  // The adapter lives above the mission in the layers: asked by its registered name.
+  each_in_level<DroneView>(level, root, objects, [&](const DroneView& v) {
+    if (!v.view.is_set()) unset(v, "view");
+    if (!v.drone.is_set()) unset(v, "drone");
+    if (!v.button.is_set()) unset(v, "button");
+    const ClassInfo* camera = registry::find("DroneCamera");
+    bool follows = false;
+    if (v.view)
+      for (const auto& c : v.view->components())
+        follows = follows || (camera && c && c->info().is_a(*camera));
+    if (!follows)
+      out.push_back(
+          str("level ", level, ": DroneView.view on ", v.object().path(), " carries no DroneCamera"));
+  });
+  // The adapters live above the mission in the layers: asked by their registered names.
   const ClassInfo* adapter = registry::find("DronePropelers");
   each_in_level<DroneRig>(level, root, objects, [&](const DroneRig& d) {
     bool driven = false;
@@ -252,6 +266,7 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
     needs(traits.climbDoor, holds.operator()<VertDoorManager>(), "VertDoorManager", "has a rising door");
     needs(traits.climbDoor, holds.operator()<EdgeClimbTriggerActivate>(), "EdgeClimbTriggerActivate",
           "switches its door on with a climb");
+    needs(traits.droneView, holds.operator()<DroneView>(), "DroneView", "has a scout drone to fly");
     check_parts(level, root, objects, out);
     // The win panel's Okay shows the root's first child as the way to the exit.
     const auto& way = root.children();

@@ -26,6 +26,7 @@ struct LevelTraits {
   bool rayGun = false;                // the ray gun waits to be picked up
   bool cannon = false;                // an alien cannon covers part of the field
   bool climbDoor = false;             // a rising door whose trigger a climb switches on
+  bool droneView = false;             // a scout drone the player can fly from its camera
   int friends = -1;                   // friends along (2, 1 or 0); -1 leaves the scene's as they are
   Scenery scenery = Scenery::Kept;
 
@@ -65,6 +66,7 @@ constexpr std::array<LevelTraits, kLevelTraitCount> make_level_traits() {
   t[6].stalker = t[13].stalker = true;
   t[12].climbDoor = true;
   t[16].cannon = true;
+  t[11].droneView = true;
   return t;
 }
 inline constexpr auto kLevelTraits = make_level_traits();

@@ -15,6 +15,7 @@
 #include "engine/scene/json_scene_source.h"
 #include "engine/ui/ui_engine.h"
 #include "levels/active_enemy_at_a_time.h"
+#include "levels/drone_view.h"
 #include "levels/enemy_prefab_script.h"
 #include "levels/level10_script.h"
 #include "levels/levels_wise_objects_activation.h"
@@ -115,6 +116,14 @@ class LevelCheck : public CoreTest {
       fire->muzzle = scripts;
       fire->shell = Ref<Prefab>(std::make_shared<Prefab>());
     }
+    if (t.droneView) {
+      auto v = scripts->add_component<DroneView>();
+      v->view = GameObject::create("View", scripts);
+      v->view->add_component<DroneCamera>();
+      v->drone = scripts->add_component<DroneRig>();
+      scripts->add_component<DronePropelers>();
+      v->button = scripts;
+    }
     if (t.climbDoor) {
       scripts->add_component<VertDoorManager>()->door1 = scripts->add_component<SlidingDoor>();
       scripts->add_component<EdgeClimbTriggerActivate>()->triggerToActivate =
@@ -213,6 +222,7 @@ TEST_F(LevelCheck, EachLevelHoldsWhatItsTraitsCallFor) {
        "level 6: Levels[6] (/Bare 6) holds no EnemiesScript, and the level has a stalker among its "
        "creatures\n"},
       {16, "level 16: Levels[16] (/Bare 16) holds no CannonScript, and the level has a cannon\n"},
+      {11, "level 11: Levels[11] (/Bare 11) holds no DroneView, and the level has a scout drone to fly\n"},
       {12,
        "level 12: Levels[12] (/Bare 12) holds no VertDoorManager, and the level has a rising door\n"
        "level 12: Levels[12] (/Bare 12) holds no EdgeClimbTriggerActivate, and the level switches its door "
