@@ -64,7 +64,7 @@ class Sandbox {
   // The calls the game made since the sandbox started or the last clear_calls.
   std::vector<AdCall> calls() const;
   void clear_calls();
-  // Whether a call of that name was made; each of `details` given must be its unit id or position.
+  // Whether a call of that name was made; each detail given must be its unit id or its position.
   bool called(std::string_view name, std::string_view detail = {}, std::string_view detail2 = {}) const;
   // The analytics events sent, in order.
   std::vector<std::string> events() const;
