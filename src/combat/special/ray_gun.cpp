@@ -90,7 +90,7 @@ void RayGun::DrawRay() {
 void RayGunTrigger::awake() { fire_ = input::id("Fire1"); }
 
 void RayGunTrigger::update() {
-  if (time::scale() <= 0 || !input::pressed(fire_) || time::now() < next_) return;
+  if (time::scale() <= 0 || !input::held(fire_) || time::now() < next_) return;
   if (auto pc = PlayerController::instance; pc && (pc->dead() || pc->stopControls)) return;
   auto gun = get_component<RayGun>();
   if (!gun || !gun->enabled()) return;

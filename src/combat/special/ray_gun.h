@@ -40,8 +40,8 @@ class RayProjectile : public Component {
   bool spent_ = false;
 };
 
-// The fire control of a carried ray gun: a press of Fire1 shoots, at most once per `fireRate`
-// seconds, while the gun is out and the player can act.
+// The fire control of a carried ray gun: Fire1 shoots, and keeps shooting while held, at most once
+// per `fireRate` seconds, while the gun is out and the player can act.
 class RayGunTrigger : public Component {
   MF_CLASS(RayGunTrigger)
  public:
