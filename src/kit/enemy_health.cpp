@@ -54,7 +54,7 @@ void EnemyHealth::ApplyDamage(float amount) {
 
 void EnemyHealth::ApplyDamage(const DamageInfo& hit) {
   if (object().compare_tag("Friend")) return;
-  if (is_dead()) return;
+  if (is_dead() || kit::fighter_hooks().ceasefire()) return;
   if (!std::isfinite(hit.amount) || hit.amount <= 0) return;
   hitPoints -= hit.amount;
   last_hit_ = hit;

@@ -162,7 +162,8 @@ void NpcBrain::update() {
   set_sound_volumes();
   // Fighters stand still once the mission is won or being lost.
   const auto pc = PlayerController::instance;
-  if (kit::fighter_hooks().hold() || (pc && pc->stopControls)) StopBrainRoutines();
+  FighterHooks& hooks = kit::fighter_hooks();
+  if (hooks.hold() || hooks.ceasefire() || (pc && pc->stopControls)) StopBrainRoutines();
   if (state == Dead) return;
   // Stopped by the hook just now, or by the mission after this brain's step last frame.
   if (halted_frame_ + 1 >= static_cast<int64_t>(time::frame_count())) {

@@ -156,7 +156,7 @@ void PlayerController::update_direction_hint() {
 }
 
 void PlayerController::ApplyDamage(float amount, const Ref<GameObject>& attacker, bool melee) {
-  if (dead_ || !(amount > 0)) return;
+  if (dead_ || !(amount > 0) || kit::fighter_hooks().ceasefire()) return;
   hitPoints -= amount;
   stop_routine("pain");
   start_routine("pain", pain_routine());

@@ -215,6 +215,9 @@ void GameManager::start() {
     SHOW(firstlevelcutsceneobj, false);
   } else {
     SHOW(firstlevelcutsceneobj, true);
+    // The opening is watched whole: the briefing and the HUD come with the fight at its end.
+    SHOW(ObjectivePanel, false);
+    SHOW(First10Levels, false);
   }
   if (t.scenery != Scenery::Kept) {
     SHOW(Level1To6, t.scenery == Scenery::Level1To6);
@@ -288,9 +291,17 @@ void GameManager::setComponentsTrue() {
   }
 }
 
+bool GameManager::briefing() const {
+  if (fighting_) return false;
+  const auto up = [](const Ref<GameObject>& o) { return o && o->active_in_hierarchy(); };
+  return up(ObjectivePanel) || up(firstlevelcutsceneobj);
+}
+
 void GameManager::Objectives() {
   const LevelTraits& t = level_traits(session::levelCount);
+  fighting_ = true;
   if (t.opening) {
+    SHOW(First10Levels, true);
     SHOW(firstlevelcutsceneobj, false);
     need(NEED(MiniMap).get_component<CanvasGroup>(), "MiniMap's CanvasGroup").alpha = 1;
     if (auto objs = LevelsWiseObjectsActivation::instance) objs->lvl1Objects();

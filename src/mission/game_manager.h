@@ -150,6 +150,10 @@ class GameManager : public Component, public session::Mission {
   GameObject& level_root(int level) override;
   void equip_wave_gun(const char* who) override;
 
+  // The briefing (the objectives panel, or level 1's opening) is up and the objectives have not
+  // been closed: nobody fights yet (FighterHooks::ceasefire).
+  bool briefing() const;
+
   void awake() override;
   void start() override;
   void update() override;
@@ -166,6 +170,7 @@ class GameManager : public Component, public session::Mission {
   void pause_sounds(bool paused);
   void set_current_level_root(bool active);
 
+  bool fighting_ = false;
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
   int shown_hp_ = -1, shown_enemies_ = -1000000, shown_kits_ = -1, shown_coins_ = -1, shown_gold_ = -1;
 };
