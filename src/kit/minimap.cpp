@@ -40,7 +40,8 @@ void MiniMap::describe(ClassBuilder<MiniMap>& c) {
       .field("playerColor", &MiniMap::playerColor)
       .field("panel", &MiniMap::panel)
       .field("markerSprite", &MiniMap::markerSprite)
-      .field("round", &MiniMap::round);
+      .field("round", &MiniMap::round)
+      .field("shown", &MiniMap::shown_);
 }
 MF_REGISTER(MiniMap)
 

@@ -18,6 +18,7 @@ void ObjectivePointer::describe(ClassBuilder<ObjectivePointer>& c) {
       .field("onScreenSprite", &ObjectivePointer::onScreenSprite)
       .field("lift", &ObjectivePointer::lift)
       .field("edgeMargin", &ObjectivePointer::edgeMargin)
+      .field("raise", &ObjectivePointer::raise)
       .field("nearHide", &ObjectivePointer::nearHide)
       .field("pointAtHostiles", &ObjectivePointer::pointAtHostiles);
 }
@@ -87,11 +88,12 @@ void ObjectivePointer::late_update() {
   const float m = edgeMargin;
   on_rim_ = p.z <= 0 || at.x < m || at.x > size.x - m || at.y < m || at.y > size.y - m;
   if (on_rim_) {
-    // Along the way from the screen's centre towards the target, stopped at the margin; a target
-    // behind the camera is mirrored so the arrow still turns the right way.
+    // Along the way from the screen's centre towards the target, stopped at the margin. A target
+    // behind the camera projects mirrored: its side is turned back and it is held to the bottom,
+    // so the arrow says "turn round" and towards which side.
     const vec2 centre = size * 0.5f;
     vec2 way = at - centre;
-    if (p.z <= 0) way = -way;
+    if (p.z <= 0) way = vec2(-way.x, std::abs(way.y) + size.y);
     if (glm::length(way) < 1e-3f) way = vec2(0, size.y);  // straight behind: down
     const vec2 half = centre - vec2(m);
     const float k =
@@ -100,8 +102,10 @@ void ObjectivePointer::late_update() {
     const float heading = std::atan2(way.x, -way.y);  // clockwise from up, screen y down
     const Ref<Sprite>& look = headings_[static_cast<size_t>(Sprite::heading_index(heading))];
     if (look && pointer->sprite.get() != look.get()) pointer->sprite = look;
-  } else if (pointer->sprite.get() != onScreenSprite.get()) {
-    pointer->sprite = onScreenSprite;
+  } else {
+    // Held above the target so the crosshair on it stays clear.
+    at.y -= raise;
+    if (pointer->sprite.get() != onScreenSprite.get()) pointer->sprite = onScreenSprite;
   }
   rect_->anchoredPosition = vec2(at.x, -at.y);
   pointer->color.r = mk->color.r;
@@ -117,8 +121,8 @@ void ObjectivePointer::late_update() {
       distanceText->text += " m";
     }
     if (text_rect_) {
-      // Below the pointer, or above it at the screen's bottom.
-      const float below = at.y + 34 > size.y - 8 ? -34.0f : 34.0f;
+      // Above the pointer over a target, below it on the rim (above it at the screen's bottom).
+      const float below = !on_rim_ || at.y + 34 > size.y - 8 ? -30.0f : 34.0f;
       text_rect_->anchoredPosition = vec2(at.x, -(at.y + below));
     }
     if (!distanceText->object().active_self()) distanceText->object().set_active(true);

@@ -19,7 +19,8 @@ class ObjectivePointer : public Component {
   Ref<Text> distanceText;        // optional: "42 m", moved with the pointer
   Ref<Sprite> onScreenSprite;    // shown over a target in view (unset: the pointer's own)
   float lift = 2.2f;             // world units above the target's origin it points at
-  float edgeMargin = 56;         // canvas units kept from the screen's edges
+  float edgeMargin = 90;         // canvas units kept from the screen's edges
+  float raise = 34;              // canvas units the on-screen marker sits above the target
   float nearHide = 3;            // closer than this the pointer hides
   bool pointAtHostiles = true;   // with no objective up, the nearest hostile marker
 
