@@ -169,6 +169,8 @@ class GameManager : public Component, public session::Mission {
   void set_enemy_sources(float v);
   void pause_sounds(bool paused);
   void set_current_level_root(bool active);
+  // The mission HUD, the on-screen buttons and the aiming aids, out of the opening's way.
+  void show_opening_hud(bool on);
 
   bool fighting_ = false;
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
