@@ -19,6 +19,7 @@ void ObjectivePointer::describe(ClassBuilder<ObjectivePointer>& c) {
       .field("lift", &ObjectivePointer::lift)
       .field("edgeMargin", &ObjectivePointer::edgeMargin)
       .field("raise", &ObjectivePointer::raise)
+      .field("rimColor", &ObjectivePointer::rimColor)
       .field("nearHide", &ObjectivePointer::nearHide)
       .field("pointAtHostiles", &ObjectivePointer::pointAtHostiles);
 }
@@ -108,9 +109,12 @@ void ObjectivePointer::late_update() {
     if (pointer->sprite.get() != onScreenSprite.get()) pointer->sprite = onScreenSprite;
   }
   rect_->anchoredPosition = vec2(at.x, -at.y);
-  pointer->color.r = mk->color.r;
-  pointer->color.g = mk->color.g;
-  pointer->color.b = mk->color.b;
+  // Over the target it takes the marker's colour; on the rim, where it crosses every kind of
+  // ground, a colour of its own.
+  const Color& tint = on_rim_ ? rimColor : mk->color;
+  pointer->color.r = tint.r;
+  pointer->color.g = tint.g;
+  pointer->color.b = tint.b;
   if (!pointer->object().active_self()) pointer->object().set_active(true);
 
   if (distanceText) {

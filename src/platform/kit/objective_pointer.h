@@ -21,6 +21,7 @@ class ObjectivePointer : public Component {
   float lift = 2.2f;             // world units above the target's origin it points at
   float edgeMargin = 90;         // canvas units kept from the screen's edges
   float raise = 34;              // canvas units the on-screen marker sits above the target
+  Color rimColor{1, 1, 1, 1};    // the arrow's colour on the rim
   float nearHide = 3;            // closer than this the pointer hides
   bool pointAtHostiles = true;   // with no objective up, the nearest hostile marker
 
