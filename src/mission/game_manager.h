@@ -68,6 +68,7 @@ class GameManager : public Component, public session::Mission {
   Ref<GameObject> SafePanelNextBtn, SafePanelPreviousBtn;
   Ref<Text> SafePanelGunpriceText;
   Ref<GameObject> SafePanelLockImg, getNowbtn, Equipped, Equip;
+  Ref<Text> SavedLine;  // the save panel's line: the progress is kept, or how to keep it
   Ref<Button> HealthKitBtn;
   Ref<GameObject> firstlevelcutsceneobj;
   Ref<Text> showhealthpercentile;
@@ -173,6 +174,7 @@ class GameManager : public Component, public session::Mission {
   void show_opening_hud(bool on);
 
   bool fighting_ = false;
+  std::string saved_line_;   // the line's text as the scene gives it: the progress is kept
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
   int shown_hp_ = -1, shown_enemies_ = -1000000, shown_kits_ = -1, shown_coins_ = -1, shown_gold_ = -1;
 };
