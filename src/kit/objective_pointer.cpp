@@ -32,6 +32,7 @@ void ObjectivePointer::start() {
   for (int i = 0; i < Sprite::kHeadings; ++i) headings_.push_back(assets::get<Sprite>(str("pointer_", i)));
   if (pointer) {
     rect_ = pointer->object().get_component<UiRect>();
+    canvas_ = pointer->object().get_component_in_parent<Canvas>();
     if (!onScreenSprite) onScreenSprite = pointer->sprite;
   }
   if (distanceText) text_rect_ = distanceText->object().get_component<UiRect>();
@@ -80,9 +81,8 @@ void ObjectivePointer::late_update() {
   if (metres < nearHide) return hide();
   target_ = mk;
 
-  auto canvas = pointer->object().get_component_in_parent<Canvas>();
   const int sw = screen::width(), sh = screen::height();
-  const float scale = canvas ? canvas->scale_for(sw, sh) : 1.0f;
+  const float scale = canvas_ ? canvas_->scale_for(sw, sh) : 1.0f;
   const vec2 size(static_cast<float>(sw) / scale, static_cast<float>(sh) / scale);  // canvas units
   const vec3 p = cam->world_to_screen_point(goal);
   vec2 at(p.x / scale, p.y / scale);

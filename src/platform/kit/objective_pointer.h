@@ -39,6 +39,7 @@ class ObjectivePointer : public Component {
 
   std::vector<Ref<Sprite>> headings_;
   Ref<UiRect> rect_;
+  Ref<Canvas> canvas_;
   Ref<UiRect> text_rect_;
   const MapMarker* target_ = nullptr;
   bool on_rim_ = false;
