@@ -21,8 +21,8 @@
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
 #include "platform/log.h"
-#include "platform/render.h"
 #include "platform/registry.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "store/level_traits.h"
 

@@ -48,7 +48,7 @@ class FirearmComponent : public Component {
   // The gun model's Animator (unset: the first below the weapon). Of its triggers "Fire", "Reload",
   // "Draw" and "Holster", those it has are set as the weapon fires, reloads, comes out and is put away.
   Ref<Animator> animator;
-  Ref<Sprite> icon;         // the HUD's picture of the carried weapon (PlayerController::weaponIcon)
+  Ref<Sprite> icon;  // the HUD's picture of the carried weapon (PlayerController::weaponIcon)
 
   // One shot now if the weapon is ready (loaded, not reloading, fire interval passed). From the
   // player's trigger, auto-fire or the game's scripts; a shot that cannot leave does nothing.
