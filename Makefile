@@ -55,7 +55,7 @@ assets:
 	   --preview docs/$$dir >build/assets/$$2.log 2>&1 \
 	   && grep -h "^$$1.py:" build/assets/$$2.log || { cat build/assets/$$2.log; exit 1; }'
 	@cd docs/characters && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
-	  ../characters.png 8 $(CHARACTERS:%=%.png) >../../build/assets/sheet.log 2>&1
+	  ../characters.png 4 $(CHARACTERS:%=%.png) >../../build/assets/sheet.log 2>&1
 	@cd docs/props && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
 	  ../props.png 6 $(PROPS:%=%.png) >../../build/assets/sheet.log 2>&1
 	@cd docs/guns && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \

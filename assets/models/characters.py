@@ -618,7 +618,7 @@ def main():
         # the pose and the view that show each one best
         height, clip, frame, view, dist = {
             'creature': (1.1, 'idle', 1, -60, 4.4),
-            'drone': (0.6, None, 0, -30, 3.8),
+            'drone': (0.6, None, 0, -30, 5.0),
         }.get(name) or (1.9, 'aim' if PEOPLE[name][1] else 'idle', 1, -35, None)
         if '--pose' in argv:
             clip, frame = argv[argv.index('--pose') + 1], int(argv[argv.index('--pose') + 2])

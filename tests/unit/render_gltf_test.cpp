@@ -56,6 +56,15 @@ std::string patched(const std::string& fixture, const std::function<void(nlohman
   return out + text + rest;
 }
 
+// The textured cube with its PNG claiming to be 65536 texels wide.
+std::string vast_image() {
+  std::string glb = slurp(kFixtures + "/animated_cube.glb");
+  const std::size_t at = glb.find("IHDR");
+  const unsigned char wide[4] = {0, 1, 0, 0};
+  if (at != std::string::npos) std::memcpy(glb.data() + at + 4, wide, 4);
+  return glb;
+}
+
 class GltfTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,8 +134,9 @@ TEST_F(GltfTest, RefusesBrokenFilesSayingWhatIsWrongAndDrawsAPlaceholder) {
     const char* says;
   } cases[] = {
       {"missing_texture.glb", slurp(kFixtures + "/missing_texture.glb"), "texture 0 names image 4"},
-      {"garbage.glb", "not a model at all", "not a glTF binary file"},
-      {"truncated.glb", slurp(kFixtures + "/two_bone.glb").substr(0, 900), "not a glTF binary file"},
+      {"garbage.glb", "not a model at all", "cannot be read as glTF binary"},
+      {"truncated.glb", slurp(kFixtures + "/two_bone.glb").substr(0, 900), "cannot be read as glTF binary"},
+      {"vast_image.glb", vast_image(), "image 0 is 65536 x 8 texels; at most 4096 a side"},
       {"bad_joint.glb", patched("two_bone.glb", [](auto& j) { j["skins"][0]["joints"][1] = 99; }),
        "names joint node 99"},
       {"many_joints.glb",
@@ -168,6 +178,22 @@ TEST_F(GltfTest, RefusesBrokenFilesSayingWhatIsWrongAndDrawsAPlaceholder) {
   EXPECT_FALSE(render::model_exists("no_file.glb"));
   EXPECT_TRUE(render::model_exists("garbage.glb"));  // there; whether it parses is the loader's to say
   EXPECT_FALSE(render::model_exists("../x.glb"));
+}
+
+TEST_F(GltfTest, AMeshPlacedTwiceIsStoredOnce) {
+  test::TempData dir;
+  dir.write("two_cubes.glb", patched("animated_cube.glb", [](auto& j) {
+              j["nodes"].push_back({{"name", "Copy"}, {"mesh", 0}, {"translation", {2, 0, 0}}});
+              j["scenes"][0]["nodes"].push_back(1);
+            }));
+  render::set_model_dir(dir.dir());
+  const Model* m = render::find_model("two_cubes.glb");
+  ASSERT_TRUE(m && m->gltf);
+  ASSERT_EQ(m->parts.size(), 2u);
+  EXPECT_EQ(m->parts[0].mesh, m->parts[1].mesh);
+  EXPECT_EQ(m->gltf->ranges.size(), 1u);
+  EXPECT_EQ(m->gltf->vertices.size(), render::find_model("animated_cube.glb")->gltf->vertices.size());
+  EXPECT_NEAR(m->parts[1].local[3].x, -2, 1e-6f);  // glTF's +X is the engine's -X
 }
 
 TEST_F(GltfTest, ClipsPoseNodesInTheEnginesAxes) {

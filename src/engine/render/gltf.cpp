@@ -8,6 +8,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
+#include <map>
 
 #include "engine/render/mesh.h"
 #include "platform/log.h"
@@ -407,8 +408,8 @@ struct Loader {
           const float w =
               weights.empty() ? (k == 0 ? 1.0f : 0.0f) : std::max(0.0f, weights[i * 4 + std::size_t(k)]);
           const float j = joints.empty() ? 0.0f : joints[i * 4 + std::size_t(k)];
-          if (w > 0 && j >= float(joint_count))
-            return fail(str(where, ": a vertex names joint ", int(j), ", the skin has ", joint_count));
+          if (w > 0 && !(j >= 0 && j < float(joint_count)))
+            return fail(str(where, ": a vertex names joint ", j, ", the skin has ", joint_count));
           v.joints[k] = static_cast<uint8_t>(w > 0 ? j : 0);
           v.weights[k] = w;
           sum += w;
@@ -523,6 +524,41 @@ struct Loader {
 
 uint16_t g_next_mesh = kPrimitiveCount;
 
+// Model textures are PNG; the size is read from the header before anything is decoded, so a
+// file claiming a vast image is refused instead of taking the memory.
+constexpr uint32_t kMaxTextureSide = 4096;
+
+bool load_image(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int req_w,
+                int req_h, const unsigned char* bytes, int size, void*) {
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 24 || std::memcmp(bytes, kPng, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+    if (err) *err += str("image ", index, " is not a PNG\n");
+    return false;
+  }
+  auto be32 = [](const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  // Every chunk within the bytes there are: the decoder would otherwise size its buffers by what
+  // a chunk claims.
+  for (std::size_t at = 8; at < std::size_t(size);) {
+    const std::size_t left = std::size_t(size) - at;
+    if (left < 12 || be32(bytes + at) > left - 12) {
+      if (err) *err += str("image ", index, " is cut short\n");
+      return false;
+    }
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
+    at += 12 + be32(bytes + at);
+  }
+  const uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
+  if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
+    if (err)
+      *err += str("image ", index, " is ", w, " x ", h, " texels; at most ", kMaxTextureSide, " a side\n");
+    return false;
+  }
+  // Without options the library's own decoder expands the channels to RGBA.
+  return tinygltf::LoadImageData(image, index, err, warn, req_w, req_h, bytes, size, nullptr);
+}
+
 template <class T>
 T lerp(const T& a, const T& b, float t) {
   return a + (b - a) * t;
@@ -557,6 +593,12 @@ const GltfAsset* gltf_for_mesh(uint16_t mesh) {
 
 const std::vector<std::unique_ptr<GltfAsset>>& gltf_assets() { return asset_table(); }
 
+void forget_gltf_assets() {
+  asset_table().clear();
+  texture_table().clear();
+  g_next_mesh = kPrimitiveCount;
+}
+
 ModelLoadStats& load_stats_rw() {
   static ModelLoadStats s;
   return s;
@@ -573,6 +615,7 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
     }
   } count{started};
   tinygltf::TinyGLTF gltf;
+  gltf.SetImageLoader(load_image, nullptr);
   tinygltf::Model m;
   std::string err, warn;
   bool ok = false;
@@ -583,7 +626,7 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
   }
   if (!ok) {
     auto nl = err.find('\n');
-    error = "not a glTF binary file" + (err.empty() ? std::string() : " (" + err.substr(0, nl) + ")");
+    error = "cannot be read as glTF binary" + (err.empty() ? std::string() : " (" + err.substr(0, nl) + ")");
     return false;
   }
   const std::size_t textures_before = texture_table().size();
@@ -611,6 +654,7 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
   std::vector<const tinygltf::Node*> source(m.nodes.size());
   for (std::size_t g = 0; g < m.nodes.size(); ++g)
     source[static_cast<std::size_t>(l.new_index[g])] = &m.nodes[g];
+  std::map<std::pair<std::size_t, std::size_t>, uint16_t> shared;  // (mesh and skinned, primitive) -> id
   for (std::size_t k = 0; k < source.size(); ++k) {
     const tinygltf::Node* src = source[k];
     if (src->mesh < 0) continue;
@@ -624,12 +668,18 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
       const tinygltf::Primitive& p = mesh.primitives[pi];
       const std::string where = str("mesh \"", mesh.name, "\" primitive ", pi);
       if (g_next_mesh + asset->ranges.size() >= 0xffff) return refuse("too many meshes are loaded");
-      if (!l.primitive(p, where, skinned ? static_cast<int>(asset->skins[0].joints.size()) : 0))
-        return undo();
       if (p.material >= static_cast<int>(asset->materials.size()))
         return refuse(str(where, ": material ", p.material, " is not in the file"));
+      // A mesh placed by several nodes (bolts, lamps) is stored once.
+      const std::pair<std::size_t, std::size_t> key{std::size_t(src->mesh) * 2 + (skinned ? 1 : 0), pi};
+      auto seen = shared.find(key);
+      if (seen == shared.end()) {
+        if (!l.primitive(p, where, skinned ? static_cast<int>(asset->skins[0].joints.size()) : 0))
+          return undo();
+        seen = shared.emplace(key, static_cast<uint16_t>(g_next_mesh + asset->ranges.size() - 1)).first;
+      }
       ModelPart part;
-      part.mesh = static_cast<uint16_t>(g_next_mesh + asset->ranges.size() - 1);
+      part.mesh = seen->second;
       part.local = rest.node[k];
       part.node = static_cast<int>(k);
       part.skinned = skinned;

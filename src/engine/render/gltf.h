@@ -100,6 +100,9 @@ const ModelLoadStats& model_load_stats();
 const GltfAsset* gltf_for_mesh(uint16_t mesh);
 // Every file loaded so far, in load order (the desktop uploads the new ones).
 const std::vector<std::unique_ptr<GltfAsset>>& gltf_assets();
+// Drops every loaded file and texture, and the models made of them (mesh.h's table): only while
+// nothing draws or holds one, as between fuzz inputs.
+void forget_gltf_assets();
 
 // Reads one .glb into `out` (a model with its parts, and the asset behind it added to the table).
 // False with `error` naming what is wrong (not a glTF file, a texture, image or joint that is not

@@ -255,6 +255,12 @@ bool safe_model_name(std::string_view name) {
 
 void set_model_dir(std::string dir) { model_dir() = std::move(dir); }
 
+void forget_model_files() {
+  auto& t = models();
+  for (auto it = t.begin(); it != t.end();) it = is_glb(it->first) ? t.erase(it) : std::next(it);
+  forget_gltf_assets();
+}
+
 bool model_exists(std::string_view name) {
   if (!is_glb(name)) return models().count(name) > 0;
   if (!safe_model_name(name)) return false;

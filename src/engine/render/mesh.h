@@ -53,6 +53,8 @@ struct Model {
 const Model* find_model(std::string_view name);
 // The models folder .glb names are read from (load_assets sets it to DATA/models).
 void set_model_dir(std::string dir);
+// Forgets every model file read so far (see forget_gltf_assets: only while nothing draws).
+void forget_model_files();
 // The magenta box drawn for a name that resolves to nothing.
 const Model& placeholder_model();
 
