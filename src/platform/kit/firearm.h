@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/kit/damage.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 
 namespace mf {
 
@@ -47,6 +48,7 @@ class FirearmComponent : public Component {
   // The gun model's Animator (unset: the first below the weapon). Of its triggers "Fire", "Reload",
   // "Draw" and "Holster", those it has are set as the weapon fires, reloads, comes out and is put away.
   Ref<Animator> animator;
+  Ref<Sprite> icon;  // the HUD's picture of the carried weapon (PlayerController::weaponIcon)
 
   // One shot now if the weapon is ready (loaded, not reloading, fire interval passed). From the
   // player's trigger, auto-fire or the game's scripts; a shot that cannot leave does nothing.
@@ -60,6 +62,8 @@ class FirearmComponent : public Component {
   // The weapon is being put away (the model's "Holster" trigger).
   void Holster();
   bool reloading() const { return reloading_; }
+  // How far the running reload is, 0..1 (0 when none runs).
+  float reload_progress() const;
   // Shots and strikes since it was made.
   int shots_fired() const { return shots_; }
 
@@ -85,6 +89,7 @@ class FirearmComponent : public Component {
   double flash_until_ = 0;
   double next_empty_click_ = 0;
   bool reloading_ = false;
+  double reload_started_ = 0;
   bool firing_ = false;
   double next_shot_ = 0;
   int shots_ = 0;
