@@ -184,6 +184,17 @@ def build_all(work, out_dir, soundfont):
     shot(b, d("shotgun_shot"), 1300, 0.03, 1900, 0.26, (95, 35, 0.2), (130, 0, 0.9), 120, drive=14)
     shot(b, d("sniper_shot"), 3200, 0.012, 5200, 0.16, (75, 28, 0.26), (180, 0, 1.4), 130, drive=8)
     shot(b, d("mg_shot"), 2200, 0.018, 3800, 0.11, (110, 38, 0.1), (120, 0, 0.7), 140, drive=12)
+    shot(b, d("smg_shot"), 2800, 0.012, 4200, 0.07, (190, 60, 0.06), (80, 0, 0.4), 145, drive=8, peak=-4.0)
+    shot(b, d("magnum_shot"), 1800, 0.022, 2800, 0.16, (120, 40, 0.14), (150, 0, 1.0), 150, drive=12)
+    b.mix(d("plasma_shot"), [
+        b.layer(("synth", 0.35, "sawtooth", "900:90", "sine", "1800:180"),
+                ["lowpass", 3500, "tremolo", 60, 50, "fade", "l", 0.003, 0.35, 0.34], 0.6),
+        b.layer(("synth", 0.2, "sine", "160:40"), ["fade", "l", 0.002, 0.2, 0.19], 0.7),
+        b.layer(("noise", 0.12, 155, "pink"), ["bandpass", 2000, "0.7q", "fade", "l", 0, 0.12, 0.11], 0.4),
+    ], ["flanger", 0, 2, 0, 50, 5, "pad", 0, 0.6, "reverb", 50, 50, 80], -4)
+    b.mix(d("knife_swing"), [
+        b.layer(("noise", 0.22, 158, "pink"), ["bandpass", 2200, "1.2q", "fade", "h", 0.11, 0.22, 0.1], 1.0),
+    ], [], -12)
     b.mix(d("laser_shot"), [
         b.layer(("synth", 0.28, "sine", "2600:260", "square", "1300:130"), ["lowpass", 5000, "fade", "l", 0.002,
                                                                             0.28, 0.27], 0.7),

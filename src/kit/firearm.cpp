@@ -110,7 +110,7 @@ void FirearmComponent::Fire() {
 void FirearmComponent::single_shot() {
   ++shots_;
   if (!melee) --bulletsLeft;
-  play(fireSound);
+  play(fireSound, true);
   if (melee) {
     strike();
   } else {
@@ -196,13 +196,15 @@ Routine FirearmComponent::reload_routine() {
   reloading_ = false;
 }
 
-void FirearmComponent::play(const Ref<AudioClip>& clip) {
+void FirearmComponent::play(const Ref<AudioClip>& clip, bool varied) {
   if (!clip) return;
-  const float v = kit::sound_fx_volume();
+  // Each shot a little different, so that fire does not sound like one recording played again.
+  const audio::Variation d = varied ? audio::vary() : audio::Variation{};
+  const float v = kit::sound_fx_volume() * d.volume;
   if (source) {
-    source->PlayOneShot(clip, v);
+    source->PlayOneShot(clip, v, d.pitch);
   } else {
-    kit::play_one_shot(clip, transform().position(), v, 0);
+    kit::play_one_shot(clip, transform().position(), v, 0, d.pitch);
   }
 }
 

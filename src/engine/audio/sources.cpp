@@ -25,6 +25,7 @@ void AudioSource::describe(ClassBuilder<AudioSource>& c) {
       .field("spatialBlend", &AudioSource::spatialBlend)
       .field("minDistance", &AudioSource::minDistance)
       .field("maxDistance", &AudioSource::maxDistance)
+      .field("priority", &AudioSource::priority)
       .op("Play", &AudioSource::Play)
       .op("Stop", &AudioSource::Stop)
       .op("Pause", &AudioSource::Pause)
@@ -38,9 +39,19 @@ void AudioSource::Play() {
   AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1));
 }
 
-void AudioSource::PlayOneShot(const Ref<AudioClip>& c, float volumeScale) {
+void AudioSource::CrossFade(const Ref<AudioClip>& next, float seconds) {
   if (!is_active_and_enabled()) return;
-  engine::audio::start_voice(c, this, true, volumeScale);
+  const auto playing = AudioAccess::main(*this);
+  const AudioClip* now = engine::audio::voice_clip(playing);
+  if (now && now == next.get() && engine::audio::voice_playing(playing)) return;
+  engine::audio::fade_out_voice(playing, seconds);
+  clip = next;
+  AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1, 1, seconds));
+}
+
+void AudioSource::PlayOneShot(const Ref<AudioClip>& c, float volumeScale, float pitchScale) {
+  if (!is_active_and_enabled()) return;
+  engine::audio::start_voice(c, this, true, volumeScale, pitchScale);
 }
 
 void AudioSource::Stop() {

@@ -67,7 +67,7 @@ class FirearmComponent : public Component {
   Routine reload_routine();
   void shoot_ray(vec3 origin, vec3 dir);
   void strike();
-  void play(const Ref<AudioClip>& clip);
+  void play(const Ref<AudioClip>& clip, bool varied = false);
 
   bool player_weapon_ = false;  // under the player's WeaponInventory: reads the trigger
   double flash_until_ = 0;

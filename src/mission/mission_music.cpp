@@ -1,0 +1,55 @@
+#include "mission/mission_music.h"
+
+#include "platform/kit/npc_brain.h"
+#include "platform/kit/player_controller.h"
+#include "platform/object.h"
+#include "platform/time.h"
+
+namespace mf {
+
+void MissionMusic::describe(ClassBuilder<MissionMusic>& c) {
+  c.field("calm", &MissionMusic::calm)
+      .field("fight", &MissionMusic::fight)
+      .field("winSting", &MissionMusic::winSting)
+      .field("loseSting", &MissionMusic::loseSting)
+      .field("fadeSeconds", &MissionMusic::fadeSeconds)
+      .field("calmAfter", &MissionMusic::calmAfter);
+}
+MF_REGISTER(MissionMusic)
+
+namespace {
+
+bool aliens_engaged() {
+  for (const NpcBrain* b : NpcBrain::all()) {
+    if (b->side() == NpcBrain::Side::Alien && (b->state == NpcBrain::Chase || b->state == NpcBrain::Attack))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MissionMusic::start() { source_ = get_component<AudioSource>(); }
+
+void MissionMusic::update() {
+  // The game starts the music and pauses it with the game; switching waits while it is held.
+  if (!source_ || ended_ || !source_->isPlaying()) return;
+  const double now = time::realtime();
+  if (now < next_check_) return;
+  next_check_ = now + 0.25;
+  if (auto pc = PlayerController::instance) {
+    const bool won = pc->WinPanel && pc->WinPanel->active_self();
+    const bool lost = pc->dead();
+    if (won || lost) {
+      ended_ = true;
+      source_->loop = false;
+      source_->CrossFade(won ? winSting : loseSting, 0.4f);
+      return;
+    }
+  }
+  if (aliens_engaged()) last_engaged_ = now;
+  const Ref<AudioClip>& want = now - last_engaged_ < calmAfter ? fight : calm;
+  if (want && source_->clip.get() != want.get()) source_->CrossFade(want, fadeSeconds);
+}
+
+}  // namespace mf
