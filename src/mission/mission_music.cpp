@@ -13,7 +13,9 @@ void MissionMusic::describe(ClassBuilder<MissionMusic>& c) {
       .field("winSting", &MissionMusic::winSting)
       .field("loseSting", &MissionMusic::loseSting)
       .field("fadeSeconds", &MissionMusic::fadeSeconds)
-      .field("calmAfter", &MissionMusic::calmAfter);
+      .field("calmAfter", &MissionMusic::calmAfter)
+      .field("fighting", &MissionMusic::fighting)
+      .field("ended", &MissionMusic::ended);
 }
 MF_REGISTER(MissionMusic)
 
@@ -33,22 +35,25 @@ void MissionMusic::start() { source_ = get_component<AudioSource>(); }
 
 void MissionMusic::update() {
   // The game starts the music and pauses it with the game; switching waits while it is held.
-  if (!source_ || ended_ || !source_->isPlaying()) return;
-  const double now = time::realtime();
-  if (now < next_check_) return;
-  next_check_ = now + 0.25;
+  if (!source_ || ended || !source_->isPlaying()) return;
   if (auto pc = PlayerController::instance) {
     const bool won = pc->WinPanel && pc->WinPanel->active_self();
     const bool lost = pc->dead();
     if (won || lost) {
-      ended_ = true;
+      ended = true;
+      fighting = false;
       source_->loop = false;
       source_->CrossFade(won ? winSting : loseSting, 0.4f);
       return;
     }
   }
+  // The brains are looked at a few times a second, not every frame.
+  const double now = time::realtime();
+  if (now < next_check_) return;
+  next_check_ = now + 0.25;
   if (aliens_engaged()) last_engaged_ = now;
-  const Ref<AudioClip>& want = now - last_engaged_ < calmAfter ? fight : calm;
+  fighting = now - last_engaged_ < calmAfter;
+  const Ref<AudioClip>& want = fighting ? fight : calm;
   if (want && source_->clip.get() != want.get()) source_->CrossFade(want, fadeSeconds);
 }
 

@@ -12,6 +12,9 @@ class MissionMusic : public Component {
   float fadeSeconds = 2.5f;
   // The fight track holds this long after the last alien gave up the chase.
   float calmAfter = 8;
+  // What plays: the fight track (else the calm one); a sting, after which nothing changes.
+  bool fighting = false;
+  bool ended = false;
 
   void start() override;
   void update() override;
@@ -20,7 +23,6 @@ class MissionMusic : public Component {
   Ref<AudioSource> source_;
   double last_engaged_ = -1e9;
   double next_check_ = 0;
-  bool ended_ = false;
 };
 
 }  // namespace mf
