@@ -1,5 +1,5 @@
 # The two commands of the README: `make play` and `make test`. Everything else is a helper.
-.PHONY: play test deps build build-release bench format clean
+.PHONY: play test deps build build-release bench format clean sounds
 
 ARGS ?=
 
@@ -23,6 +23,9 @@ test: deps
 
 bench: build-release
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+sounds:
+	@scripts/install-deps --assets && scripts/build-sounds
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

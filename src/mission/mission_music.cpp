@@ -34,14 +34,27 @@ bool aliens_engaged() {
 void MissionMusic::start() { source_ = get_component<AudioSource>(); }
 
 void MissionMusic::update() {
+  if (!source_) return;
+  if (ended) {
+    // After the win sting the calm track comes back for the walk to the exit, rising under the
+    // sting's last second; not while the game holds the music for its pause.
+    const bool sting_ending =
+        !source_->isPlaying() || (source_->clip && source_->time() > source_->clip->length() - 1);
+    if (won_ && sting_ending && !source_->isPaused() && calm) {
+      won_ = false;
+      source_->loop = true;
+      source_->CrossFade(calm, fadeSeconds);
+    }
+    return;
+  }
   // The game starts the music and pauses it with the game; switching waits while it is held.
-  if (!source_ || ended || !source_->isPlaying()) return;
+  if (!source_->isPlaying()) return;
   if (auto pc = PlayerController::instance) {
     const bool won = pc->WinPanel && pc->WinPanel->active_self();
-    const bool lost = pc->dead();
-    if (won || lost) {
+    if (won || pc->dead()) {
       ended = true;
       fighting = false;
+      won_ = won;
       source_->loop = false;
       source_->CrossFade(won ? winSting : loseSting, 0.4f);
       return;

@@ -1,6 +1,7 @@
 #pragma once
 // The mission's score: the calm track while no alien is after anyone, the fight track while one
-// chases or attacks (and a while after), cross-faded; a sting on the win or the loss.
+// chases or attacks (and a while after), cross-faded; a sting on the win (then the calm track again
+// for the way out) or the loss.
 #include "platform/audio.h"
 
 namespace mf {
@@ -12,7 +13,7 @@ class MissionMusic : public Component {
   float fadeSeconds = 2.5f;
   // The fight track holds this long after the last alien gave up the chase.
   float calmAfter = 8;
-  // What plays: the fight track (else the calm one); a sting, after which nothing changes.
+  // What plays: the fight track (else the calm one); ended: the fight is over, a sting played.
   bool fighting = false;
   bool ended = false;
 
@@ -23,6 +24,7 @@ class MissionMusic : public Component {
   Ref<AudioSource> source_;
   double last_engaged_ = -1e9;
   double next_check_ = 0;
+  bool won_ = false;
 };
 
 }  // namespace mf

@@ -75,6 +75,8 @@ class AudioSource : public Component {
   void UnPause();
   // The clip started by Play is sounding (not paused, not ended).
   bool isPlaying() const;
+  // Pause holds this source (until UnPause, Play or Stop).
+  bool isPaused() const { return paused_; }
   // Playback position of the clip started by Play, seconds.
   float time() const;
   // Sets volume, limited to 0..1; NaN or infinity gives 0.
@@ -88,6 +90,7 @@ class AudioSource : public Component {
   friend struct AudioAccess;
   int voice_ = -1;
   uint32_t voice_gen_ = 0;
+  bool paused_ = false;
 };
 
 // The ears of the scene: sound positions are heard from the object that carries it.

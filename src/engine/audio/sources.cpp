@@ -37,6 +37,7 @@ void AudioSource::Play() {
   if (!is_active_and_enabled()) return;
   engine::audio::stop_voice(AudioAccess::main(*this));
   AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1));
+  paused_ = false;
 }
 
 void AudioSource::CrossFade(const Ref<AudioClip>& next, float seconds) {
@@ -57,9 +58,16 @@ void AudioSource::PlayOneShot(const Ref<AudioClip>& c, float volumeScale, float 
 void AudioSource::Stop() {
   engine::audio::stop_owner(this);
   AudioAccess::set_main(*this, {});
+  paused_ = false;
 }
-void AudioSource::Pause() { engine::audio::pause_owner(this, true); }
-void AudioSource::UnPause() { engine::audio::pause_owner(this, false); }
+void AudioSource::Pause() {
+  engine::audio::pause_owner(this, true);
+  paused_ = true;
+}
+void AudioSource::UnPause() {
+  engine::audio::pause_owner(this, false);
+  paused_ = false;
+}
 bool AudioSource::isPlaying() const { return engine::audio::voice_playing(AudioAccess::main(*this)); }
 float AudioSource::time() const { return engine::audio::voice_time(AudioAccess::main(*this)); }
 
