@@ -93,9 +93,18 @@ def shot(b, out, crack_hp, crack_len, body_lp, body_len, thump, tail, seed, driv
                 ["lowpass", body_lp, "overdrive", drive, "fade", "l", 0.001, body_len, body_len * 0.95], 1.0),
         b.layer(("synth", tlen, "sine", f"{t0}:{t1}"), ["fade", "l", 0.001, tlen, tlen * 0.9], 0.8),
     ]
-    delay, decay_ms, room = tail
-    b.mix(out, layers, ["pad", 0, room, "echo", 0.8, 0.6, delay, 0.22, delay * 2.3, 0.1,
-                        "reverb", 35, 60, 80, 100, 5, "lowpass", 9000, "highpass", 40], peak)
+    delay, _, room = tail
+    with_tail(b, out, layers, delay, room, 2200, 0.55, peak)
+
+
+def with_tail(b, out, layers, delay, room, dull, gain, peak, bus=("lowpass", 11000, "highpass", 40)):
+    """Mixes the layers dry and adds what the ground and the buildings throw back: duller than the
+    source (low-passed at `dull`), later and softer, then a room of `room` seconds."""
+    dry = b.tmp()
+    run("sox", "-V1", "-R", "-m", *sum((["-v", g, f] for f, g in layers), []), "-b", "24", dry)
+    echo = b.layer(("file", dry), ["lowpass", dull, "pad", 0, room, "echo", 0.8, 0.7, delay, 0.3, delay * 2.3, 0.15,
+                                   "reverb", "-w", 45, 70, 90, 100, 12], gain)
+    b.mix(out, [(dry, 1.0), echo], list(bus), peak)
 
 
 def clicks(b, out, seed, parts, ring=(2300, 3700), peak=-10.0, room=0.15):
@@ -262,14 +271,14 @@ def build_all(work, out_dir, soundfont):
             b.layer(("noise", 0.6, 500, "pink"), ["bandpass", 3000, "0.5q", "fade", "h", 0.1, 0.6, 0.2], 0.3),
             b.layer(("noise", 0.12, 501, "brown"), ["lowpass", 260, "fade", "l", 0, 0.12, 0.11], 1.0, clunk_at),
         ], ["pad", 0, 0.3, "reverb", 40, 50, 50], -9)
-    b.mix(d("explosion"), [
+    with_tail(b, d("explosion"), [
         b.layer(("noise", 0.05, 600), ["highpass", 1000, "fade", "l", 0, 0.05, 0.05], 0.7),
         b.layer(("noise", 0.7, 601, "pink"), ["lowpass", 1400, "overdrive", 12, "fade", "l", 0.003, 0.7, 0.68], 1.0),
-        b.layer(("noise", 2.2, 602, "brown"), ["lowpass", 260, "fade", "l", 0.01, 2.2, 2.1], 1.0),
+        b.layer(("noise", 2.4, 602, "brown"), ["lowpass", 260, "fade", "q", 0.01, 2.4, 2.3], 1.0),
         b.layer(("synth", 1.2, "sine", "70:28"), ["fade", "l", 0.003, 1.2, 1.15], 0.8),
-        b.layer(("noise", 1.4, 603), ["bandpass", 3500, "1q", "tremolo", 23, 95, "fade", "l", 0.2, 1.4, 1.1],
-                0.12, 0.25),
-    ], ["pad", 0, 0.8, "echo", 0.8, 0.6, 240, 0.2, "reverb", 60, 70, 100, 100, 10, "highpass", 30], -2)
+        b.layer(("noise", 1.4, 603), ["bandpass", 2500, "1q", "tremolo", 23, 80, "fade", "h", 0.35, 1.4, 1.0],
+                0.08, 0.1),
+    ], 240, 1.2, 900, 0.7, -2, ("highpass", 30))
     b.mix(d("flare_burn"), [
         b.layer(("noise", 2.0, 610, "pink"), ["bandpass", 1500, "0.5q", "tremolo", 11, 35], 0.8),
         b.layer(("noise", 2.0, 611), ["highpass", 4000, "tremolo", 37, 90], 0.15),
