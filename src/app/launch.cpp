@@ -114,7 +114,7 @@ bool Launch::init() {
   if (options_.headless && !options_.audio_out.empty() && !engine::audio::record_to(options_.audio_out))
     return false;
   engine::World::add_frame_hook(&engine::audio::frame);
-  engine::physics::install();
+  engine::physics::install(data_root_);
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
   engine::World::get().set_deterministic_loads(options_.headless);
