@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/log.h"
@@ -51,6 +52,10 @@ struct Slot {
 
 Slot g_slots[kSlots];
 
+// stb_vorbis rewrites a shared CRC table on every open and reads it when it looks for pages
+// (seeking, the stream's length): those calls take turns across the loader and the audio threads.
+std::mutex g_pages;
+
 bool refill(Slot& s, bool loop) {
   if (s.have > 0) s.prev[0] = s.buf[(s.have - 1) * 2], s.prev[1] = s.buf[(s.have - 1) * 2 + 1];
   s.at -= s.have;
@@ -77,7 +82,10 @@ int open(const AudioClip& clip) {
     if (!s.arena) s.arena = std::make_unique<char[]>(kArenaBytes);
     stb_vorbis_alloc alloc{s.arena.get(), kArenaBytes};
     int error = 0;
-    s.dec = stb_vorbis_open_memory(clip.ogg->data(), static_cast<int>(clip.ogg->size()), &error, &alloc);
+    {
+      std::lock_guard lock(g_pages);
+      s.dec = stb_vorbis_open_memory(clip.ogg->data(), static_cast<int>(clip.ogg->size()), &error, &alloc);
+    }
     if (!s.dec) {
       log::error(str("audio clip \"", clip.name(), "\": the stream does not open (stb_vorbis error ", error,
                      "); it plays as silence"));
@@ -108,7 +116,10 @@ void release(int slot) {
 void seek(int slot, std::size_t frame) {
   Slot& s = g_slots[slot];
   if (!s.dec) return;
-  stb_vorbis_seek_frame(s.dec, static_cast<unsigned>(frame));
+  {
+    std::lock_guard lock(g_pages);
+    stb_vorbis_seek_frame(s.dec, static_cast<unsigned>(frame));
+  }
   s.have = 0;
   s.at = 0;
   s.ended = false;
@@ -137,6 +148,7 @@ bool next(int slot, float rate, bool loop, float& l, float& r) {
 bool probe(const unsigned char* data, std::size_t size, std::size_t& frames, int& channels, int& rate) {
   if (size > static_cast<std::size_t>(INT_MAX)) return false;
   int error = 0;
+  std::lock_guard lock(g_pages);
   stb_vorbis* v = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
   if (!v) return false;
   const stb_vorbis_info info = stb_vorbis_get_info(v);
@@ -152,7 +164,11 @@ bool decode_mono(const unsigned char* data, std::size_t size, std::vector<float>
   int channels = 0;
   if (!probe(data, size, frames, channels, rate)) return false;
   int error = 0;
-  stb_vorbis* v = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
+  stb_vorbis* v = nullptr;
+  {
+    std::lock_guard lock(g_pages);
+    v = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
+  }
   if (!v) return false;
   out.assign(frames, 0.0f);
   std::size_t got = 0;
