@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,6 +400,47 @@ TEST_F(AudioFilesTest, CrossFadeHandsOneTrackToTheNext) {
   EXPECT_EQ(eau::active_voices(), 1);
   s->Stop();
   EXPECT_EQ(eau::active_voices(), 0);
+}
+
+// Files cut short or damaged part-way (a broken download, a bad disk): each is refused by name, or
+// plays what decodes; nothing reads past the data or leaks (stb_vorbis's failed opens did).
+TEST_F(AudioFilesTest, DamagedFilesAreRefusedByNameOrPlayWhatTheyHold) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "mf_audio_truncated";
+  fs::remove_all(root);
+  fs::create_directories(root / "sound" / "music");
+  auto cut = [](const fs::path& from, const fs::path& to, double keep, bool scramble) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    d.resize(static_cast<std::size_t>(static_cast<double>(d.size()) * keep));
+    if (scramble)  // the middle: the headers and the last page still read
+      for (std::size_t i = d.size() * 2 / 5; i < d.size() * 3 / 5; i += 7)
+        d[i] = static_cast<char>(d[i] ^ 0x5A);
+    std::ofstream(to, std::ios::binary).write(d.data(), static_cast<std::streamsize>(d.size()));
+  };
+  const fs::path fixtures = MF_TEST_FIXTURES "/audio/sound";
+  cut(fixtures / "tone.ogg", root / "sound" / "half_tone.ogg", 0.5, false);
+  cut(fixtures / "tone.ogg", root / "sound" / "bent_tone.ogg", 1.0, true);
+  cut(fixtures / "music" / "loop.ogg", root / "sound" / "music" / "half_loop.ogg", 0.6, false);
+  cut(fixtures / "music" / "loop.ogg", root / "sound" / "music" / "bent_loop.ogg", 1.0, true);
+  assets::clear();
+  eau::init(root.string());
+  eau::wait_loaded();
+  for (const char* name : {"half_tone", "bent_tone", "half_loop", "bent_loop"}) {
+    SCOPED_TRACE(name);
+    auto c = assets::get<AudioClip>(name);
+    if (!c) {
+      EXPECT_TRUE(logged(name));  // refused at load, by name
+      continue;
+    }
+    c->ready();
+    auto s = source(c);
+    s->loop = true;
+    s->Play();
+    for (float r : loudness(300, 480)) ASSERT_TRUE(std::isfinite(r));
+    s->Stop();
+  }
+  fs::remove_all(root);
 }
 
 TEST_F(AudioTest, TheGameDataNamesEverySoundItShips) {

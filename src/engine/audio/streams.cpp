@@ -72,6 +72,17 @@ bool refill(Slot& s, bool loop) {
   return s.have > 0;
 }
 
+// Opens in the calling thread's own working memory: stb_vorbis then never allocates, and its error
+// paths, which leak what they allocated, leak nothing.
+stb_vorbis* open_scratch(const unsigned char* data, std::size_t size) {
+  thread_local std::unique_ptr<char[]> arena;
+  if (!arena) arena = std::make_unique<char[]>(kArenaBytes);
+  stb_vorbis_alloc alloc{arena.get(), kArenaBytes};
+  int error = 0;
+  std::lock_guard lock(g_pages);
+  return stb_vorbis_open_memory(data, static_cast<int>(size), &error, &alloc);
+}
+
 }  // namespace
 
 int open(const AudioClip& clip) {
@@ -147,12 +158,13 @@ bool next(int slot, float rate, bool loop, float& l, float& r) {
 
 bool probe(const unsigned char* data, std::size_t size, std::size_t& frames, int& channels, int& rate) {
   if (size > static_cast<std::size_t>(INT_MAX)) return false;
-  int error = 0;
-  std::lock_guard lock(g_pages);
-  stb_vorbis* v = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
+  stb_vorbis* v = open_scratch(data, size);
   if (!v) return false;
   const stb_vorbis_info info = stb_vorbis_get_info(v);
-  frames = stb_vorbis_stream_length_in_samples(v);
+  {
+    std::lock_guard lock(g_pages);
+    frames = stb_vorbis_stream_length_in_samples(v);
+  }
   channels = info.channels;
   rate = static_cast<int>(info.sample_rate);
   stb_vorbis_close(v);
@@ -163,12 +175,7 @@ bool decode_mono(const unsigned char* data, std::size_t size, std::vector<float>
   std::size_t frames = 0;
   int channels = 0;
   if (!probe(data, size, frames, channels, rate)) return false;
-  int error = 0;
-  stb_vorbis* v = nullptr;
-  {
-    std::lock_guard lock(g_pages);
-    v = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
-  }
+  stb_vorbis* v = open_scratch(data, size);
   if (!v) return false;
   out.assign(frames, 0.0f);
   std::size_t got = 0;
