@@ -196,6 +196,9 @@ Routine FirearmComponent::reload_routine() {
   reloading_ = false;
 }
 
+// The player's own gun is never dropped for other sounds.
+constexpr int kPlayerPriority = 255;
+
 void FirearmComponent::play(const Ref<AudioClip>& clip, bool varied) {
   if (!clip) return;
   // Each shot a little different, so that fire does not sound like one recording played again.
@@ -204,7 +207,7 @@ void FirearmComponent::play(const Ref<AudioClip>& clip, bool varied) {
   if (source) {
     source->PlayOneShot(clip, v, d.pitch);
   } else {
-    kit::play_one_shot(clip, transform().position(), v, 0, d.pitch);
+    kit::play_one_shot(clip, transform().position(), v, 0, d.pitch, 1, 500, kPlayerPriority);
   }
 }
 
