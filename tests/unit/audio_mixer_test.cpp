@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,10 @@ TEST_F(AudioTest, TheGameDataNamesEverySoundItShips) {
   }
   for (const char* loop : {"menu_music", "mission_music", "fight_music"})
     EXPECT_GE(assets::get<AudioClip>(loop)->length(), 20.0f);
+  // And every file shipped is one of those names, so a lost file is reported by name.
+  std::set<std::string> known(names, names + n);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(MF_DATA_DIR "/sound"))
+    if (e.path().extension() == ".ogg") EXPECT_TRUE(known.count(e.path().stem().string())) << e.path();
   assets::clear();
 }
 
