@@ -473,8 +473,10 @@ TEST_F(AudioTest, TheGameDataNamesEverySoundItShips) {
     EXPECT_GE(assets::get<AudioClip>(loop)->length(), 20.0f);
   // And every file shipped is one of those names, so a lost file is reported by name.
   std::set<std::string> known(names, names + n);
-  for (const auto& e : std::filesystem::recursive_directory_iterator(MF_DATA_DIR "/sound"))
-    if (e.path().extension() == ".ogg") EXPECT_TRUE(known.count(e.path().stem().string())) << e.path();
+  for (const auto& e : std::filesystem::recursive_directory_iterator(MF_DATA_DIR "/sound")) {
+    if (e.path().extension() != ".ogg") continue;
+    EXPECT_TRUE(known.count(e.path().stem().string())) << e.path();
+  }
   assets::clear();
 }
 
