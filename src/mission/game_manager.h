@@ -68,6 +68,7 @@ class GameManager : public Component, public session::Mission {
   Ref<GameObject> SafePanelNextBtn, SafePanelPreviousBtn;
   Ref<Text> SafePanelGunpriceText;
   Ref<GameObject> SafePanelLockImg, getNowbtn, Equipped, Equip;
+  Ref<Text> SavedLine;  // the save panel's line: the progress is kept, or how to keep it
   Ref<Button> HealthKitBtn;
   Ref<GameObject> firstlevelcutsceneobj;
   Ref<Text> showhealthpercentile;
@@ -166,6 +167,7 @@ class GameManager : public Component, public session::Mission {
   void pause_sounds(bool paused);
   void set_current_level_root(bool active);
 
+  std::string saved_line_;   // the line's text as the scene gives it: the progress is kept
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
   int shown_hp_ = -1, shown_enemies_ = -1000000, shown_kits_ = -1, shown_coins_ = -1, shown_gold_ = -1;
 };
