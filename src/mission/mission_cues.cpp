@@ -12,6 +12,7 @@ namespace mf {
 
 void MissionCues::describe(ClassBuilder<MissionCues>& c) {
   c.field("alert", &MissionCues::alert)
+      .field("attack", &MissionCues::attack)
       .field("heartbeat", &MissionCues::heartbeat)
       .field("lowHealth", &MissionCues::lowHealth);
 }
@@ -31,9 +32,23 @@ void MissionCues::update() {
   if (now < next_check_) return;
   next_check_ = now + 0.2;
   now_.clear();
+  attacking_now_.clear();
+  static const TagId creature = tag_id("Creature");
   for (const NpcBrain* b : NpcBrain::all()) {
     if (b->side() != NpcBrain::Side::Alien || (b->state != NpcBrain::Chase && b->state != NpcBrain::Attack))
       continue;
+    if (b->state == NpcBrain::Attack && b->object().compare_tag(creature)) {
+      attacking_now_.push_back(b);
+      const bool was = std::find(attacking_.begin(), attacking_.end(), b) != attacking_.end();
+      if (!was && attack && now - last_attack_ > 0.6) {
+        last_attack_ = now;
+        audio::PlayAtOptions o;
+        o.minDistance = 3, o.maxDistance = 50;
+        const audio::Variation d = audio::vary(0.1f, 0.1f);
+        o.pitch = d.pitch;
+        audio::play_at(attack, b->transform().position(), kit::sound_fx_volume() * d.volume, o);
+      }
+    }
     now_.push_back(b);
     // One cry at a time: a pack that turns together is heard as one.
     const bool was = std::find(engaged_.begin(), engaged_.end(), b) != engaged_.end();
@@ -45,6 +60,7 @@ void MissionCues::update() {
     }
   }
   engaged_.swap(now_);
+  attacking_.swap(attacking_now_);
 }
 
 }  // namespace mf

@@ -1,6 +1,7 @@
 #pragma once
 // Sounds that tell the player how the fight stands: an alien's cry where it first takes up the
-// chase, and a heartbeat that quickens as the player's hit points run low.
+// chase, a creature's snarl as it goes for someone, and a heartbeat that quickens as the player's
+// hit points run low.
 #include <vector>
 
 #include "platform/audio.h"
@@ -12,7 +13,7 @@ class NpcBrain;
 class MissionCues : public Component {
   MF_CLASS(MissionCues)
  public:
-  Ref<AudioClip> alert, heartbeat;
+  Ref<AudioClip> alert, attack, heartbeat;
   // The heartbeat starts below this many hit points; it beats from once a second up to twice.
   float lowHealth = 25;
 
@@ -21,7 +22,8 @@ class MissionCues : public Component {
  private:
   std::vector<const NpcBrain*> engaged_;  // brains chasing or attacking at the last look
   std::vector<const NpcBrain*> now_;
-  double next_check_ = 0, next_beat_ = 0, last_alert_ = -1e9;
+  std::vector<const NpcBrain*> attacking_, attacking_now_;  // creatures in their attack
+  double next_check_ = 0, next_beat_ = 0, last_alert_ = -1e9, last_attack_ = -1e9;
 };
 
 }  // namespace mf
