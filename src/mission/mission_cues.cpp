@@ -18,6 +18,23 @@ void MissionCues::describe(ClassBuilder<MissionCues>& c) {
 }
 MF_REGISTER(MissionCues)
 
+namespace {
+
+bool in(const std::vector<const NpcBrain*>& list, const NpcBrain* b) {
+  return std::find(list.begin(), list.end(), b) != list.end();
+}
+
+// A creature's sound where it stands, a little different each time.
+void cry(const Ref<AudioClip>& clip, const NpcBrain& b, float max_distance) {
+  audio::PlayAtOptions o;
+  o.minDistance = 4, o.maxDistance = max_distance;
+  const audio::Variation d = audio::vary(0.1f, 0.08f);
+  o.pitch = d.pitch;
+  audio::play_at(clip, b.transform().position(), kit::sound_fx_volume() * 0.9f * d.volume, o);
+}
+
+}  // namespace
+
 void MissionCues::update() {
   // Sounds run on real time, but a held game (time scale 0) has no fight to tell of.
   if (time::scale() <= 0) return;
@@ -34,30 +51,15 @@ void MissionCues::update() {
   now_.clear();
   attacking_now_.clear();
   static const TagId creature = tag_id("Creature");
+  // One cry at a time: a pack that turns together is heard as one.
   for (const NpcBrain* b : NpcBrain::all()) {
     if (b->side() != NpcBrain::Side::Alien || (b->state != NpcBrain::Chase && b->state != NpcBrain::Attack))
       continue;
-    if (b->state == NpcBrain::Attack && b->object().compare_tag(creature)) {
-      attacking_now_.push_back(b);
-      const bool was = std::find(attacking_.begin(), attacking_.end(), b) != attacking_.end();
-      if (!was && attack && now - last_attack_ > 0.6) {
-        last_attack_ = now;
-        audio::PlayAtOptions o;
-        o.minDistance = 3, o.maxDistance = 50;
-        const audio::Variation d = audio::vary(0.1f, 0.1f);
-        o.pitch = d.pitch;
-        audio::play_at(attack, b->transform().position(), kit::sound_fx_volume() * d.volume, o);
-      }
-    }
     now_.push_back(b);
-    // One cry at a time: a pack that turns together is heard as one.
-    const bool was = std::find(engaged_.begin(), engaged_.end(), b) != engaged_.end();
-    if (!was && alert && now - last_alert_ > 1.5) {
-      last_alert_ = now;
-      audio::PlayAtOptions o;
-      o.minDistance = 4, o.maxDistance = 70;
-      audio::play_at(alert, b->transform().position(), kit::sound_fx_volume() * 0.9f, o);
-    }
+    if (!in(engaged_, b) && alert && now - last_alert_ > 1.5) last_alert_ = now, cry(alert, *b, 70);
+    if (b->state != NpcBrain::Attack || !b->object().compare_tag(creature)) continue;
+    attacking_now_.push_back(b);
+    if (!in(attacking_, b) && attack && now - last_attack_ > 0.6) last_attack_ = now, cry(attack, *b, 50);
   }
   engaged_.swap(now_);
   attacking_.swap(attacking_now_);
