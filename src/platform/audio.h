@@ -131,6 +131,17 @@ Variation vary(float volume_spread = 0.08f, float pitch_spread = 0.05f);
 // The clip of that name; unset (after one log line naming it) when there is none: it plays as silence.
 Ref<AudioClip> clip(std::string_view name);
 
+// Sounds started to play once (PlayOneShot, play_at, Play of a source that does not loop), for tests to ask
+// what was heard: the newest 1024 are kept. `source` is the object of the playing source, unset for play_at.
+// Main thread only.
+struct OneShotPlayed {
+  Ref<AudioClip> clip;
+  std::weak_ptr<const GameObject> source;
+};
+void record_one_shot(const Ref<AudioClip>& clip, const GameObject* source);
+// Oldest first.
+std::vector<OneShotPlayed> one_shots_played();
+
 }  // namespace audio
 
 }  // namespace mf

@@ -35,6 +35,7 @@ MF_REGISTER(AudioSource)
 
 void AudioSource::Play() {
   if (!is_active_and_enabled()) return;
+  if (clip && !loop) audio::record_one_shot(clip, &object());
   engine::audio::stop_voice(AudioAccess::main(*this));
   AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1));
   paused_ = false;
@@ -45,6 +46,7 @@ void AudioSource::CrossFade(const Ref<AudioClip>& next, float seconds) {
   const auto playing = AudioAccess::main(*this);
   const AudioClip* now = engine::audio::voice_clip(playing);
   if (now && now == next.get() && engine::audio::voice_playing(playing)) return;
+  if (next && !loop) audio::record_one_shot(next, &object());
   engine::audio::fade_out_voice(playing, seconds);
   clip = next;
   AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1, 1, seconds));
@@ -52,6 +54,7 @@ void AudioSource::CrossFade(const Ref<AudioClip>& next, float seconds) {
 
 void AudioSource::PlayOneShot(const Ref<AudioClip>& c, float volumeScale, float pitchScale) {
   if (!is_active_and_enabled()) return;
+  if (c) audio::record_one_shot(c, &object());
   engine::audio::start_voice(c, this, true, volumeScale, pitchScale);
 }
 
