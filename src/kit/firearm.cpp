@@ -136,7 +136,7 @@ void FirearmComponent::single_shot() {
   ++shots_;
   cue(kFireCue);
   if (!melee) --bulletsLeft;
-  play(fireSound);
+  play(fireSound, true);
   if (melee) {
     strike();
   } else {
@@ -230,13 +230,18 @@ Routine FirearmComponent::reload_routine() {
   reloading_ = false;
 }
 
-void FirearmComponent::play(const Ref<AudioClip>& clip) {
+// The player's own gun is never dropped for other sounds.
+constexpr int kPlayerPriority = 255;
+
+void FirearmComponent::play(const Ref<AudioClip>& clip, bool varied) {
   if (!clip) return;
-  const float v = kit::sound_fx_volume();
+  // Each shot a little different, so that fire does not sound like one recording played again.
+  const audio::Variation d = varied ? audio::vary() : audio::Variation{};
+  const float v = kit::sound_fx_volume() * d.volume;
   if (source) {
-    source->PlayOneShot(clip, v);
+    source->PlayOneShot(clip, v, d.pitch);
   } else {
-    kit::play_one_shot(clip, transform().position(), v, 0);
+    kit::play_one_shot(clip, transform().position(), v, 0, d.pitch, 1, 500, kPlayerPriority);
   }
 }
 

@@ -77,7 +77,7 @@ class FirearmComponent : public Component {
   Routine reload_routine();
   void shoot_ray(vec3 origin, vec3 dir);
   void strike();
-  void play(const Ref<AudioClip>& clip);
+  void play(const Ref<AudioClip>& clip, bool varied = false);
   enum Cue { kFireCue, kReloadCue, kDrawCue, kHolsterCue, kCues };
   void cue(Cue c);
   void bind_cues();
