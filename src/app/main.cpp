@@ -31,6 +31,7 @@ void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverla
                                                               : overlay.pointer_up(pos, width, height);
   };
   desktop.overlay_modal = [&overlay] { return overlay.modal(); };
+  desktop.overlay_back = [&overlay] { overlay.back(); };
   // The autopilot leaves an advert as a player would: by its button, once it offers one.
   mf::app::autopilot::watch_adverts([&overlay] {
     if (!overlay.modal()) return false;

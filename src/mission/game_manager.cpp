@@ -11,6 +11,7 @@
 #include "mission/level_table.h"
 #include "mission/mission_hooks.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
 #include "platform/kit/minimap.h"
@@ -170,6 +171,7 @@ MF_REGISTER(GameManager)
 void GameManager::awake() {
   session::install_mission(this, self<GameManager>());
   install_mission_hooks(self<GameManager>());
+  pause_key_ = input::id("Escape");
 }
 
 int GameManager::enemies_to_win(int level) const {
@@ -338,7 +340,11 @@ void GameManager::mute_check() {
 // ---------------------------------------------------------------- HUD
 
 void GameManager::update() {
-  report_once(hud_failed_, [this] { RefreshHud(); });
+  report_once(hud_failed_, [this] {
+    // Escape pauses the fight; on a panel it is that panel's back button (or nothing).
+    if (input::pressed(pause_key_) && !ui::panel_up() && time::scale() > 0) Pause();
+    RefreshHud();
+  });
 }
 
 void GameManager::RefreshHud() {

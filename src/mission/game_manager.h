@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/input.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "store/session.h"
@@ -167,6 +168,7 @@ class GameManager : public Component, public session::Mission {
   void set_current_level_root(bool active);
 
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
+  input::Id pause_key_ = 0;
   int shown_hp_ = -1, shown_enemies_ = -1000000, shown_kits_ = -1, shown_coins_ = -1, shown_gold_ = -1;
 };
 

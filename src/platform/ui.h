@@ -155,6 +155,8 @@ class Selectable : public Component {
   Color normalColor{1, 1, 1, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  // While the pointer is over it (or it has the keyboard focus); above 1 brightens.
+  Color highlightedColor{1.18f, 1.18f, 1.18f, 1};
 
   void awake() override;
   // Interactable itself, enabled, and every CanvasGroup above lets input through.
@@ -219,6 +221,24 @@ class Toggle : public Selectable {
   void set_is_on_without_notify(bool on) { isOn = on; }
 };
 
+// A screen that wants the player's answer while it is up (a menu, a mission's pause or offer): the
+// desktop frees the pointer for it and takes it back when the last panel closes; Return presses the
+// focused widget or mainButton, Escape presses backButton; the arrows and Tab move a visible focus
+// between its widgets. Of several, the one on the highest canvas, shown last, has the keys.
+class Panel : public Component {
+  MF_CLASS(Panel)
+ public:
+  Ref<Button> mainButton;  // unset: Return does nothing until a widget has the focus
+  Ref<Button> backButton;  // unset: Escape does nothing while the panel is up
+
+  void on_enable() override;
+  void on_disable() override;
+  uint64_t order() const { return order_; }
+
+ private:
+  uint64_t order_ = 0;
+};
+
 // Immediate-mode drawing: call during update or late_update; drawn over every canvas this frame only.
 namespace ui {
 
@@ -237,6 +257,9 @@ struct LabelStyle {
 
 // A text label inside `rect` (clipped to it) for this frame.
 void label(const Rect& rect, std::string_view text, const LabelStyle& style = {});
+
+// Some Panel is up.
+bool panel_up();
 
 }  // namespace ui
 

@@ -226,4 +226,18 @@ bool ScreenAdOverlay::pointer_up(vec2 pos, int width, int height) {
   return true;
 }
 
+void ScreenAdOverlay::back() {
+  std::function<void(bool)> ended;
+  bool watched = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty() || button_locked() == OverlayButton::None) return;
+    pressed_ = false;
+    watched = remaining_locked() <= 0;
+    ended = std::move(queue_.front().ended);
+    queue_.erase(queue_.begin());
+  }
+  if (ended) ended(watched);
+}
+
 }  // namespace mf::sdk

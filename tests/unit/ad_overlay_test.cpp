@@ -129,6 +129,14 @@ TEST(AdOverlayFullscreen, ButtonsFollowTheCountdownAndReportWhetherTheAdvertRanT
       EXPECT_TRUE(s.ended.empty());
       EXPECT_TRUE(s.overlay.modal());
     }
+    // The back key does what the button would, and nothing while no button is offered.
+    Shown k;
+    k.present(c.kind, c.skippable);
+    k.frame(100);
+    k.frame(100 + c.click_at);
+    k.overlay.back();
+    EXPECT_EQ(k.ended, c.ended ? std::vector<bool>{*c.ended} : std::vector<bool>{});
+    EXPECT_EQ(k.overlay.modal(), !c.ended);
   }
 }
 

@@ -33,6 +33,17 @@ void Canvas::on_enable() {
 }
 void Canvas::on_disable() { engine::ui::remove_canvas(this); }
 
+void Panel::describe(ClassBuilder<Panel>& c) {
+  c.field("mainButton", &Panel::mainButton).field("backButton", &Panel::backButton);
+}
+MF_REGISTER(Panel)
+
+void Panel::on_enable() {
+  order_ = engine::ui::next_panel_order();
+  engine::ui::add_panel(this);
+}
+void Panel::on_disable() { engine::ui::remove_panel(this); }
+
 void UiRect::describe(ClassBuilder<UiRect>& c) {
   c.field("anchorMin", &UiRect::anchorMin)
       .field("anchorMax", &UiRect::anchorMax)
@@ -83,7 +94,8 @@ void Selectable::describe(ClassBuilder<Selectable>& c) {
       .field("targetGraphic", &Selectable::targetGraphic)
       .field("normalColor", &Selectable::normalColor)
       .field("pressedColor", &Selectable::pressedColor)
-      .field("disabledColor", &Selectable::disabledColor);
+      .field("disabledColor", &Selectable::disabledColor)
+      .field("highlightedColor", &Selectable::highlightedColor);
 }
 MF_REGISTER(Selectable)
 
