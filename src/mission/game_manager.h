@@ -13,6 +13,9 @@
 
 namespace mf {
 
+// Says on screen that the coins do not cover `price` (a buy in the mission that could not be made).
+void too_few_coins(int price);
+
 class GameManager : public Component, public session::Mission {
   MF_CLASS(GameManager)
  public:

@@ -103,6 +103,9 @@ class CanvasGroup : public Component {
   bool interactable = true;
   // False: no graphic below catches presses; they fall through to what is under them.
   bool blocksRaycasts = true;
+  // True: the subtree is hidden and catches nothing until the device has seen a touch (on-screen
+  // controls a mouse and keyboard player does not need).
+  bool touchOnly = false;
 };
 
 // Something drawn: images and texts. raycastTarget: the widget catches pointer presses.
@@ -157,6 +160,8 @@ class Selectable : public Component {
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
   // While the pointer is over it (or it has the keyboard focus); above 1 brightens.
   Color highlightedColor{1.18f, 1.18f, 1.18f, 1};
+  // Said on screen (ui::notice) when pressed while not interactable: why it is locked.
+  std::string lockedText;
 
   void awake() override;
   // Interactable itself, enabled, and every CanvasGroup above lets input through.
@@ -260,6 +265,10 @@ void label(const Rect& rect, std::string_view text, const LabelStyle& style = {}
 
 // Some Panel is up.
 bool panel_up();
+
+// A short message over everything for a few seconds (what a press could not do, and why); also
+// logged. A new one replaces the one showing.
+void notice(std::string_view text);
 
 }  // namespace ui
 

@@ -177,6 +177,8 @@ class DesktopPresent final : public PresentBackend {
     in.lookup("Look Y", look_y_);
     in.lookup("NextWeapon", next_);
     in.lookup("PreviousWeapon", previous_);
+    // The on-screen touch controls stay hidden until a finger shows this desktop has a touch screen.
+    ui::set_touch_seen(false);
     shots_ = options_.screenshots;
     std::sort(shots_.begin(), shots_.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
     update_size();
@@ -368,6 +370,7 @@ class DesktopPresent final : public PresentBackend {
     }
     vec2 pos(f.x * float(width_), f.y * float(height_));
     if (f.type == SDL_FINGERDOWN) {
+      ui::set_touch_seen(true);
       if (slot >= 0 || free_slot < 0) return;
       auto& s = fingers_[free_slot];
       if (to_overlay(DesktopOptions::Pointer::Down, pos)) {

@@ -35,6 +35,13 @@ Selectable* focused();
 void pointer_hover(vec2 pos);
 void pointer_gone();
 
+// Whether the device has seen a touch: touch-only groups show from then on (default true; the
+// desktop starts it false).
+void set_touch_seen(bool seen);
+bool touch_seen();
+// The notice showing now ("" when none), for the driver and tests.
+std::string_view notice_text();
+
 // The immediate-mode labels drawn this frame, for the driver and tests.
 struct LabelView {
   mf::ui::Rect rect;

@@ -10,6 +10,7 @@
 #include "engine/ui/ui_driver.h"
 #include "engine/ui/ui_engine.h"
 #include "engine/ui/ui_internal.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/time.h"
 
@@ -67,7 +68,11 @@ struct State {
   Ref<Selectable> hover, focus;
   const Panel* focus_panel = nullptr;
   std::vector<Selectable*> nav;
+  bool touch_seen = true;
+  std::string notice;
+  double notice_until = -1;
   State() {
+    notice.reserve(256);
     panels.reserve(16);
     nav.reserve(64);
     items.reserve(256);
@@ -276,6 +281,7 @@ void visit(Walk& w, GameObject& o, const Box& parent, Inherited in, bool root) {
     if (c->destroyed()) continue;
     if (auto* r = as<UiRect>(c)) rect = r;
     if (auto* g = as<CanvasGroup>(c); g && g->enabled()) {
+      if (g->touchOnly && !st().touch_seen) return;
       in.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       in.blocks = in.blocks && g->blocksRaycasts;
     }
@@ -448,6 +454,35 @@ void set_screen_size(int width, int height) {
 }
 vec2 screen_size() { return {static_cast<float>(st().width), static_cast<float>(st().height)}; }
 
+namespace {
+constexpr double kNoticeSeconds = 3;
+
+// Low in the middle, clear of the banners at the top and bottom corners and of the panels' buttons.
+void draw_notice(DrawList& out) {
+  State& s = st();
+  if (s.notice.empty() || time::realtime() > s.notice_until) return;
+  const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
+  const float k = std::min(sw / 1280, sh / 720);
+  const float w = std::min(sw - 20 * k, 760 * k), h = 64 * k;
+  const Box b{(sw - w) * 0.5f, sh * 0.8f - h * 0.5f, w, h};
+  DrawCmd cmd;
+  cmd.pos = {b.x, b.y};
+  cmd.size = {b.w, b.h};
+  cmd.color = {0.05f, 0.03f, 0.03f, 0.9f};
+  cmd.texture = kWhite;
+  out.cmds.push_back(cmd);
+  draw_text(out, s.notice, {b.x + 12 * k, b.y, b.w - 24 * k, b.h}, 24 * k, MiddleCenter, true, 1,
+            {1, 0.85f, 0.55f, 1}, {b.x, b.y, b.w, b.h});
+}
+}  // namespace
+
+void set_touch_seen(bool seen) { st().touch_seen = seen; }
+bool touch_seen() { return st().touch_seen; }
+std::string_view notice_text() {
+  const State& s = st();
+  return time::realtime() > s.notice_until ? std::string_view() : std::string_view(s.notice);
+}
+
 void collect(DrawList& out, int width, int height) {
   out.clear();
   set_screen_size(width, height);
@@ -463,6 +498,7 @@ void collect(DrawList& out, int width, int height) {
     }
   }
   if (over != s.hover.get()) s.hover = over ? over->self<Selectable>() : Ref<Selectable>{};
+  draw_notice(out);
   if (s.label_frame != time::frame_count()) return;
   for (const LabelRec& l : s.labels) {
     const Box b{l.rect.x, l.rect.y, l.rect.width, l.rect.height};
@@ -484,6 +520,8 @@ uint32_t texture_count() { return kFirstSprite + static_cast<uint32_t>(st().spri
 bool pointer_down(int pointer_id, vec2 pos) {
   Selectable* h = nullptr;
   if (!hit(pos, h)) return false;
+  if (h && !h->interactable_in_hierarchy() && !h->lockedText.empty() && !slot(pointer_id))
+    mf::ui::notice(h->lockedText);
   if (!h || !h->interactable_in_hierarchy() || slot(pointer_id)) return true;
   for (auto& p : st().presses) {
     if (p.used) continue;
@@ -727,6 +765,9 @@ void pointer_gone() {
 void reset() {
   State& s = st();
   s.panels.clear();
+  s.touch_seen = true;
+  s.notice.clear();
+  s.notice_until = -1;
   s.hover_on = false;
   s.hover = {};
   s.focus = {};
@@ -744,6 +785,13 @@ void reset() {
 namespace mf::ui {
 
 bool panel_up() { return engine::ui::top_panel() != nullptr; }
+
+void notice(std::string_view text) {
+  auto& s = engine::ui::st();
+  s.notice.assign(text);
+  s.notice_until = time::realtime() + engine::ui::kNoticeSeconds;
+  log::info(str("notice: ", text));
+}
 
 void label(const Rect& rect, std::string_view text, const LabelStyle& style) {
   auto& s = engine::ui::st();

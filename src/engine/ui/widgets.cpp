@@ -56,7 +56,8 @@ MF_REGISTER(UiRect)
 void CanvasGroup::describe(ClassBuilder<CanvasGroup>& c) {
   c.field("alpha", &CanvasGroup::alpha)
       .field("interactable", &CanvasGroup::interactable)
-      .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+      .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+      .field("touchOnly", &CanvasGroup::touchOnly);
 }
 MF_REGISTER(CanvasGroup)
 
@@ -95,7 +96,8 @@ void Selectable::describe(ClassBuilder<Selectable>& c) {
       .field("normalColor", &Selectable::normalColor)
       .field("pressedColor", &Selectable::pressedColor)
       .field("disabledColor", &Selectable::disabledColor)
-      .field("highlightedColor", &Selectable::highlightedColor);
+      .field("highlightedColor", &Selectable::highlightedColor)
+      .field("lockedText", &Selectable::lockedText);
 }
 MF_REGISTER(Selectable)
 
