@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     mf::app::autopilot::enable(true, options.autoplay_limit);
     mf::app::autopilot::quit_after(options.autoplay_levels);
     mf::app::autopilot::quit_on_give_up(true);
-    mf::app::autopilot::play_menus(true);
+    mf::app::autopilot::play_menus(!options.autoplay_fight_only);
+    mf::app::autopilot::leave_panels(options.autoplay_fight_only);
+    mf::app::autopilot::play_to_lose(options.autoplay_lose);
   }
 
   if (!options.script.empty()) {

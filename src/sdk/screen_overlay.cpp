@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/ui/font.h"
+#include "platform/log.h"
 
 namespace mf::sdk {
 
@@ -105,6 +106,7 @@ void ScreenAdOverlay::banner_gone(uint64_t id) {
 }
 
 bool ScreenAdOverlay::present(const FullscreenLook& look, std::function<void(bool)> ended) {
+  log::info(str("advert: \"", look.label, "\" is up"));
   std::lock_guard lock(mutex_);
   queue_.push_back({look, std::move(ended), -1});
   if (queue_.size() == 1) pressed_ = false;
@@ -222,6 +224,7 @@ bool ScreenAdOverlay::pointer_up(vec2 pos, int width, int height) {
     ended = std::move(queue_.front().ended);
     queue_.erase(queue_.begin());
   }
+  log::info("advert: closed");
   if (ended) ended(watched);
   return true;
 }
@@ -237,6 +240,7 @@ void ScreenAdOverlay::back() {
     ended = std::move(queue_.front().ended);
     queue_.erase(queue_.begin());
   }
+  log::info("advert: closed");
   if (ended) ended(watched);
 }
 

@@ -203,10 +203,11 @@ class DesktopPresent final : public PresentBackend {
         case SDL_KEYUP: {
           bool down = e.type == SDL_KEYDOWN;
           SDL_Scancode sc = e.key.keysym.scancode;
+          // A full-screen advert takes every key press, the one that closes it too; releases still
+          // reach the game, so that no key stays down behind it.
+          const bool advert = overlay_modal();
           if (down && !e.key.repeat) key_action(sc);
-          // A full-screen advert takes every key press; releases still reach the game, so that no
-          // key stays down behind it.
-          if (down && overlay_modal()) break;
+          if (down && advert) break;
           if (sc >= 0 && sc < SDL_NUM_SCANCODES && ids_[sc] != kNoId) in.set_down(Id(ids_[sc]), down);
           break;
         }
@@ -417,6 +418,7 @@ class DesktopPresent final : public PresentBackend {
     bool want = s.lock_wanted && !s.lock_freed && focused_ && !overlay_modal() && !panel;
     if (want != locked_) {
       SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+      log::info(want ? "pointer: held for mouse look" : "pointer: free");
       if (want) {
         ui::pointer_gone();
       } else {

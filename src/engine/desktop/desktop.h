@@ -78,7 +78,7 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report = nullptr);
 
 namespace desktop {
 // Mouse look in missions: the pointer is hidden and held, mouse motion feeds "Mouse X" / "Mouse Y".
-// Tab frees the pointer (and takes it again); Escape frees it.
+// Tab frees the pointer (and takes it again); a panel that is up frees it until the last one closes.
 void set_pointer_locked(bool locked);
 bool pointer_locked();
 }  // namespace desktop

@@ -692,6 +692,11 @@ void keyboard_step() {
   if (p != s.focus_panel) {
     s.focus = {};
     s.focus_panel = p;
+    // Which screen waits for the player, for the log (and the desktop tests that read it).
+    if (p)
+      log::info(str("panel: ", p->object().path(), " is up"));
+    else
+      log::info("panel: none is up");
   }
   if (!p) return;
   if (s.focus && (!can_use(s.focus.get()) || !under(s.focus->object(), p->object()))) s.focus = {};
