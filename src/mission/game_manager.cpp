@@ -355,7 +355,8 @@ void GameManager::RefreshHud() {
   PlayerController& pc = player("the HUD");
   const float hp = pc.hitPoints;
   const float rounded = std::nearbyint(hp);  // the default rounding mode: halves to even
-  if (rounded >= 0) set_number(showhealthpercentile, "showhealthpercentile", int(rounded), shown_hp_);
+  // A killing blow takes the hit points below zero: the HUD reads 0, not the last value above it.
+  set_number(showhealthpercentile, "showhealthpercentile", int(std::max(0.0f, rounded)), shown_hp_);
   set_number(TotalEnemies, "TotalEnemies", per_level(NoOfEnemies, "NoOfEnemies") - EnemyHealth::enemyCount,
              shown_enemies_);
   set_number(HealthKitText, "HealthKitText", PrefsStore::GetInt(keys::frame::HealthKit), shown_kits_);
@@ -364,8 +365,21 @@ void GameManager::RefreshHud() {
     NEED(TotalCoinsGuns).text = TotalCoins->text;
     shown_coins_ = coins;
   }
+  if (Image* mark = pc.crosshair.get()) {
+    GameObject* cross = &mark->object();
+    const bool panel = ui::panel_up();
+    if (panel && cross->active_self()) {
+      cross->set_active(false);
+      crosshair_held_ = true;
+    } else if (!panel && crosshair_held_) {
+      cross->set_active(true);
+      crosshair_held_ = false;
+    }
+  }
+  // The warning is for the living: once down, "YOU ARE DOWN" says it alone.
+  const bool warn = hp < 5 && !pc.dead();
   GameObject& low = NEED(LowHealth).object();
-  if (low.active_self() != (hp < 5)) low.set_active(hp < 5);
+  if (low.active_self() != warn) low.set_active(warn);
   if (hp > 10 && hp < 20) {
     time::set_scale(0);
     GameObject& offer = NEED(healthpanelscifi);

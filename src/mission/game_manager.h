@@ -172,6 +172,7 @@ class GameManager : public Component, public session::Mission {
 
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
   input::Id pause_key_ = 0;
+  bool crosshair_held_ = false;  // hidden while a panel is up; shown again when the last closes
   int shown_hp_ = -1, shown_enemies_ = -1000000, shown_kits_ = -1, shown_coins_ = -1, shown_gold_ = -1;
 };
 
