@@ -57,6 +57,9 @@ class Canvas : public Component {
   bool scaleWithScreenSize = true;
   vec2 referenceResolution{1280, 720};
   float matchWidthOrHeight = 0.5f;  // 0: follow the width, 1: follow the height
+  // Instead: the smaller of the two ratios, so the whole reference area fits on any screen shape
+  // (centred panels then keep clear of a HUD tied to the corners).
+  bool fitInside = false;
 
   // Canvas units to pixels at the given screen size.
   float scale_for(int width, int height) const;

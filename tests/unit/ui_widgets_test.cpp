@@ -147,6 +147,9 @@ TEST_F(UiTest, MatchWidthOrHeightPicksTheScaleOnOtherAspects) {
   EXPECT_NEAR(cv.scale_for(1280, 1024), 1024.0f / 720, 1e-5f);
   cv.matchWidthOrHeight = 0.5f;
   EXPECT_NEAR(cv.scale_for(2560, 720), std::sqrt(2.0f), 1e-5f);
+  cv.fitInside = true;  // the smaller ratio, whichever side it is
+  EXPECT_NEAR(cv.scale_for(1024, 768), 0.8f, 1e-5f);
+  EXPECT_NEAR(cv.scale_for(1920, 800), 800.0f / 720, 1e-5f);
   cv.scaleWithScreenSize = false;
   EXPECT_EQ(cv.scale_for(2560, 1440), 1.0f);
 }

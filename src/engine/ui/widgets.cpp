@@ -13,13 +13,17 @@ void Canvas::describe(ClassBuilder<Canvas>& c) {
   c.field("sortOrder", &Canvas::sortOrder)
       .field("scaleWithScreenSize", &Canvas::scaleWithScreenSize)
       .field("referenceResolution", &Canvas::referenceResolution)
-      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .field("fitInside", &Canvas::fitInside);
 }
 MF_REGISTER(Canvas)
 
 float Canvas::scale_for(int width, int height) const {
   if (!scaleWithScreenSize || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
   if (width <= 0 || height <= 0) return 1;
+  if (fitInside)
+    return std::min(static_cast<float>(width) / referenceResolution.x,
+                    static_cast<float>(height) / referenceResolution.y);
   // A blend in log space, so that halving one side and doubling the other cancel out.
   const float lw = std::log2(static_cast<float>(width) / referenceResolution.x);
   const float lh = std::log2(static_cast<float>(height) / referenceResolution.y);
