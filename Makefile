@@ -1,5 +1,5 @@
 # The two commands of the README: `make play` and `make test`. Everything else is a helper.
-.PHONY: play test deps build build-release bench format clean
+.PHONY: play test deps build build-release bench fuzz format clean
 
 ARGS ?=
 
@@ -18,11 +18,19 @@ test: deps
 	@cmake --build --preset debug
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
 	@ctest --preset tsan
+	@ctest --preset fuzz
 	@ctest --preset debug
 
 bench: build-release
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Every fuzz target for FUZZ_SECONDS each (default 60); see scripts/fuzz.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/fuzz -t $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

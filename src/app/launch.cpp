@@ -111,7 +111,7 @@ bool Launch::init() {
   engine::ui::init();
   engine::audio::init();
   engine::World::add_frame_hook(&engine::audio::frame);
-  engine::physics::install();
+  engine::physics::install(data_root_);
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
   engine::World::get().set_deterministic_loads(options_.headless);

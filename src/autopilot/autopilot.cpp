@@ -65,6 +65,7 @@ struct State {
   bool on = false;
   double limit = 300;
   double level_time = 0;  // game time in this level
+  double run_time = 0;    // game time since it was switched on, menus and all
   int level = -1;
   const void* manager = nullptr;  // the mission manager seen last; a new one is a new level run
   int won = 0;
@@ -380,15 +381,21 @@ bool handle_panels(GameManager& gm, PlayerController& pc, float dt) {
     if (!s.saved) {
       s.saved = true;
       ++s.won;
+      // A player reads the panel before pressing on.
+      s.click_wait = std::max(s.click_wait, 1.0f);
       log::info(str("autoplay: level ", s.level, " won in ", static_cast<int>(s.level_time * 10) / 10.0,
                     " s of game time"));
     }
     if (!pictured(*gm.SavePanel, "save", dt)) return true;
     if (s.quit_after > 0 && s.won >= s.quit_after) {
-      log::info(str("autoplay: ", s.won, " levels won; ends the run"));
+      log::info(str("autoplay: ", s.won, " levels won in ", static_cast<int>(s.run_time),
+                    " s of game time; ends the run"));
       engine::World::get().request_quit();
       return true;
     }
+    // Past the campaign the level's end keeps no progress: SAVE PROGRESS first opens the next
+    // level in the picker, which NEXT LEVEL (back to the menu there) then leads to.
+    if (PrefsStore::GetInt(keys::LevelsWon) <= s.level && press(gm.SavePanel, {"SaveProgress"})) return true;
     press(gm.SavePanel, {"NextLevel"});
     return true;
   }
@@ -575,6 +582,7 @@ void step_menu() {
 void frame(float unscaled_dt) {
   auto& s = st();
   if (!s.on) return;
+  s.run_time += unscaled_dt;
   s.click_wait -= unscaled_dt;
   auto gm = GameManager::instance;
   auto pc = PlayerController::instance;
@@ -642,6 +650,7 @@ void enable(bool on, double level_limit) {
     s.manager = nullptr;
     s.won = 0;
     s.level_time = 0;
+    s.run_time = 0;
     s.gave_up = false;
   }
   s.on = on;

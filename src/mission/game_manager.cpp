@@ -34,6 +34,7 @@ namespace {
 
 constexpr const char* kMenuScene = "Main";
 constexpr float kBannerDelay = 0.75f;
+constexpr const char* kSaveHint = "SAVE PROGRESS opens the next level in the level picker.";
 
 PlayerController& player(const char* who) {
   if (!PlayerController::instance.is_set())
@@ -100,6 +101,7 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
       .field("OutOfHealthPanel", &GameManager::OutOfHealthPanel)
       .field("SavePanel", &GameManager::SavePanel)
       .field("GunPanel", &GameManager::GunPanel)
+      .field("SavedLine", &GameManager::SavedLine)
       .field("sound", &GameManager::sound)
       .field("background", &GameManager::background)
       .field("start1", &GameManager::start1)
@@ -240,6 +242,10 @@ void GameManager::start() {
   }
   invoke("showbannergp", kBannerDelay);
   gunselectionanalyticsf();
+  // The level's end keeps the progress only in the campaign; past it the line asks for SAVE PROGRESS.
+  Text& saved = NEED(SavedLine);
+  saved_line_ = saved.text;
+  if (!t.campaign && PrefsStore::GetInt(keys::LevelsWon) <= lc) saved.text = kSaveHint;
   arm_field_shop();
 }
 
@@ -511,9 +517,11 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::SaveProgress() {
+  // The panel stays up and says so, and NEXT LEVEL or MAIN MENU leads on: hidden, it left a frozen
+  // mission with nothing to press. levelCount stays, or NEXT LEVEL would skip a level.
+  Text& line = NEED(SavedLine);
   progress::raise_levels_won(session::levelCount + 1);
-  SHOW(SavePanel, false);
-  session::levelCount += 1;
+  line.text = saved_line_;
 }
 
 void GameManager::RestartLevel() {

@@ -72,6 +72,7 @@ class GameManager : public Component, public session::Mission {
   Ref<GameObject> SafePanelNextBtn, SafePanelPreviousBtn;
   Ref<Text> SafePanelGunpriceText;
   Ref<GameObject> SafePanelLockImg, getNowbtn, Equipped, Equip;
+  Ref<Text> SavedLine;  // the save panel's line: the progress is kept, or how to keep it
   Ref<Button> HealthKitBtn;
   Ref<GameObject> firstlevelcutsceneobj;
   Ref<Text> showhealthpercentile;
@@ -170,6 +171,7 @@ class GameManager : public Component, public session::Mission {
   void pause_sounds(bool paused);
   void set_current_level_root(bool active);
 
+  std::string saved_line_;   // the line's text as the scene gives it: the progress is kept
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
   input::Id pause_key_ = 0;
   bool crosshair_held_ = false;  // hidden while a panel is up; shown again when the last closes

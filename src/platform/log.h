@@ -1,5 +1,6 @@
 #pragma once
 // The engine log: stderr and a file in the data directory. Release builds keep only errors.
+#include <cstddef>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -36,8 +37,10 @@ using Sink = std::function<void(LogLevel, std::string_view)>;
 int add_sink(Sink sink);
 void remove_sink(int id);
 
-// Opens (appends to) a log file; an empty path closes it.
-void set_file(const std::string& path);
+// Opens (appends to) a log file; an empty path closes it. A file that reaches `max_bytes` is moved
+// to PATH.1 (replacing an older one) and started again, so a long run keeps at most twice that.
+constexpr std::size_t kMaxLogFileBytes = 4u << 20;
+void set_file(const std::string& path, std::size_t max_bytes = kMaxLogFileBytes);
 
 }  // namespace log
 

@@ -84,11 +84,12 @@ void Hub::on_worker(const std::function<void()>& fn) {
 void Hub::record(std::string name, std::string unit) {
   std::lock_guard lock(record_mutex_);
   calls_.push_back({std::move(name), std::move(unit)});
+  if (calls_.size() > kKeptRecords) calls_.pop_front();
 }
 
 std::vector<AdCall> Hub::calls() const {
   std::lock_guard lock(record_mutex_);
-  return calls_;
+  return {calls_.begin(), calls_.end()};
 }
 
 void Hub::clear_calls() {
@@ -99,11 +100,12 @@ void Hub::clear_calls() {
 void Hub::add_event(const std::string& name) {
   std::lock_guard lock(record_mutex_);
   events_.push_back(name);
+  if (events_.size() > kKeptRecords) events_.pop_front();
 }
 
 std::vector<std::string> Hub::events() const {
   std::lock_guard lock(record_mutex_);
-  return events_;
+  return {events_.begin(), events_.end()};
 }
 
 void Hub::clear_events() {

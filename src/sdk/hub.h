@@ -4,6 +4,7 @@
 // the sandbox was removed is harmless.
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -108,9 +109,11 @@ class Hub : public std::enable_shared_from_this<Hub> {
   std::mutex rng_mutex_;
   std::mt19937_64 rng_;
 
+  // The records are for scripts; a long run keeps only the latest, so memory stays flat.
+  static constexpr std::size_t kKeptRecords = 4096;
   mutable std::mutex record_mutex_;
-  std::vector<AdCall> calls_;
-  std::vector<std::string> events_;
+  std::deque<AdCall> calls_;
+  std::deque<std::string> events_;
 
   AdOverlay* overlay_ = nullptr;
   NullAdOverlay null_overlay_;

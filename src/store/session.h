@@ -3,7 +3,7 @@
 // scripts name register these under their own names (MainScript::levelCount, GameManager::wingame,
 // LocationDamage::headshotCount), so both spellings reach the same variable, and every game folder
 // reaches it by include. Who resets what:
-//   levelCount       0 when the menu starts; +1 by NextLevel (up to 9) and SaveProgress
+//   levelCount       0 when the menu starts; +1 by NextLevel (up to 9)
 //   enemyCount       the kit's EnemyHealth::enemyCount: 0 on NextLevel, RestartMap and a mission
 //                    started from the menu
 //   headshotCount    the same three (a failed attempt's head-shots are not paid later)

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,30 @@ TEST(SandboxHub, WorkAddedWhileTheWorkerWaitsAllRunsOnce) {
   }
   EXPECT_EQ(ran.load(), kThreads * kEach);
   hub.stop_worker();
+}
+
+// A long run records calls and events from several threads; only the latest few thousand are kept.
+TEST(SandboxHub, RecordsFromManyThreadsKeepOnlyTheLatest) {
+  mf::sdk::detail::Hub hub(mf::sdk::SandboxConfig{});
+  constexpr int kThreads = 4, kEach = 5000;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        hub.record("call", std::to_string(t));
+        hub.add_event("event");
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  hub.record("last", "unit");
+  const auto calls = hub.calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_LT(calls.size(), static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_EQ(calls.back().name, "last");
+  EXPECT_LT(hub.events().size(), static_cast<std::size_t>(kThreads * kEach));
+  hub.clear_calls();
+  EXPECT_TRUE(hub.calls().empty());
 }
 
 }  // namespace

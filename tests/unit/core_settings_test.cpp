@@ -95,5 +95,16 @@ TEST(PhysicsLayerTable, PairsOutOfRangeOrOfTheWrongTypeAreReportedAndLeftOut) {
   engine::physics::reset_layer_table();
 }
 
+// A game started with --data-root reads that folder's table, not the build's own.
+TEST(PhysicsLayerTable, InstallReadsTheTableOfTheDataRootItIsGiven) {
+  test::TempData data;
+  data.write("physics.json", R"({"ignore": [[20, 21]]})");
+  engine::physics::install(data.dir());
+  EXPECT_FALSE(physics::layers_collide(20, 21));
+  EXPECT_TRUE(physics::layers_collide(20, 22));
+  engine::physics::uninstall();
+  engine::physics::reset_layer_table();
+}
+
 }  // namespace
 }  // namespace mf

@@ -4,22 +4,29 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,14 +39,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using mf::PrefsStore;
+using mf::str;
 using mf::engine::MemoryPrefs;
 using mf::engine::SqliteOptions;
 using mf::engine::SqlitePrefs;
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "mf-store-XXXXXX").string();
+  explicit TempDir(const fs::path& root = fs::temp_directory_path()) {
+    std::string pattern = (root / "mf-store-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -740,6 +748,356 @@ TEST(SqlitePrefs, UnreachableDirectoryLogsOneErrorAndPlaysOnInMemory) {
   EXPECT_NE(errors[0].find("Not a directory"), std::string::npos) << errors[0];
 }
 
+// Every state a player's store can be found in at start: what is read, whether writes reach the file,
+// and what the log says. fill_and_back_up() leaves TotalCoins = 9999 in the database, 4321 in the
+// backup.
+struct StoreState {
+  const char* name;
+  // Puts the store in the state; what it returns is held until the store has opened.
+  std::function<std::shared_ptr<void>(const fs::path& db, SqliteOptions& opts)> apply;
+  int32_t coins;
+  bool persistent;
+  std::vector<const char*> logged;  // each in one error line
+};
+
+int refuse_all(const std::string&) { return EROFS; }
+
+// Another process's exclusive lock on the database, held while it lives.
+std::shared_ptr<void> lock_exclusively(const fs::path& db) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(raw, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;",
+               nullptr, nullptr, nullptr);
+  return std::shared_ptr<void>(raw, [](void* held) { sqlite3_close_v2(static_cast<sqlite3*>(held)); });
+}
+
+const StoreState kStoreStates[] = {
+    {"ZeroLength",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::resize_file(db, 0);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged", "set it aside as"}},
+    {"Truncated",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::resize_file(db, fs::file_size(db) / 2 + 100);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged", "set it aside as"}},
+    {"RandomBytes",
+     [](const fs::path& db, SqliteOptions&) {
+       overwrite(db, 0, random_bytes(fs::file_size(db), 7));
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged (file is not a database)"}},
+    {"ForeignSchema",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       sqlite3* raw = nullptr;
+       sqlite3_open(db.c_str(), &raw);
+       sqlite3_exec(raw, "CREATE TABLE prefs(name TEXT, points INTEGER)", nullptr, nullptr, nullptr);
+       sqlite3_close(raw);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is damaged (not a prefs database"}},
+    {"MissingWithBackup",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       return nullptr;
+     },
+     4321,
+     true,
+     {"is missing; restored it from the backup"}},
+    {"Folder",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       fs::create_directory(db);
+       std::ofstream(db / "keep") << "the player's";
+       return nullptr;
+     },
+     4321,
+     false,
+     {"it is a folder, not a database", "playing on with the backup"}},
+    {"FolderWithoutBackup",
+     [](const fs::path& db, SqliteOptions&) {
+       fs::remove(db);
+       fs::remove(db.string() + ".bak");
+       fs::create_directory(db);
+       return nullptr;
+     },
+     0,
+     false,
+     {"it is a folder, not a database", "there is no backup"}},
+    {"ReadOnly",
+     [](const fs::path&, SqliteOptions& opts) {
+       opts.write_error = refuse_all;
+       return nullptr;
+     },
+     9999,
+     false,
+     {"cannot write", "Read-only file system"}},
+    {"ReadOnlyAndMissing",
+     [](const fs::path& db, SqliteOptions& opts) {
+       fs::remove(db);
+       opts.write_error = refuse_all;
+       return nullptr;
+     },
+     4321,
+     false,
+     {"is missing and cannot be created", "playing on with the backup"}},
+    {"ReadOnlyAndDamaged",
+     [](const fs::path& db, SqliteOptions& opts) {
+       fs::resize_file(db, 0);
+       opts.write_error = refuse_all;
+       return nullptr;
+     },
+     4321,
+     false,
+     {"is damaged", "cannot be repaired: Read-only file system", "playing on with the backup"}},
+    {"FullDisk",
+     [](const fs::path&, SqliteOptions& opts) {
+       opts.write_error = [](const std::string&) { return ENOSPC; };
+       return nullptr;
+     },
+     9999,
+     false,
+     {"No space left on device"}},
+    {"LockedByAnotherProcess",
+     [](const fs::path& db, SqliteOptions& opts) {
+       opts.busy_timeout_ms = 20;
+       return lock_exclusively(db);
+     },
+     4321,
+     false,
+     {"database is locked", "playing on with the backup"}},
+};
+
+class StartState : public ::testing::TestWithParam<StoreState> {};
+
+TEST_P(StartState, ReadsWhatCanBeReadAndSaysWhy) {
+  const StoreState& state = GetParam();
+  TempDir dir;
+  fill_and_back_up(dir);
+  SqliteOptions opts;
+  auto held = state.apply(dir.db(), opts);
+  LogCapture log;
+  auto store = SqlitePrefs::open(dir.str(), opts);
+  held.reset();
+  Installed installed(store.get());
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), state.coins);
+  EXPECT_EQ(PrefsStore::GetInt("filler_key_299"), state.coins == 0 ? 0 : 299);
+  EXPECT_EQ(store->persistent(), state.persistent);
+  PrefsStore::SetInt("lvlwin", 3);  // play goes on either way
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 3);
+  const auto errors = log.errors();
+  for (const char* text : state.logged) {
+    bool found = false;
+    for (const auto& line : errors) found = found || line.find(text) != std::string::npos;
+    EXPECT_TRUE(found) << "no error says \"" << text << "\":\n" << log.all();
+  }
+  // Not writing is said once, however much is played.
+  int cannot_write = 0;
+  for (const auto& line : errors) cannot_write += line.find("cannot write") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(cannot_write, state.persistent ? 0 : 1) << log.all();
+  if (state.persistent) {
+    EXPECT_EQ(integrity_of(dir.db()), "ok");
+  }
+  EXPECT_FALSE(fs::exists(dir.db().string() + ".repair"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartState, ::testing::ValuesIn(kStoreStates),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A store that could not be written stores the changes kept in memory at the first write after it
+// becomes writable, on top of what the database holds (even what only the database holds, when play
+// went on with the backup).
+struct Blocked {
+  const char* name;
+  // Blocks writing; the returned function unblocks it.
+  std::function<std::function<void()>(const fs::path& db, SqliteOptions& opts)> block;
+  int32_t coins_while_blocked;
+};
+
+const Blocked kBlocked[] = {
+    {"ReadOnly",
+     [](const fs::path&, SqliteOptions& opts) {
+       auto refused = std::make_shared<std::atomic<bool>>(true);
+       opts.write_error = [refused](const std::string&) { return refused->load() ? EROFS : 0; };
+       return std::function<void()>([refused] { refused->store(false); });
+     },
+     9999},
+    {"Locked",
+     [](const fs::path& db, SqliteOptions& opts) {
+       opts.busy_timeout_ms = 20;
+       auto lock = std::make_shared<std::shared_ptr<void>>(lock_exclusively(db));
+       return std::function<void()>([lock] { lock->reset(); });
+     },
+     4321},
+};
+
+class BlockedStore : public ::testing::TestWithParam<Blocked> {};
+
+TEST_P(BlockedStore, KeptChangesAreStoredOnceItCanBeWritten) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  {
+    sqlite3* raw = nullptr;  // not through the store, which would take a new backup
+    sqlite3_open(dir.db().c_str(), &raw);
+    sqlite3_exec(raw, "INSERT INTO prefs VALUES('only_in_the_database', 0, 1)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+  }
+  SqliteOptions opts;
+  opts.retry_interval = std::chrono::milliseconds(0);
+  const auto unblock = GetParam().block(dir.db(), opts);
+  LogCapture log;
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    Installed installed(store.get());
+    ASSERT_FALSE(store->persistent());
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), GetParam().coins_while_blocked);
+    PrefsStore::SetInt("TotalCoins", 5000);
+    PrefsStore::SetFloat("Music", 0.25f);
+    EXPECT_FALSE(store->persistent());
+    unblock();
+    PrefsStore::SetInt("lvlwin", 6);
+    EXPECT_TRUE(store->persistent()) << log.all();
+    EXPECT_EQ(PrefsStore::GetInt("only_in_the_database"), 1);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 5000);
+    PrefsStore::SetInt("Gun2", 1);  // written straight through again
+  }
+  EXPECT_NE(log.all().find("can be written again"), std::string::npos) << log.all();
+  auto store = SqlitePrefs::open(dir.str());
+  Installed installed(store.get());
+  EXPECT_EQ(PrefsStore::GetInt("TotalCoins"), 5000);
+  EXPECT_EQ(PrefsStore::GetFloat("Music"), 0.25f);
+  EXPECT_EQ(PrefsStore::GetInt("lvlwin"), 6);
+  EXPECT_EQ(PrefsStore::GetInt("Gun2"), 1);
+  EXPECT_EQ(PrefsStore::GetInt("only_in_the_database"), 1);
+  EXPECT_EQ(PrefsStore::GetInt("filler_key_7"), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockedStore, ::testing::ValuesIn(kBlocked),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Tries are rate-limited; the last one, when the store closes, is not, and a clear made meanwhile is
+// stored with it.
+TEST(SqlitePrefs, StoreThatBecomesWritableIsWrittenAtTheLatestWhenItCloses) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  auto refused = std::make_shared<std::atomic<bool>>(true);
+  SqliteOptions opts;
+  opts.retry_interval = std::chrono::hours(1);
+  opts.write_error = [refused](const std::string&) { return refused->load() ? EACCES : 0; };
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    store->set_int("TotalCoins", 1);
+    refused->store(false);
+    store->clear();
+    store->set_int("TotalCoins", 2);
+    EXPECT_FALSE(store->persistent());  // not before the interval
+  }
+  auto store = SqlitePrefs::open(dir.str());
+  int32_t coins = 0;
+  EXPECT_TRUE(store->get_int("TotalCoins", coins));
+  EXPECT_EQ(coins, 2);
+  EXPECT_FALSE(store->has("filler_key_1"));
+}
+
+// The backup is one snapshot written straight to its file: it makes no journal, -wal or -shm file;
+// where even it does not fit the store plays on, says so, keeps the earlier backup, leaves nothing and
+// tries again as it closes.
+TEST(SqlitePrefs, BackupNeedsNoRoomBeyondItsOwnSize) {
+  TempDir dir;
+  fill_and_back_up(dir);
+  const fs::path backup = dir.path() / "prefs.db.bak";
+  std::vector<std::string> beside;
+  SqliteOptions opts;
+  opts.before_step = [&](const char* step) {
+    if (std::string_view(step) != "backup-swap") return;
+    for (const auto& file : files_starting_with(dir.path(), "prefs.db.bak.tmp"))
+      beside.push_back(file.string());
+  };
+  { SqlitePrefs::open(dir.str(), opts); }
+  EXPECT_EQ(beside, std::vector<std::string>{backup.string() + ".tmp"});
+  EXPECT_EQ(integrity_of(backup), "ok");
+  EXPECT_EQ(query_text(backup, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "9999");
+
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 10); }
+  opts = {};
+  opts.write_error = [](const std::string& file) { return file.ends_with(".bak.tmp") ? ENOSPC : 0; };
+  LogCapture log;
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    EXPECT_TRUE(store->persistent());
+  }
+  EXPECT_NE(log.all().find("cannot back up"), std::string::npos) << log.all();
+  EXPECT_NE(log.all().find("No space left on device (it needs "), std::string::npos) << log.all();
+  EXPECT_TRUE(files_starting_with(dir.path(), "prefs.db.bak.tmp").empty());
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "9999");
+
+  // The room an open store holds for its -wal and -shm files is free again once it closes.
+  auto full = std::make_shared<std::atomic<bool>>(true);
+  opts.write_error = [full](const std::string& file) {
+    return file.ends_with(".bak.tmp") && *full ? ENOSPC : 0;
+  };
+  LogCapture closing;
+  {
+    auto store = SqlitePrefs::open(dir.str(), opts);
+    full->store(false);
+  }
+  EXPECT_NE(closing.all().find("as the store closed"), std::string::npos) << closing.all();
+  EXPECT_EQ(query_text(backup, "SELECT value FROM prefs WHERE key = 'TotalCoins'"), "10");
+  EXPECT_EQ(query_text(backup, "PRAGMA journal_mode"), "delete");
+}
+
+// As a player's own user, not root, a read-only folder is the operating system's word, not a seam: a
+// WAL database there cannot get its -shm file, and is read all the same.
+TEST(SqlitePrefs, DatabaseInAFolderThatCannotBeWrittenIsRead) {
+  const std::string tool = std::string(MF_TEST_TOOLS_DIR) + "/store_open";
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+  TempDir dir;
+  { SqlitePrefs::open(dir.str())->set_int("TotalCoins", 777); }
+  ASSERT_FALSE(fs::exists(dir.db().string() + "-shm"));
+  fs::permissions(dir.db(), fs::perms::all);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  std::vector<std::string> args = {
+      "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", tool, dir.str(), "0"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string output;
+  char buf[1024];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // 126/127: setpriv could not run the tool as that user (a build folder it cannot reach).
+  if (WIFEXITED(status) && WEXITSTATUS(status) >= 126) GTEST_SKIP() << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("persistent 0 coins 777"), std::string::npos) << output;
+  EXPECT_NE(output.find("its folder cannot be written (Permission denied)"), std::string::npos) << output;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // SQLite store: a writer killed at random moments loses nothing it acknowledged
 
@@ -849,6 +1207,226 @@ TEST(SqlitePrefsDurability, WriterKilledAtRandomMomentsLosesNothingAcknowledged)
     EXPECT_LE(static_cast<int64_t>(counter_f), counter);
   }
   EXPECT_GT(acked, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQLite store: an open killed at any point of its repair, restore or backup loses nothing
+
+// A folder on tmpfs when there is one: a kill is not a power cut, so the syncs need not reach a disk,
+// and hundreds of rounds take seconds.
+fs::path fast_temp_root() {
+  return access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+// stderr to /dev/null while it lives (the log sinks still see every line).
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStderr() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+void damage_somehow(const fs::path& db, unsigned variant) {
+  switch (variant % 4) {
+    case 0:
+      fs::resize_file(db, 0);
+      break;
+    case 1:
+      fs::resize_file(db, fs::file_size(db) / 2 + 100);
+      break;
+    case 2:
+      overwrite(db, 0, random_bytes(fs::file_size(db), variant));
+      break;
+    default:
+      overwrite(db, 4096 + 8, random_bytes(2000, variant));
+      break;
+  }
+}
+
+struct CrashCase {
+  const char* name;
+  // Turns a copy of the base store into the case; variant picks among its forms.
+  void (*make)(const fs::path& dir, unsigned variant);
+  int32_t coins;
+};
+
+// The base store (see the test) holds TotalCoins = 9999 and, live beside it, a WAL; its backup 4321.
+const CrashCase kCrashCases[] = {
+    // The repair: set aside, restore from the backup.
+    {"Damaged",
+     [](const fs::path& dir, unsigned variant) {
+       fs::remove(dir / "prefs.db-wal");
+       damage_somehow(dir / "prefs.db", variant);
+     },
+     4321},
+    // The same with the damaged database's WAL beside it, which must never be replayed onto the copy.
+    {"DamagedWithItsWal",
+     [](const fs::path& dir, unsigned variant) { damage_somehow(dir / "prefs.db", variant); }, 4321},
+    // The restore of a missing database.
+    {"Missing", [](const fs::path& dir, unsigned) { fs::remove_all(dir / "prefs.db"); }, 4321},
+    // A clean start after a run that was killed: the WAL is taken in, the backup refreshed.
+    {"Clean", [](const fs::path&, unsigned) {}, 9999},
+};
+
+// Starts store_open DIR STEP with its stdout on a pipe; posix_spawn, as a fork of this (sanitized,
+// large) process costs tens of milliseconds.
+Child spawn_open(const std::string& tool, const std::string& dir, int step) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string arg0 = tool, arg1 = dir, arg2 = std::to_string(step);
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return {};
+  }
+  return {pid, fds[0]};
+}
+
+// The values a later open reads, as text, and whether it could write.
+std::string progress_after_open(const fs::path& dir) {
+  auto store = SqlitePrefs::open(dir.string());
+  int32_t coins = -1, filler = -1;
+  float music = -1;
+  store->get_int("TotalCoins", coins);
+  store->get_int("filler_key_299", filler);
+  store->get_float("Music", music);
+  return str("TotalCoins ", coins, ", filler_key_299 ", filler, ", Music ", music,
+             store->persistent() ? "" : ", not writable");
+}
+
+TEST(SqlitePrefsCrash, OpenKilledAtRandomPointsLosesNothing) {
+  const std::string tool = std::string(MF_TEST_TOOLS_DIR) + "/store_open";
+  ASSERT_TRUE(fs::exists(tool)) << tool;
+  const unsigned seed = static_cast<unsigned>(
+      std::stoul(env_or("MF_STORE_CRASH_SEED", std::to_string(std::random_device{}()))));
+  const int rounds = std::stoi(env_or("MF_STORE_CRASH_ROUNDS", "200"));
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (MF_STORE_CRASH_SEED repeats it)");
+  std::mt19937 rng(seed);
+
+  // The base: a store with a backup of 4321, later play (9999) and a WAL left by a killed run.
+  TempDir base(fast_temp_root());
+  fill_and_back_up(base);
+  const fs::path backup = base.path() / "prefs.db.bak";
+  fs::copy_file(backup, base.path() / "old.bak");
+  {
+    auto live = SqlitePrefs::open(base.str());  // refreshes the backup: the old one is put back below
+    live->set_int("TotalCoins", 9999);
+    fs::copy_file(base.db(), base.path() / "live.db");
+    fs::copy_file(base.db().string() + "-wal", base.path() / "live.db-wal");
+  }
+  fs::rename(base.path() / "live.db", base.db());
+  fs::rename(base.path() / "live.db-wal", base.db().string() + "-wal");
+  fs::remove(base.db().string() + "-shm");
+  fs::rename(base.path() / "old.bak", backup);
+
+  struct Measure {
+    int steps = 0;
+    int64_t micros = 0;
+  };
+  std::map<std::pair<std::size_t, unsigned>, Measure> measured;  // by case and form
+  std::map<std::string, int> killed_at;  // step name, or "at a random moment" -> kills
+  int completed = 0;
+  int redone = 0;  // rounds whose next open did again a repair cut short
+  int64_t slowest_open_us = 0;
+  QuietStderr quiet;
+  for (int round = 0; round < rounds; ++round) {
+    const std::size_t case_index = rng() % std::size(kCrashCases);
+    const CrashCase& crash = kCrashCases[case_index];
+    const unsigned variant = static_cast<unsigned>(rng());
+    const std::string expected = str("TotalCoins ", crash.coins, ", filler_key_299 299, Music 0.5");
+    SCOPED_TRACE(str("round ", round, ", case ", crash.name, ", variant ", variant));
+    TempDir dir(fast_temp_root());
+    fs::copy(base.path(), dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    crash.make(dir.path(), variant);
+    // The first round of each form of a case opens it undisturbed once: how many steps, how long, and
+    // that it keeps the play since the backup when the database is sound, else the backup.
+    Measure& measure = measured[{case_index, variant % 4}];
+    if (measure.steps == 0) {
+      TempDir undisturbed(fast_temp_root());
+      fs::copy(base.path(), undisturbed.path(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      crash.make(undisturbed.path(), variant);
+      LogCapture undisturbed_log;
+      SqliteOptions counting;
+      counting.before_step = [&measure](const char*) { ++measure.steps; };
+      const auto started = std::chrono::steady_clock::now();
+      { SqlitePrefs::open(undisturbed.str(), counting); }
+      measure.micros =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+              .count();
+      ASSERT_GT(measure.steps, 0);
+      ASSERT_EQ(progress_after_open(undisturbed.path()), expected) << undisturbed_log.all();
+    }
+    const int steps = measure.steps;
+    const int64_t open_us = measure.micros;
+    slowest_open_us = std::max(slowest_open_us, open_us);
+
+    // Half the rounds die just before a chosen step; the others at a random moment of the open, which
+    // may fall inside a write.
+    const bool by_step = rng() % 2 == 0 && steps > 0;
+    const int kill_step = by_step ? 1 + static_cast<int>(rng() % static_cast<unsigned>(steps)) : 0;
+    Child child = spawn_open(tool, dir.str(), kill_step);
+    ASSERT_GT(child.pid, 0);
+    char began = 0;
+    ASSERT_EQ(read(child.out, &began, 1), 1) << "store_open did not start";
+    if (!by_step) {
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % static_cast<unsigned>(open_us + 1)));
+      kill(child.pid, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    char step[64] = {};
+    const ssize_t step_length = read(child.out, step, sizeof step - 1);
+    close(child.out);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+      ++killed_at[by_step ? std::string(step, static_cast<std::size_t>(std::max<ssize_t>(0, step_length)))
+                          : std::string("at a random moment")];
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      ++completed;
+    }
+
+    // The next open reads all of it, can write, and leaves a sound store and backup, and no mark.
+    LogCapture log;
+    ASSERT_EQ(progress_after_open(dir.path()), expected) << log.all();
+    redone += log.all().find("cut short") != std::string::npos ? 1 : 0;
+    ASSERT_EQ(integrity_of(dir.db()), "ok") << log.all();
+    ASSERT_EQ(integrity_of(dir.path() / "prefs.db.bak"), "ok") << log.all();
+    ASSERT_FALSE(fs::exists(dir.db().string() + ".repair"));
+    ASSERT_TRUE(files_starting_with(dir.path(), "prefs.db.new").empty());
+    ASSERT_TRUE(files_starting_with(dir.path(), "prefs.db.bak.tmp").empty());
+  }
+  std::string summary =
+      str(rounds, " rounds (seed ", seed, "): ", completed, " opens finished before the kill, ", redone,
+          " repairs cut short were done again by the next open; killed");
+  for (const auto& [where, count] : killed_at) summary += str(" ", where, ": ", count, ",");
+  summary += str(" slowest undisturbed open ", slowest_open_us, " us");
+  std::printf("%s\n", summary.c_str());
+  RecordProperty("summary", summary);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/device_hooks.h"
 #include "engine/core/world.h"
@@ -55,9 +56,12 @@ bool spawn_opener(const std::string& address) {
   char* argv[] = {prog, arg.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return false;
-  // The opener returns at once after handing over; reap it so it leaves no zombie.
-  int status = 0;
-  waitpid(pid, &status, 0);
+  // An opener may take seconds (or hang on a missing browser): reap it off the main thread, so the
+  // frame goes on and no zombie is left.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
   return true;
 }
 

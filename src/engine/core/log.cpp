@@ -1,6 +1,8 @@
 #include "platform/log.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -19,6 +21,9 @@ struct State {
   std::vector<std::pair<int, Sink>> sinks;
   int next_id = 1;
   std::ofstream file;
+  std::string path;
+  std::size_t max_bytes = kMaxLogFileBytes;
+  std::size_t written = 0;
 };
 State& state() {
   static State s;
@@ -37,6 +42,24 @@ const char* prefix(LogLevel level) {
   }
   return "";
 }
+void open_file(State& s) {
+  s.file.open(s.path, std::ios::app);
+  if (!s.file) std::fprintf(stderr, "error: cannot open log file %s\n", s.path.c_str());
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(s.path, ec);
+  s.written = ec ? 0 : static_cast<std::size_t>(size);
+}
+
+void rotate(State& s) {
+  s.file.close();
+  std::error_code ec;
+  std::filesystem::rename(s.path, s.path + ".1", ec);
+  if (ec)
+    std::fprintf(stderr, "error: cannot move log file %s aside: %s\n", s.path.c_str(), ec.message().c_str());
+  // Without the move the file is cut short instead, so it never grows past the limit.
+  s.file.open(s.path, ec ? std::ios::trunc : std::ios::app);
+  s.written = 0;
+}
 }  // namespace
 
 void write(LogLevel level, std::string_view line) {
@@ -49,6 +72,8 @@ void write(LogLevel level, std::string_view line) {
   if (s.file.is_open()) {
     s.file << prefix(level) << line << '\n';
     s.file.flush();
+    s.written += std::strlen(prefix(level)) + line.size() + 1;
+    if (s.written >= s.max_bytes) rotate(s);
   }
 }
 
@@ -81,13 +106,15 @@ void remove_sink(int id) {
   std::erase_if(s.sinks, [id](const auto& p) { return p.first == id; });
 }
 
-void set_file(const std::string& path) {
+void set_file(const std::string& path, std::size_t max_bytes) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.file.is_open()) s.file.close();
+  s.path = path;
+  s.max_bytes = max_bytes > 0 ? max_bytes : kMaxLogFileBytes;
   if (!path.empty()) {
-    s.file.open(path, std::ios::app);
-    if (!s.file) std::fprintf(stderr, "error: cannot open log file %s\n", path.c_str());
+    open_file(s);
+    if (s.written >= s.max_bytes) rotate(s);
   }
 }
 

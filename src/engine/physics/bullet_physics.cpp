@@ -827,10 +827,12 @@ bool BulletPhysics::simulate(Collider& a, Collider& b, bool trigger, bool enter)
 
 // ---------------------------------------------------------------- install
 
-void install() {
+void install() { install(MF_DATA_DIR); }
+
+void install(const std::string& data_root) {
   uninstall();
   reset_layer_table();
-  load_layer_table(std::string(MF_DATA_DIR) + "/physics.json");
+  load_layer_table(data_root + "/physics.json");
   g_current = new BulletPhysics();
   World& w = World::get();
   w.set_physics(g_current);

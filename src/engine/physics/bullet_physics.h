@@ -142,9 +142,10 @@ class BulletPhysics final : public PhysicsBackend {
 
 // The installed backend, or null.
 BulletPhysics* current();
-// Creates the backend (reading data/physics.json if present) and installs it in the world;
-// colliders already enabled join it.
+// Creates the backend (reading DATA_ROOT/physics.json if present) and installs it in the world;
+// colliders already enabled join it. The plain form reads the build's own data folder.
 void install();
+void install(const std::string& data_root);
 void uninstall();
 
 // The layer table; loaded by install() from `path` (a JSON object {"ignore": [[a, b], ...]}).

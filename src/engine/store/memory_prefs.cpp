@@ -50,4 +50,10 @@ std::size_t MemoryPrefs::size() const {
   return values_.size();
 }
 
+void MemoryPrefs::assign(const MemoryPrefs& other) {
+  if (&other == this) return;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  values_ = other.values_;
+}
+
 }  // namespace mf::engine

@@ -35,6 +35,16 @@ class MemoryPrefs final : public PrefsBackend {
 
   // Number of keys held.
   std::size_t size() const;
+  // Replaces every key with those of other.
+  void assign(const MemoryPrefs& other);
+  // Calls fn(key, value) for every key, value an int32_t or a float, under the lock (fn must not call
+  // back into this store).
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : values_)
+      std::visit([&](auto held) { fn(std::string_view(key), held); }, value);
+  }
 
  private:
   // Hash that accepts std::string and std::string_view alike, so lookups never build a std::string.
