@@ -137,11 +137,11 @@ see "pointer: held for mouse look" 5
 see "panel: /Panels/SavePanel is up" 90
 adverts
 click 640 435  # NEXT LEVEL
-see "panel: /Panels/ObjectivePanel is up" 60
+see "panel: /Panels/LoadingPanel is up" 10
 stop
 
 # ---- A loss: a mission started with few hit points.
-start second --data-root "$WORK/root" --offline --level 1 --autoplay --autoplay-fight-only --autoplay-lose
+start second --data-root "$WORK/root" --offline --level 14 --autoplay --autoplay-fight-only --autoplay-lose
 see "panel: /Panels/ObjectivePanel is up" 60
 key Return
 see "panel: /Health/healthpanelscifi is up" 10
