@@ -516,6 +516,7 @@ TEST_F(UiTest, HoverLightsTouchOnlyWaitsForATouchLockedWidgetsSayWhy) {
   EXPECT_EQ(eui::notice_text(), "");
   tap(centre + vec2(300, 0));
   EXPECT_EQ(eui::notice_text(), "Locked: win level 1 to open it");
+  EXPECT_GT(colour_at({640, 576}), 0) << "the notice is drawn low in the middle";
 }
 
 }  // namespace

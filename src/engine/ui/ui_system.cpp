@@ -468,6 +468,8 @@ void draw_notice(DrawList& out) {
   DrawCmd cmd;
   cmd.pos = {b.x, b.y};
   cmd.size = {b.w, b.h};
+  cmd.uv0 = {0, 0};
+  cmd.uv1 = {1, 1};
   cmd.color = {0.05f, 0.03f, 0.03f, 0.9f};
   cmd.texture = kWhite;
   out.cmds.push_back(cmd);
