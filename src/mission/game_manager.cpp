@@ -348,7 +348,9 @@ void GameManager::mute_check() {
 void GameManager::update() {
   report_once(hud_failed_, [this] {
     // Escape pauses the fight; on a panel it is that panel's back button (or nothing).
-    if (input::pressed(pause_key_) && !ui::panel_up() && time::scale() > 0) Pause();
+    const PlayerController* pc = PlayerController::instance.get();
+    const bool playing = pc && !pc->dead() && !pc->stopControls && time::scale() > 0;
+    if (input::pressed(pause_key_) && !ui::panel_up() && playing) Pause();
     RefreshHud();
   });
 }
