@@ -61,6 +61,16 @@ Launch::~Launch() {
 
 std::string Launch::first_scene() const { return settings::text("launch.first_scene", "Splash"); }
 
+std::string Launch::ad_manager_template() const {
+  if (!settings::has("ads.manager")) return "AdManager";
+  const std::string kind = settings::text("ads.manager", "main");
+  if (kind == "main") return "AdManager";
+  if (kind == "variant") return "AdManagerVariant";
+  log::error(str("settings: /ads/manager: \"", kind,
+                 "\" is neither \"main\" nor \"variant\"; the main ad manager runs"));
+  return "AdManager";
+}
+
 void Launch::clear_data_dir() {
   std::error_code ec;
   if (!fs::exists(data_dir_, ec)) return;
@@ -128,17 +138,16 @@ bool Launch::start(std::string_view scene) {
     log::error(str("start: there is no scene \"", target, "\""));
     return false;
   }
-  // A launch straight into a later scene still gets what the first scene would have left behind.
-  if (target != first) {
-    for (const auto& name : settings::texts("launch.persistent_templates")) {
-      auto prefab = assets::get<Prefab>(name);
-      if (!prefab) {
-        log::error(str("settings: launch.persistent_templates: no template \"", name, "\""));
-        continue;
-      }
-      auto made = instantiate(prefab, nullptr);
-      if (made) made->dont_destroy_on_load();
+  // What survives every scene load is made first, the ad manager (of the configured kind) among it.
+  for (const auto& listed : settings::texts("launch.persistent_templates")) {
+    const std::string name = listed == "AdManager" ? ad_manager_template() : listed;
+    auto prefab = assets::get<Prefab>(name);
+    if (!prefab) {
+      log::error(str("settings: launch.persistent_templates: no template \"", name, "\""));
+      continue;
     }
+    auto made = instantiate(prefab, nullptr);
+    if (made) made->dont_destroy_on_load();
   }
   started_ = world.load_now(target);
   return started_;

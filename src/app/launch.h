@@ -37,6 +37,8 @@ class Launch {
   const Options& options() const { return options_; }
   const std::string& data_dir() const { return data_dir_; }
   std::string first_scene() const;
+  // The template of the ad manager the settings choose ("ads.manager": "main" or "variant").
+  std::string ad_manager_template() const;
 
  private:
   void clear_data_dir();

@@ -384,7 +384,8 @@ bool handle_panels(GameManager& gm, PlayerController& pc, float dt) {
       // A player reads the panel before pressing on.
       s.click_wait = std::max(s.click_wait, 1.0f);
       log::info(str("autoplay: level ", s.level, " won in ", static_cast<int>(s.level_time * 10) / 10.0,
-                    " s of game time"));
+                    " s of game time; the player made ", EnemyHealth::playerKills, " of ",
+                    EnemyHealth::enemyCount, " kills"));
     }
     if (!pictured(*gm.SavePanel, "save", dt)) return true;
     if (s.quit_after > 0 && s.won >= s.quit_after) {

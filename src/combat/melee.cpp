@@ -1,6 +1,7 @@
 #include "combat/melee.h"
 
 #include "platform/kit/enemy_health.h"
+#include "platform/kit/hooks.h"
 #include "platform/kit/player_controller.h"
 #include "platform/physics.h"
 
@@ -57,7 +58,7 @@ void DamageScript::on_trigger_exit(const Contact&) {
 }
 
 void DamageScript::update() {
-  if (triggered)
+  if (triggered && !kit::fighter_hooks().ceasefire())
     if (auto pc = PlayerController::instance) {
       pc->hitPoints -= kMeleeDrainPerFrame;
       show(pc->painOverlay, true);
@@ -110,7 +111,7 @@ void EnemiesScript::on_trigger_exit(const Contact&) {
 }
 
 void EnemiesScript::update() {
-  if (!triggered) return;
+  if (!triggered || kit::fighter_hooks().ceasefire()) return;
   if (target) transform().look_at(target->transform().position());
   if (auto pc = PlayerController::instance) {
     pc->hitPoints -= kMeleeDrainPerFrame;

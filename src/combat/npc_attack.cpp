@@ -212,7 +212,15 @@ void NPCAttack::damage_by_layer(const physics::RaycastHit& hit) {
     case kit::layers::kPlayerLean:
       if (auto pc = struck.get_component<PlayerController>())
         pc->ApplyDamage(damageAmt, myTransform, isMeleeAttack);
-      if (auto lean = struck.get_component<LeanColliderDamage>()) lean->ApplyDamage(damageAmt);
+      if (auto lean = struck.get_component<LeanColliderDamage>()) {
+        // The same damage, with the gunner named so the player is shown where it came from.
+        DamageInfo info;
+        info.amount = damageAmt;
+        info.attacker = myTransform;
+        info.attacker_position = transform().position();
+        info.melee = isMeleeAttack;
+        lean->ReceiveDamage(info);
+      }
       break;
     case kit::layers::kFighters: {
       const vec3 me = transform().position();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "driver/values.h"
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/input/bindings.h"
 #include "engine/physics/bullet_physics.h"
@@ -26,6 +28,7 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/quality.h"
 #include "platform/random.h"
 #include "platform/time.h"
 
@@ -127,9 +130,10 @@ class Driver {
     static const Command kCommands[] = {
         {"seed", false, true, &Driver::cmd_seed},
         {"memory", false, true, &Driver::cmd_memory},
-        {"online", false, true, &Driver::cmd_online},
-        {"offline", false, true, &Driver::cmd_online},
+        {"online", false, false, &Driver::cmd_online},
+        {"offline", false, false, &Driver::cmd_online},
         {"build", false, true, &Driver::cmd_build},
+        {"setting", false, true, &Driver::cmd_setting},
         {"prefs", false, false, &Driver::cmd_prefs},
         {"start", false, false, &Driver::cmd_start},
         {"load", true, false, &Driver::cmd_load},
@@ -148,6 +152,7 @@ class Driver {
         {"trigger", true, false, &Driver::cmd_contact},
         {"collide", true, false, &Driver::cmd_contact},
         {"dump", false, false, &Driver::cmd_dump},
+        {"add", true, false, &Driver::cmd_add},
     };
     // clang-format on
     const std::string& name = w[0].text;
@@ -217,6 +222,11 @@ class Driver {
       return fail("build: expected debug or release, got \"" + w[1].text + "\"");
     }
     device::set_debug_build(w[1].text == "debug");
+  }
+
+  // setting KEY VALUE: a text setting for this run, as if data/settings.json said so.
+  void cmd_setting(const Words& w) {
+    if (arity(w, 3, 3, "setting KEY VALUE")) engine::settings::set_text(w[1].text, w[2].text);
   }
 
   void cmd_prefs(const Words& w) {
@@ -377,6 +387,18 @@ class Driver {
     if (verb == "key") taps_.push_back(id);
   }
 
+  // add CLASS /object/path: a component placed as scene data would place it (awake, then start).
+  void cmd_add(const Words& w) {
+    if (!arity(w, 3, 3, "add CLASS /object/path")) return;
+    const ClassInfo* cls = registry::find(w[1].text);
+    if (!cls) return fail("add: no component class \"" + w[1].text + "\"");
+    if (w[2].text.empty() || w[2].text[0] != '/')
+      return fail("add: expected an object path, got \"" + w[2].text + "\"");
+    auto o = object_at(w[2].text);
+    if (!o) return fail("add: no object at " + w[2].text);
+    if (!o->add_component(*cls)) fail("add: " + cls->name + " cannot be added to " + o->path());
+  }
+
   void cmd_dump(const Words& w) {
     if (arity(w, 2, 2, "dump FILE") && !write_state(w[1].text)) fail("dump: cannot write " + w[1].text);
   }
@@ -518,6 +540,9 @@ class Driver {
       }
       return got == expect ? Outcome::held() : Outcome::saw(got ? "true" : "false");
     }
+    if (kind == "value" && (want(3) || want(5))) {
+      if (auto o = transform_value(c); o.has_value()) return *o;
+    }
     if (kind == "text" || kind == "value" || kind == "volume") {
       if (!want(3)) return Outcome::error("usage: " + kind + " TARGET V");
       Target t;
@@ -535,6 +560,21 @@ class Driver {
       const nlohmann::json expect = kind == "text" ? nlohmann::json(c[2].text) : word_value(c[2]);
       return same_value(expect, got) ? Outcome::held() : Outcome::saw(shown(got));
     }
+    if (kind == "gone") {
+      if (!want(2)) return Outcome::error("usage: gone TARGET");
+      bool gone = false;
+      std::string error;
+      if (!target_gone(c[1].text, gone, error)) return Outcome::error(error);
+      return gone ? Outcome::held() : Outcome::saw("it is still in the scene");
+    }
+    if (kind == "played") return played(c);
+    if (kind == "quality") {
+      long long n = 0;
+      if (!want(3) || (c[1].text != "texture" && c[1].text != "lights") || !parse_int(c[2].text, n))
+        return Outcome::error("usage: quality texture|lights N");
+      const int got = c[1].text == "texture" ? quality::texture_reduction() : quality::pixel_light_count();
+      return got == n ? Outcome::held() : Outcome::saw(std::to_string(got));
+    }
     if (const HookCheck h = check_sdk_condition(c); h.state != HookCheck::Unknown) {
       if (h.state == HookCheck::Held) return Outcome::held();
       return h.state == HookCheck::NotHeld ? Outcome::saw(h.got) : Outcome::error(h.got);
@@ -542,16 +582,106 @@ class Driver {
     return Outcome::error("unknown condition \"" + kind + "\"");
   }
 
-  // The target's own value, or the first of `names` among the fields of the component it stands for.
+  // value TARGET.position|rotation|scale [X,Y,Z] [tolerance T]: the world pose of the target's
+  // object; rotations as euler degrees, compared as the angle between the two. Empty when the line
+  // is not about a transform (a field of that name comes first).
+  std::optional<Outcome> transform_value(const Words& c) {
+    const std::string& text = c[1].text;
+    const auto dot = text.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    const std::string part = text.substr(dot + 1);
+    if (part != "position" && part != "rotation" && part != "scale") return std::nullopt;
+    Target whole;
+    std::string error;
+    if (resolve_target(text, whole, error)) return std::nullopt;
+    Target t;
+    if (!resolve_target(text.substr(0, dot), t, error)) return Outcome::error(error);
+    const auto o = t.as_object();
+    if (!o.is_set()) return Outcome::error(text.substr(0, dot) + " is not an object or component");
+    double tolerance = 0.01;
+    if (c.size() == 5 && (c[3].text != "tolerance" || !parse_float(c[4].text, tolerance) || tolerance < 0))
+      return Outcome::error("usage: value TARGET." + part + " [X,Y,Z] [tolerance T]");
+    const auto want = word_value(c[2]);
+    if (!want.is_array() || want.size() != 3 || !want[0].is_number() || !want[1].is_number() ||
+        !want[2].is_number())
+      return Outcome::error("expected [X,Y,Z], got " + shown(want));
+    const vec3 w(want[0].get<float>(), want[1].get<float>(), want[2].get<float>());
+    const Transform& tr = o->transform();
+    const vec3 got = part == "position" ? tr.position() : part == "scale" ? tr.lossy_scale() : tr.euler();
+    double off = 0;
+    if (part == "rotation") {
+      const float d = std::fabs(glm::dot(euler_to_quat(w), tr.rotation()));
+      off = glm::degrees(2.0 * std::acos(std::min(1.0f, d)));
+    } else {
+      off = glm::length(got - w);
+    }
+    if (off <= tolerance) return Outcome::held();
+    return Outcome::saw(mf::str("[", got.x, ",", got.y, ",", got.z, "]"));
+  }
+
+  // played CLIP [on TARGET] [N]: the clip was played once-off (on the target's object), at least
+  // once or exactly N times since the run began.
+  Outcome played(const Words& c) {
+    static const char* kUsage = "usage: played CLIP [on TARGET] [N]";
+    if (c.size() < 2) return Outcome::error(kUsage);
+    std::size_t i = 2;
+    std::weak_ptr<const GameObject> on;
+    bool has_on = false;
+    if (c.size() > i && c[i].text == "on" && !c[i].quoted) {
+      if (c.size() <= i + 1) return Outcome::error(kUsage);
+      Target t;
+      std::string error;
+      if (!resolve_target(c[i + 1].text, t, error)) return Outcome::error(error);
+      const auto o = t.as_object();
+      if (!o.is_set()) return Outcome::error(c[i + 1].text + " is not an object or component");
+      on = std::static_pointer_cast<const GameObject>(o.shared());
+      has_on = true;
+      i += 2;
+    }
+    long long times = -1;
+    if (c.size() > i) {
+      if (!parse_int(c[i].text, times) || times < 0) return Outcome::error(kUsage);
+      ++i;
+    }
+    if (c.size() != i) return Outcome::error(kUsage);
+    const std::string& name = c[1].text;
+    if (!assets::get<AudioClip>(name)) return Outcome::error("no audio clip \"" + name + "\"");
+    long long count = 0;
+    std::string heard;
+    for (const auto& p : audio::one_shots_played()) {
+      const bool same_source = !p.source.owner_before(on) && !on.owner_before(p.source);
+      if (!p.clip || (has_on && !same_source)) continue;
+      if (p.clip->name() == name) ++count;
+      if (heard.find(p.clip->name()) == std::string::npos)
+        heard += (heard.empty() ? "" : ", ") + p.clip->name();
+    }
+    if (times < 0 ? count > 0 : count == times) return Outcome::held();
+    return Outcome::saw(
+        mf::str(count, count == 1 ? " time" : " times", heard.empty() ? "" : " (played: " + heard + ")"));
+  }
+
+  // The target's own value, or the first of `names` among the fields of the component it stands
+  // for; on an object (or a field holding one), among the fields of its components: its button, its
+  // text.
   static nlohmann::json field_of(const Target& t, std::initializer_list<const char*> names) {
-    if (t.is_value() && t.type->kind != Kind::Component) return read_value(*t.type, t.storage);
-    auto comp = t.as_component();
-    if (!comp) return nlohmann::json::value_t::discarded;
+    const bool holds_object = t.is_value() && t.type->kind == Kind::Object;
+    if (t.is_value() && t.type->kind != Kind::Component && !holds_object)
+      return read_value(*t.type, t.storage);
+    std::vector<Ref<Component>> comps;
+    if (auto comp = t.as_component(); comp.is_set()) {
+      comps.push_back(comp);
+    } else if (auto o = t.as_object(); o.is_set()) {
+      for (const auto& oc : o->components())
+        if (oc && !oc->destroyed()) comps.push_back(oc);
+    }
     for (const char* n : names) {
-      if (const FieldDesc* f = comp->info().record.field(n)) {
-        return read_value(*f->type, f->address(static_cast<void*>(comp.get())));
+      for (const auto& comp : comps) {
+        if (const FieldDesc* f = comp->info().record.field(n))
+          return read_value(*f->type, f->address(static_cast<void*>(comp.get())));
       }
     }
+    // A field holding an object, asked for its value: the reference itself.
+    if (holds_object) return read_value(*t.type, t.storage);
     return nlohmann::json::value_t::discarded;
   }
 

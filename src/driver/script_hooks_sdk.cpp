@@ -158,7 +158,8 @@ std::string run_ads(sdk::Sandbox& sb, const std::vector<Word>& w) {
 std::string calls_text(const sdk::Sandbox& sb) {
   std::string s;
   for (const auto& c : sb.calls())
-    s += (s.empty() ? "" : ", ") + c.name + (c.unit.empty() ? "" : " " + c.unit);
+    s += (s.empty() ? "" : ", ") + c.name + (c.unit.empty() ? "" : " " + c.unit) +
+         (c.position.empty() ? "" : " " + c.position);
   return s.empty() ? "no ad calls" : "the ad calls: " + s;
 }
 
@@ -225,8 +226,9 @@ HookCheck check_sdk_condition(const std::vector<Word>& words) {
   if (!sb) return {HookCheck::Error, "the ad sandbox is not installed in this run"};
   const std::size_t n = words.size() - i - 1;  // words after the condition's name
   if (w == "adcall") {
-    if (n < 1 || n > 2) return {HookCheck::Error, "usage: [no] adcall NAME [UNIT]"};
-    const bool seen = sb->called(words[i + 1].text, n == 2 ? words[i + 2].text : "");
+    if (n < 1 || n > 3) return {HookCheck::Error, "usage: [no] adcall NAME [UNIT] [POSITION]"};
+    const bool seen =
+        sb->called(words[i + 1].text, n >= 2 ? words[i + 2].text : "", n == 3 ? words[i + 3].text : "");
     if (seen != negate) return {HookCheck::Held, ""};
     return {HookCheck::NotHeld, calls_text(*sb)};
   }

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -43,6 +44,7 @@ bool live_component(const ClassInfo& cls, Ref<Component>& out, std::string& erro
     error = "no " + cls.name + " in the loaded scenes";
     return false;
   }
+  // Scenes keep spare copies switched off; only the one a player can meet counts.
   std::vector<Ref<Component>> live;
   for (auto& c : all) {
     if (c->is_active_and_enabled()) live.push_back(c);
@@ -51,8 +53,13 @@ bool live_component(const ClassInfo& cls, Ref<Component>& out, std::string& erro
     out = live[0];
     return true;
   }
-  error = mf::str(all.size(), " ", cls.name, " components (", paths_of(all), "); pick one with ", cls.name,
-                  "@/object/path");
+  if (live.empty()) {
+    error = mf::str(all.size(), " ", cls.name, " components (", paths_of(all),
+                    "), none of them active and enabled; pick one with ", cls.name, "@/object/path");
+  } else {
+    error = mf::str(all.size(), " ", cls.name, " components (", paths_of(live), "), ", live.size(),
+                    " of them active and enabled; pick one with ", cls.name, "@/object/path");
+  }
   return false;
 }
 
@@ -97,15 +104,17 @@ bool walk_chain(std::string_view chain, Target& t, std::string& error) {
     const RecordDesc* record = nullptr;
     void* owner = nullptr;
     if (t.is_value() && t.type->kind == Kind::Component) {
+      // A destroyed component is still read: the handle keeps it, and flags such as a pickup's
+      // taken state are meant to outlive its object.
       t.component = t.type->read_component(t.storage);
       t.type = nullptr;
-      if (!t.component) {
+      if (!t.component.is_set()) {
         error = "the reference before \"." + name + "\" is empty in \"" + t.spelled + "\"";
         return false;
       }
     }
     if (!t.is_value()) {
-      if (!t.component) {
+      if (!t.component.is_set()) {
         error = "\"." + name + "\" needs a component; name one as Class@/object/path";
         return false;
       }
@@ -150,6 +159,11 @@ Ref<GameObject> Target::as_object() const {
   return object;
 }
 
+std::map<std::string, Ref<GameObject>, std::less<>>& seen_paths() {
+  static std::map<std::string, Ref<GameObject>, std::less<>> seen;
+  return seen;
+}
+
 Ref<GameObject> object_at(std::string_view path) {
   std::string want(path);
   if (want.empty() || want[0] != '/') want.insert(want.begin(), '/');
@@ -159,7 +173,48 @@ Ref<GameObject> object_at(std::string_view path) {
     found = o.self();
     return false;
   });
+  if (found) seen_paths()[want] = found;
   return found;
+}
+
+bool target_gone(std::string_view text, bool& gone, std::string& error) {
+  if (!text.empty() && text[0] == '/') {
+    if (object_at(text)) {
+      gone = false;
+      return true;
+    }
+    if (!seen_paths().contains(text)) {
+      error = "no object was seen at " + std::string(text) + " earlier in the run";
+      return false;
+    }
+    gone = true;
+    return true;
+  }
+  Target t;
+  if (!resolve_target(text, t, error)) {
+    const ClassInfo* cls = registry::find(std::string(text));
+    if (!cls) return false;
+    // A bare class name: gone once no component of it is left.
+    gone = components_of(*cls).empty();
+    error.clear();
+    return true;
+  }
+  if (t.is_value() && t.type->kind == Kind::Object) {
+    const auto& ref = *static_cast<const Ref<GameObject>*>(t.storage);
+    if (!ref.is_set()) {
+      error = std::string(text) + " is not set";
+      return false;
+    }
+    gone = !ref.alive();
+    return true;
+  }
+  auto c = t.as_component();
+  if (!c.is_set()) {
+    error = std::string(text) + (t.is_value() ? " is not set" : " is not an object or component");
+    return false;
+  }
+  gone = !c.alive() || !c->object_ref().alive();
+  return true;
 }
 
 bool resolve_target(std::string_view text, Target& out, std::string& error) {

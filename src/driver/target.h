@@ -28,6 +28,13 @@ struct Target {
 bool resolve_target(std::string_view text, Target& out, std::string& error);
 
 // Every object of the loaded scenes whose path is `path` (a leading '/' is optional); inactive too.
+// Objects found are remembered by path, so that `target_gone` can tell a removed one from a typo.
 Ref<GameObject> object_at(std::string_view path);
+
+// Whether what `text` names was destroyed: a reference (field or static) to a destroyed object or
+// component, an object path that held an object earlier in the run and holds none now, a class
+// with no component left. False with `error` when there is nothing to ask (an unset reference, a
+// path never seen).
+bool target_gone(std::string_view text, bool& gone, std::string& error);
 
 }  // namespace mf::app

@@ -239,6 +239,7 @@ void MainScript::LevelStart() {
   SHOW(LoadingPanel, true);
   NEED(Objective).text = kObjective;
   EnemyHealth::enemyCount = 0;
+  EnemyHealth::playerKills = 0;
   session::headshotCount = 0;
 }
 

@@ -42,6 +42,7 @@ void EnemyHealth::describe(ClassBuilder<EnemyHealth>& c) {
       .field("fallWithPhysics", &EnemyHealth::fallWithPhysics)
       .field("deathaudiosf", &EnemyHealth::deathaudiosf)
       .static_field("enemyCount", &EnemyHealth::enemyCount)
+      .static_field("playerKills", &EnemyHealth::playerKills)
       .op("ApplyDamage", static_cast<void (EnemyHealth::*)(float)>(&EnemyHealth::ApplyDamage));
 }
 MF_REGISTER(EnemyHealth)
@@ -54,7 +55,7 @@ void EnemyHealth::ApplyDamage(float amount) {
 
 void EnemyHealth::ApplyDamage(const DamageInfo& hit) {
   if (object().compare_tag("Friend")) return;
-  if (is_dead()) return;
+  if (is_dead() || kit::fighter_hooks().ceasefire()) return;
   if (!std::isfinite(hit.amount) || hit.amount <= 0) return;
   hitPoints -= hit.amount;
   last_hit_ = hit;
@@ -120,7 +121,12 @@ void EnemyHealth::death_step(const DamageInfo& hit) {
     if (auto pc = PlayerController::instance; pc && pc->painOverlay) pc->painOverlay->set_active(false);
     destroy(object_ref(), 3);
   }
-  if (creature || object().compare_tag("Robot")) ++enemyCount;
+  if (creature || object().compare_tag("Robot")) {
+    ++enemyCount;
+    if (hit.from_player) ++playerKills;
+  }
+  if (hit.from_player && kit::is_enemy(object()))
+    if (auto pc = PlayerController::instance) pc->ShowKillMarker();
   kit::fighter_hooks().died(*this, hit);
 }
 

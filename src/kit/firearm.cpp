@@ -1,5 +1,7 @@
 #include "platform/kit/firearm.h"
 
+#include <algorithm>
+
 #include "platform/input.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/kit/hooks.h"
@@ -46,6 +48,7 @@ void FirearmComponent::describe(ClassBuilder<FirearmComponent>& c) {
       .field("reloadSound", &FirearmComponent::reloadSound)
       .field("emptySound", &FirearmComponent::emptySound)
       .field("source", &FirearmComponent::source)
+      .field("icon", &FirearmComponent::icon)
       .static_field("lastStarted", &FirearmComponent::lastStarted)
       .op("Fire", &FirearmComponent::Fire)
       .op("Reload", &FirearmComponent::Reload)
@@ -186,8 +189,15 @@ void FirearmComponent::Reload() {
   start_routine("reload", reload_routine());
 }
 
+float FirearmComponent::reload_progress() const {
+  if (!reloading_) return 0;
+  if (!(reloadTime > 0)) return 1;
+  return std::clamp(static_cast<float>(time::now() - reload_started_) / reloadTime, 0.0f, 1.0f);
+}
+
 Routine FirearmComponent::reload_routine() {
   reloading_ = true;
+  reload_started_ = time::now();
   play(reloadSound);
   co_await seconds(reloadTime);
   const int n = std::min(bulletsPerClip - bulletsLeft, ammo);

@@ -13,7 +13,11 @@ std::vector<MapMarker*> g_markers;
 }
 
 void MapMarker::describe(ClassBuilder<MapMarker>& c) {
-  c.field("color", &MapMarker::color).field("size", &MapMarker::size);
+  c.field("color", &MapMarker::color)
+      .field("size", &MapMarker::size)
+      .field("sprite", &MapMarker::sprite)
+      .field("objective", &MapMarker::objective)
+      .field("hostile", &MapMarker::hostile);
 }
 MF_REGISTER(MapMarker)
 
@@ -34,7 +38,10 @@ void MiniMap::describe(ClassBuilder<MiniMap>& c) {
       .field("poolSize", &MiniMap::poolSize)
       .field("background", &MiniMap::background)
       .field("playerColor", &MiniMap::playerColor)
-      .field("panel", &MiniMap::panel);
+      .field("panel", &MiniMap::panel)
+      .field("markerSprite", &MiniMap::markerSprite)
+      .field("round", &MiniMap::round)
+      .field("shown", &MiniMap::shown_);
 }
 MF_REGISTER(MiniMap)
 
@@ -83,23 +90,30 @@ vec2 MiniMap::map_point(vec3 world) const {
   }
   const float half = panelSize * 0.5f - markerSize * 0.5f;
   vec2 m = d * (panelSize * 0.5f / std::max(range, 1e-3f));
-  const float edge = std::max(std::abs(m.x), std::abs(m.y));
+  const float edge = round ? glm::length(m) : std::max(std::abs(m.x), std::abs(m.y));
   if (edge > half && edge > 0) m *= half / edge;  // beyond the edge: held on the border
   return m;
+}
+
+void MiniMap::place(const MapMarker& mk, int& used) {
+  if (used >= static_cast<int>(dots_.size())) return;
+  if (!mk.object().active_in_hierarchy() || &mk.object() == playerObject.get()) return;
+  Dot& d = dots_[static_cast<size_t>(used++)];
+  d.rect->anchoredPosition = map_point(mk.transform().position());
+  d.rect->sizeDelta = vec2(markerSize * mk.size);
+  d.image->color = mk.color;
+  const Ref<Sprite>& look = mk.sprite ? mk.sprite : markerSprite;
+  if (d.image->sprite.get() != look.get()) d.image->sprite = look;
+  if (!d.object->active_self()) d.object->set_active(true);
 }
 
 void MiniMap::late_update() {
   int used = 0;
   if (playerObject) {
-    for (MapMarker* mk : g_markers) {
-      if (used >= static_cast<int>(dots_.size())) break;
-      if (mk->object().active_in_hierarchy() == false || &mk->object() == playerObject.get()) continue;
-      Dot& d = dots_[static_cast<size_t>(used++)];
-      d.rect->anchoredPosition = map_point(mk->transform().position());
-      d.rect->sizeDelta = vec2(markerSize * mk->size);
-      d.image->color = mk->color;
-      if (!d.object->active_self()) d.object->set_active(true);
-    }
+    for (MapMarker* mk : g_markers)
+      if (!mk->objective) place(*mk, used);
+    for (MapMarker* mk : g_markers)
+      if (mk->objective) place(*mk, used);
   }
   for (int i = used; i < shown_; ++i) dots_[static_cast<size_t>(i)].object->set_active(false);
   shown_ = used;

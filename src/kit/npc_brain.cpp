@@ -22,6 +22,7 @@ namespace mf {
 namespace {
 
 std::vector<NpcBrain*> g_brains;
+int g_escorts_placed = 0;  // escorts take the player's sides in turn
 
 constexpr float kArrived = 0.8f;      // close enough to a goal
 constexpr float kReplanTime = 0.4f;   // seconds between path requests to a moving goal
@@ -77,6 +78,8 @@ void NpcBrain::describe(ClassBuilder<NpcBrain>& c) {
       .field("walkSpeed", &NpcBrain::walkSpeed)
       .field("runSpeed", &NpcBrain::runSpeed)
       .field("followDistance", &NpcBrain::followDistance)
+      .field("escort", &NpcBrain::escort)
+      .field("engageRange", &NpcBrain::engageRange)
       .field("patrolRadius", &NpcBrain::patrolRadius)
       .field("patrolWait", &NpcBrain::patrolWait)
       .field("patrolPoints", &NpcBrain::patrolPoints)
@@ -121,6 +124,7 @@ void NpcBrain::start() {
   if (!playerObject) playerObject = GameObject::find("FPS Player");
   weapon_ = kit::find_weapon(object());
   if (animator) attack_param_ = animator->parameter_id("IsAttackState");
+  if (escort) escort_side_ = (g_escorts_placed++ % 2 == 0) ? 1.0f : -1.0f;
   next_think_ = time::now() + random::range(0.0f, thinkInterval);
 }
 
@@ -162,7 +166,8 @@ void NpcBrain::update() {
   set_sound_volumes();
   // Fighters stand still once the mission is won or being lost.
   const auto pc = PlayerController::instance;
-  if (kit::fighter_hooks().hold() || (pc && pc->stopControls)) StopBrainRoutines();
+  FighterHooks& hooks = kit::fighter_hooks();
+  if (hooks.hold() || hooks.ceasefire() || (pc && pc->stopControls)) StopBrainRoutines();
   if (state == Dead) return;
   // Stopped by the hook just now, or by the mission after this brain's step last frame.
   if (halted_frame_ + 1 >= static_cast<int64_t>(time::frame_count())) {
@@ -275,7 +280,9 @@ void NpcBrain::think() {
   const int before = state;
   if (target) {
     const float d = glm::distance(transform().position(), lastSeenPosition);
-    const float reach = creature_ ? meleeRange : attackRange;
+    const float reach = creature_     ? meleeRange
+                        : escorting() ? std::min(attackRange, engageRange)
+                                      : attackRange;
     if (sees_ && d <= reach)
       state = Attack;
     else if (now - last_seen_time_ <= memoryTime)
@@ -294,6 +301,27 @@ void NpcBrain::think() {
       if (auto anim = animator; anim && attack_param_ >= 0) anim->set_parameter(attack_param_, 0);
     }
   }
+}
+
+bool NpcBrain::escorting() const {
+  return escort && side_ == Side::Friend && playerObject && playerObject->active_in_hierarchy();
+}
+
+vec3 NpcBrain::escort_point() const {
+  const Transform& p = playerObject->transform();
+  const vec3 ahead = glm::normalize(flat(p.forward()) + vec3(1e-6f, 0, 0));
+  const vec3 right(ahead.z, 0, -ahead.x);
+  return p.position() - ahead * followDistance + right * (escort_side_ * followDistance * 0.75f);
+}
+
+bool NpcBrain::in_line_of_fire() const {
+  const Transform& p = playerObject->transform();
+  const vec3 ahead = glm::normalize(flat(p.forward()) + vec3(1e-6f, 0, 0));
+  const vec3 right(ahead.z, 0, -ahead.x);
+  const vec3 v = flat(transform().position() - p.position());
+  const float along = glm::dot(v, ahead), across = std::abs(glm::dot(v, right));
+  // A corridor a little wider than a body, widening with distance as aim wanders.
+  return along > -0.5f && along < sightRange && across < 1.2f + along * 0.12f;
 }
 
 void NpcBrain::go(vec3 where, float speed) {
@@ -326,6 +354,22 @@ void NpcBrain::move() {
   if (state == Attack || (state == Chase && sees_)) face(lastSeenPosition, dt);
   if (!agent_ok()) return;
   const vec3 here = transform().position();
+  if (escorting() && state != Dead) {
+    // Out of the player's way first; otherwise an escort that is not shooting keeps its place
+    // behind the player rather than running after what it saw.
+    const bool blocking = in_line_of_fire();
+    if (blocking || state == Chase || state == Patrol) {
+      const vec3 spot = escort_point();
+      const float d = glm::distance(flat(here), flat(spot));
+      if (blocking || d > kArrived + agent_->radius)
+        go(spot, blocking || d > 3 * followDistance ? runSpeed : walkSpeed);
+      else {
+        agent_->Stop();
+        has_goal_ = false;
+      }
+      return;
+    }
+  }
   switch (state) {
     case Attack:
       agent_->Stop();

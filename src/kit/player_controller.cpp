@@ -42,6 +42,10 @@ void PlayerController::describe(ClassBuilder<PlayerController>& c) {
       .field("ammoText", &PlayerController::ammoText)
       .field("crosshair", &PlayerController::crosshair)
       .field("hitMarker", &PlayerController::hitMarker)
+      .field("killMarker", &PlayerController::killMarker)
+      .field("killSound", &PlayerController::killSound)
+      .field("reloadIndicator", &PlayerController::reloadIndicator)
+      .field("weaponIcon", &PlayerController::weaponIcon)
       .field("painOverlay", &PlayerController::painOverlay)
       .field("damageDirection", &PlayerController::damageDirection)
       .field("levelFade", &PlayerController::levelFade)
@@ -90,13 +94,20 @@ void PlayerController::awake() {
   show(painOverlay, false);
   set_alpha(hitMarker, 0);
   set_alpha(damageDirection, 0);
+  set_alpha(killMarker, 0);
+  show(reloadIndicator, false);
 }
 
 void PlayerController::start() {
   instance = self<PlayerController>();
+  hint_arcs_.clear();
+  for (int i = 0; i < Sprite::kHeadings; ++i) hint_arcs_.push_back(assets::get<Sprite>(str("hit_arc_", i)));
   show(painOverlay, false);
   set_alpha(hitMarker, 0);
   set_alpha(damageDirection, 0);
+  set_alpha(killMarker, 0);
+  if (killMarker)
+    if (auto r = killMarker->object().get_component<UiRect>()) kill_marker_size_ = r->sizeDelta;
 }
 
 void PlayerController::update() {
@@ -107,6 +118,7 @@ void PlayerController::update() {
   }
   update_aim();
   update_ammo_text();
+  update_weapon_aids();
   update_direction_hint();
   // Melee attackers lower the hit points directly; the death is noticed here.
   if (!dead_ && hitPoints < 1) Die();
@@ -140,23 +152,44 @@ void PlayerController::update_ammo_text() {
   ammoText->text = ammo_buffer_;
 }
 
+void PlayerController::update_weapon_aids() {
+  const FirearmComponent* gun = nullptr;
+  if (auto inv = WeaponInventory::instance)
+    if (auto g = inv->current_firearm()) gun = g.get();
+  if (reloadIndicator) {
+    const bool on = gun && gun->reloading() && !stopControls;
+    if (reloadIndicator->object().active_self() != on) reloadIndicator->object().set_active(on);
+    if (on) reloadIndicator->fillAmount = gun->reload_progress();
+  }
+  if (weaponIcon && gun != shown_gun_) {
+    shown_gun_ = gun;
+    const bool has = gun && gun->icon;
+    if (has) weaponIcon->sprite = gun->icon;
+    if (weaponIcon->object().active_self() != has) weaponIcon->object().set_active(has);
+  }
+}
+
 void PlayerController::update_direction_hint() {
   if (!damageDirection || direction_hint_time_ <= 0) return;
   direction_hint_time_ -= time::unscaled_delta();
   const float a = glm::clamp(direction_hint_time_ / kHintTime, 0.0f, 1.0f);
   damageDirection->color.a = a;
-  if (auto r = damageDirection->object().get_component<UiRect>()) {
-    // Screen position around the crosshair in the direction of the attacker, as seen from above.
-    const Transform& me = transform();
-    vec3 to = last_attack_pos_ - me.position();
-    vec3 f = me.forward(), rt = me.right();
-    const float angle = std::atan2(glm::dot(to, rt), glm::dot(to, f));
-    r->anchoredPosition = vec2(std::sin(angle), std::cos(angle)) * kHintRadius;
+  // The attacker's side as seen from above, clockwise from straight ahead.
+  const Transform& me = transform();
+  const vec3 to = last_attack_pos_ - me.position();
+  const float angle = std::atan2(glm::dot(to, me.right()), glm::dot(to, me.forward()));
+  const int heading = Sprite::heading_index(angle);
+  if (heading < static_cast<int>(hint_arcs_.size()) && hint_arcs_[static_cast<size_t>(heading)]) {
+    // An arc of a ring round the crosshair, on the attacker's side.
+    damageDirection->sprite = hint_arcs_[static_cast<size_t>(heading)];
+    return;
   }
+  if (auto r = damageDirection->object().get_component<UiRect>())
+    r->anchoredPosition = vec2(std::sin(angle), std::cos(angle)) * kHintRadius;
 }
 
 void PlayerController::ApplyDamage(float amount, const Ref<GameObject>& attacker, bool melee) {
-  if (dead_ || !(amount > 0)) return;
+  if (dead_ || !(amount > 0) || kit::fighter_hooks().ceasefire()) return;
   hitPoints -= amount;
   stop_routine("pain");
   start_routine("pain", pain_routine());
@@ -183,6 +216,27 @@ Routine PlayerController::pain_routine() {
 void PlayerController::ShowHitMarker() {
   stop_routine("hitmarker");
   start_routine("hitmarker", hit_marker_routine());
+}
+
+void PlayerController::ShowKillMarker() {
+  if (killSound && oneShotSource) oneShotSource->PlayOneShot(killSound, kit::sound_fx_volume());
+  if (!killMarker) return;
+  stop_routine("killmarker");
+  start_routine("killmarker", kill_marker_routine());
+}
+
+// Pops in larger and settles while it fades, on real time so slow motion does not drag it out.
+Routine PlayerController::kill_marker_routine() {
+  auto rect = killMarker->object().get_component<UiRect>();
+  const double begin = time::realtime();
+  while (true) {
+    const float t = float(time::realtime() - begin) / 0.6f;
+    set_alpha(killMarker, glm::clamp(1.5f * (1 - t), 0.0f, 1.0f));
+    if (rect) rect->sizeDelta = kill_marker_size_ * (1 + 0.5f * glm::clamp(1 - 4 * t, 0.0f, 1.0f));
+    if (t >= 1) break;
+    co_await next_frame();
+  }
+  if (rect) rect->sizeDelta = kill_marker_size_;
 }
 
 Routine PlayerController::hit_marker_routine() {
@@ -217,12 +271,15 @@ void PlayerController::StopSlowMotion() {
 }
 
 void PlayerController::showControl() {
+  show(killMarker, true);
   show(crosshair, true);
   show(hitMarker, true);
   show(ammoDisplay, true);
 }
 
 void PlayerController::hideControl() {
+  show(killMarker, false);
+  show(reloadIndicator, false);
   show(crosshair, false);
   show(hitMarker, false);
   show(ammoDisplay, false);
@@ -244,6 +301,7 @@ void PlayerController::DeathEffects() {
 void PlayerController::RestartMap() {
   time::set_scale(1);
   EnemyHealth::enemyCount = 0;
+  EnemyHealth::playerKills = 0;
   kit::player_hooks().reset_counts();
   StopMovement();
   if (levelFade) {

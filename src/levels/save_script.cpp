@@ -52,15 +52,18 @@ void SaveScript::delayadditionf() {
   GameObject& hud = mission.screen(Screen::Hud);
   GameObject& root = mission.level_root(level);
   GameObject& panel = mission.screen(Screen::SavePanel);
-  AllAdsSettings& ads = need(AllAdsSettings::Instance, "AllAdsSettings::Instance");
+  // Without the main ad manager (the variant may run instead) the panel still opens, advert-free.
+  AllAdsSettings* ads = AllAdsSettings::Instance.get();
 
   hud.set_active(false);
   root.set_active(false);
   panel.set_active(true);
   time::set_scale(0);
-  ads.ShowRectBannerAd(sdk::AdPosition::BottomLeft);
-  ads.ShowInterstitialThenVideoAd();
-  ads.LogEvent(ads::level_event_name(level, "_win"));
+  if (ads) {
+    ads->ShowRectBannerAd(sdk::AdPosition::BottomLeft);
+    ads->ShowInterstitialThenVideoAd();
+    ads->LogEvent(ads::level_event_name(level, "_win"));
+  }
   cancel_invoke("delayadditionf");
 }
 

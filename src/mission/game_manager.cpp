@@ -219,6 +219,9 @@ void GameManager::start() {
     SHOW(firstlevelcutsceneobj, false);
   } else {
     SHOW(firstlevelcutsceneobj, true);
+    // The opening is watched whole: the briefing and the HUD come with the fight at its end.
+    SHOW(ObjectivePanel, false);
+    show_opening_hud(false);
   }
   if (t.scenery != Scenery::Kept) {
     SHOW(Level1To6, t.scenery == Scenery::Level1To6);
@@ -296,9 +299,30 @@ void GameManager::setComponentsTrue() {
   }
 }
 
+void GameManager::show_opening_hud(bool on) {
+  SHOW(First10Levels, on);
+  SHOW(control_panel, on);
+  SHOW_W(HealthKitBtn, on);
+  PlayerController& pc = player("the opening");
+  if (on) {
+    pc.showControl();
+  } else {
+    pc.hideControl();
+  }
+  show_widget(pc.health, "PlayerController.health", on);
+}
+
+bool GameManager::briefing() const {
+  if (fighting_) return false;
+  const auto up = [](const Ref<GameObject>& o) { return o && o->active_in_hierarchy(); };
+  return up(ObjectivePanel) || up(firstlevelcutsceneobj);
+}
+
 void GameManager::Objectives() {
   const LevelTraits& t = level_traits(session::levelCount);
+  fighting_ = true;
   if (t.opening) {
+    show_opening_hud(true);
     SHOW(firstlevelcutsceneobj, false);
     need(NEED(MiniMap).get_component<CanvasGroup>(), "MiniMap's CanvasGroup").alpha = 1;
     if (auto objs = LevelsWiseObjectsActivation::instance) objs->lvl1Objects();

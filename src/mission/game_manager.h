@@ -155,6 +155,10 @@ class GameManager : public Component, public session::Mission {
   GameObject& level_root(int level) override;
   void equip_wave_gun(const char* who) override;
 
+  // The briefing (the objectives panel, or level 1's opening) is up and the objectives have not
+  // been closed: nobody fights yet (FighterHooks::ceasefire).
+  bool briefing() const;
+
   void awake() override;
   void start() override;
   void update() override;
@@ -170,7 +174,10 @@ class GameManager : public Component, public session::Mission {
   void set_enemy_sources(float v);
   void pause_sounds(bool paused);
   void set_current_level_root(bool active);
+  // The mission HUD, the on-screen buttons and the aiming aids, out of the opening's way.
+  void show_opening_hud(bool on);
 
+  bool fighting_ = false;
   std::string saved_line_;   // the line's text as the scene gives it: the progress is kept
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
   input::Id pause_key_ = 0;

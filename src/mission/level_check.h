@@ -28,6 +28,11 @@ int enemies_that_can_die(int level, const GameManager& gm, const ActiveEnemyAtAT
 std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAtATime* roll,
                                       const LevelsWiseObjectsActivation* objects);
 
+// What every mission shares, one line per problem: each first-person gun of the player (and each
+// gun waiting in a level) sways, and boundary walls with their warning enclose every level's
+// player spawn.
+std::vector<std::string> check_placements(const GameManager& gm);
+
 }  // namespace levels
 
 // Logs the level data check when the mission scene starts.

@@ -206,6 +206,7 @@ class MissionFighters : public FighterHooks {
   }
 
   bool hold() override { return manager().win; }
+  bool ceasefire() override { return manager().briefing(); }
 };
 
 class MissionWeapons : public WeaponHooks {

@@ -1,6 +1,7 @@
 #pragma once
 // Sound: clips made at start-up (assets of kind "audio"), sources on scene objects, the listener.
 // Sources keep playing while the time scale is 0: sound runs on real time.
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,17 @@ void play_at(const Ref<AudioClip>& clip, vec3 position, float volume = 1, const 
 
 // The clip of that name; unset (after one log line naming it) when there is none: it plays as silence.
 Ref<AudioClip> clip(std::string_view name);
+
+// Sounds started to play once (PlayOneShot, play_at, Play of a source that does not loop), for tests to ask
+// what was heard: the newest 1024 are kept. `source` is the object of the playing source, unset for play_at.
+// Main thread only.
+struct OneShotPlayed {
+  Ref<AudioClip> clip;
+  std::weak_ptr<const GameObject> source;
+};
+void record_one_shot(const Ref<AudioClip>& clip, const GameObject* source);
+// Oldest first.
+std::vector<OneShotPlayed> one_shots_played();
 
 }  // namespace audio
 

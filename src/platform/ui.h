@@ -25,6 +25,12 @@ class Sprite : public Asset {
   vec2 uv0{0, 0}, uv1{1, 1};  // texture rectangle
   vec2 size{0, 0};            // pixels
   vec4 border{0, 0, 0, 0};    // left, bottom, right, top pixels kept unscaled by sliced images
+
+  // Widgets do not turn, so the built-in "pointer_N" (an arrow head) and "hit_arc_N" (an arc of a
+  // ring) come in this many headings, N x 360 / kHeadings degrees clockwise from up.
+  static constexpr int kHeadings = 16;
+  // The heading N nearest to an angle in radians, clockwise from up.
+  static int heading_index(float radians);
 };
 
 // Horizontal and vertical text placement (values of Text::alignment).

@@ -81,9 +81,9 @@ void Hub::on_worker(const std::function<void()>& fn) {
   t.join();
 }
 
-void Hub::record(std::string name, std::string unit) {
+void Hub::record(std::string name, std::string unit, std::string position) {
   std::lock_guard lock(record_mutex_);
-  calls_.push_back({std::move(name), std::move(unit)});
+  calls_.push_back({std::move(name), std::move(unit), std::move(position)});
   if (calls_.size() > kKeptRecords) calls_.pop_front();
 }
 

@@ -46,7 +46,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
   double fullscreen_seconds() const { return config_.fullscreen_seconds; }
 
   // ---- record ----
-  void record(std::string name, std::string unit = {});
+  void record(std::string name, std::string unit = {}, std::string position = {});
   std::vector<AdCall> calls() const;
   void clear_calls();
   void add_event(const std::string& name);

@@ -31,9 +31,12 @@ void Sandbox::set_analytics_failing(bool failing) { hub_->analytics_failing.stor
 std::vector<AdCall> Sandbox::calls() const { return hub_->calls(); }
 void Sandbox::clear_calls() { hub_->clear_calls(); }
 
-bool Sandbox::called(std::string_view name, std::string_view unit) const {
+bool Sandbox::called(std::string_view name, std::string_view detail, std::string_view detail2) const {
+  const auto fits = [](const AdCall& c, std::string_view d) {
+    return d.empty() || c.unit == d || c.position == d;
+  };
   for (const auto& c : hub_->calls()) {
-    if (c.name == name && (unit.empty() || c.unit == unit)) return true;
+    if (c.name == name && fits(c, detail) && fits(c, detail2)) return true;
   }
   return false;
 }

@@ -18,7 +18,8 @@ namespace mf::sdk {
 
 struct AdCall {
   std::string name;
-  std::string unit;  // the unit id of a request, "" for the other calls
+  std::string unit;      // the unit id of a request, "" for the other calls
+  std::string position;  // banners: where a request or a show puts it ("top", "bottom-left")
 };
 
 struct SandboxConfig {
@@ -63,8 +64,8 @@ class Sandbox {
   // The calls the game made since the sandbox started or the last clear_calls.
   std::vector<AdCall> calls() const;
   void clear_calls();
-  // Whether a call of that name (and, when given, that unit id) was made.
-  bool called(std::string_view name, std::string_view unit = {}) const;
+  // Whether a call of that name was made; each detail given must be its unit id or its position.
+  bool called(std::string_view name, std::string_view detail = {}, std::string_view detail2 = {}) const;
   // The analytics events sent, in order.
   std::vector<std::string> events() const;
   void clear_events();

@@ -46,7 +46,7 @@ void SandboxBanner::redraw() {
 
 void SandboxBanner::LoadAd(const AdRequest&) {
   if (destroyed_) return;
-  hub_->record(call("request"), unit_);
+  hub_->record(call("request"), unit_, ad_position_name(position_));
   {
     std::lock_guard lock(hub_->mutex);
     hub_->banner[slot_index(size_)] = weak_from_this();
@@ -62,7 +62,7 @@ void SandboxBanner::LoadAd(const AdRequest&) {
 
 void SandboxBanner::Show() {
   if (destroyed_) return;
-  hub_->record(call("show"));
+  hub_->record(call("show"), {}, ad_position_name(position_));
   visible_ = true;
   redraw();
 }

@@ -22,6 +22,11 @@ struct LevelTraits {
   bool doors = false;                 // the exit doors open only once every counted enemy is dead
   bool grenadeOffer = true;           // an empty grenade button offers to buy one
   bool aimHint = false;               // the aim-for-the-head hint shows at the start
+  bool stalker = false;               // a stalker (the second melee attacker) hunts among the creatures
+  bool rayGun = false;                // the ray gun waits to be picked up
+  bool cannon = false;                // an alien cannon covers part of the field
+  bool climbDoor = false;             // a rising door whose trigger a climb switches on
+  bool droneView = false;             // a scout drone the player can fly from its camera
   int friends = -1;                   // friends along (2, 1 or 0); -1 leaves the scene's as they are
   Scenery scenery = Scenery::Kept;
 
@@ -57,6 +62,11 @@ constexpr std::array<LevelTraits, kLevelTraitCount> make_level_traits() {
   t[8].countdownAfterRobots = true;
   t[9].timedWave = t[9].doors = t[9].aimHint = true;
   t[10].grenadeOffer = false;
+  t[2].rayGun = true;
+  t[6].stalker = t[13].stalker = true;
+  t[12].climbDoor = true;
+  t[16].cannon = true;
+  t[11].droneView = true;
   return t;
 }
 inline constexpr auto kLevelTraits = make_level_traits();

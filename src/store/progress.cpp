@@ -12,6 +12,7 @@ void raise_levels_won(int value) {
 
 void reset_kill_counts() {
   session::enemyCount = 0;
+  EnemyHealth::playerKills = 0;
   session::headshotCount = 0;
 }
 

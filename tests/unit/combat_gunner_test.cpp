@@ -148,9 +148,13 @@ TEST_F(GunnerTest, EachLayerGetsItsOwnDamage) {
   {
     auto t = target("Lean", vec3(0, 2, 10), 20);
     t->add_component<LeanColliderDamage>();
+    controller->damageDirection = GameObject::create("Hint")->add_component<Image>();
+    controller->damageDirection->color.a = 0;
     frames(1);
     g->FireOneShot();
     EXPECT_LE(controller->hitPoints, 90);
+    frames(1);
+    EXPECT_GT(controller->damageDirection->color.a, 0.5f) << "the hint shows where the shot came from";
     EXPECT_EQ(effects->impacts_made(), 0);
     controller->hitPoints = 100;
     destroy(t);

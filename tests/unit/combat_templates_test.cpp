@@ -8,6 +8,7 @@
 #include "combat_fixture.h"
 #include "engine/render/mesh.h"
 #include "engine/scene/json_scene_source.h"
+#include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
 #include "platform/kit/sliding_door.h"
 
@@ -19,6 +20,7 @@ class TemplateTest : public CombatTest {
   void SetUp() override {
     CombatTest::SetUp();
     engine::audio::init();
+    engine::ui::init();  // the markers name built-in sprites, as the launch makes them
     render::load_assets(MF_DATA_DIR);
     source_ = std::make_unique<engine::JsonSceneSource>(MF_DATA_DIR);
     engine::World::get().set_scene_source(source_.get());

@@ -110,6 +110,27 @@ TEST_F(FightTest, FriendsFightAliensAndFollowThePlayerWhenNoneIsSeen) {
       12));
 }
 
+// An escort that spawned in front of the player steps out of its line of fire to a place behind it,
+// and leaves a far alien to the player (a plain friend shoots it from 18 m, above); a near one it
+// fights.
+TEST_F(FightTest, AnEscortStepsOutOfTheLineOfFireAndLeavesFarAliensToThePlayer) {
+  floor();
+  auto p = player(vec3(0, 0, -10));
+  auto f = fighter({.name = "Friend1", .tag = "Friend", .pos = vec3(0, 0, -4), .yaw = 0});
+  auto a = fighter({.name = "Alien", .pos = vec3(0, 0, 14), .yaw = 180});
+  brain(f).escort = true;
+  brain(f).attackRange = 30;
+  brain(f).engageRange = 12;
+  frames(240);
+  const vec3 v = f->transform().position() - p->transform().position();
+  EXPECT_FALSE(v.z > -0.5f && std::abs(v.x) < 1.2f + v.z * 0.12f) << v.x << ", " << v.z;
+  EXPECT_LT(v.z, 0.0f);
+  EXPECT_EQ(brain(f).attacks(), 0);
+  a->transform().set_position(vec3(3, 0, -5));
+  ASSERT_TRUE(run_until([&] { return brain(f).attacks() > 0; }, 4));
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(FightTest, AMeleeCreatureRaisesItsAttackStateInsteadOfShooting) {
   floor();
   auto p = player(vec3(6, 0, 0));

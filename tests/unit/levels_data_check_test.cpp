@@ -2,7 +2,11 @@
 // a level whose enemy total or lists do not fit is named with the list that is wrong.
 #include <gtest/gtest.h>
 
+#include "combat/cannon_fire.h"
+#include "combat/melee.h"
 #include "combat/pickups.h"
+#include "combat/special/flare_gun.h"
+#include "combat/special/ray_gun.h"
 #include "combat/triggers.h"
 #include "core_support.h"
 #include "engine/audio/audio_engine.h"
@@ -11,6 +15,7 @@
 #include "engine/scene/json_scene_source.h"
 #include "engine/ui/ui_engine.h"
 #include "levels/active_enemy_at_a_time.h"
+#include "levels/drone_view.h"
 #include "levels/enemy_prefab_script.h"
 #include "levels/level10_script.h"
 #include "levels/levels_wise_objects_activation.h"
@@ -18,7 +23,11 @@
 #include "levels/timer_script.h"
 #include "mission/game_manager.h"
 #include "mission/level_check.h"
+#include "platform/kit/drone_rig.h"
 #include "platform/kit/enemy_health.h"
+#include "platform/kit/firearm.h"
+#include "platform/kit/sliding_door.h"
+#include "presentation/drone_adapters.h"
 #include "store/level_traits.h"
 
 namespace mf::test {
@@ -47,6 +56,7 @@ TEST_F(ShippedLevels, MissionSceneFitsEveryLevel) {
   auto objects = manager->get_component<LevelsWiseObjectsActivation>();
   ASSERT_TRUE(gm && roll && objects);
   EXPECT_EQ(joined(levels::check_levels(*gm, roll.get(), objects.get())), "");
+  EXPECT_EQ(joined(levels::check_placements(*gm)), "");
   // Spot checks that the count sees what each kind of mission fields.
   EXPECT_EQ(levels::enemies_that_can_die(0, *gm, roll.get(), objects.get()), 5);   // revealed by the opening
   EXPECT_EQ(levels::enemies_that_can_die(6, *gm, roll.get(), objects.get()), 5);   // creatures
@@ -73,6 +83,12 @@ class LevelCheck : public CoreTest {
       roll_->enemiesAllLevels.emplace_back();
       hold_what_the_traits_call_for(i, root);
     }
+    // The mission area's edges, round the spawns at the origin.
+    for (const vec3 at : {vec3(-10, 0, 0), vec3(10, 0, 0), vec3(0, 0, -10), vec3(0, 0, 10)}) {
+      auto wall = GameObject::create("Ridge");
+      wall->transform().set_position(at);
+      wall->add_component<BoundaryCollider>()->Boundary = wall;
+    }
   }
   // Under an inactive child, so none of them starts.
   static void hold_what_the_traits_call_for(int level, const Ref<GameObject>& root) {
@@ -84,6 +100,35 @@ class LevelCheck : public CoreTest {
     if (t.timedWave) scripts->add_component<Level10Script>();
     if (t.briefcaseFlare) scripts->add_component<BreifcaseScript>();
     if (t.doors) scripts->add_component<HoriDoorManager>();
+    if (t.stalker) {
+      auto e = scripts->add_component<EnemiesScript>();
+      e->painObj = scripts->add_component<Image>();
+      e->target = scripts;
+    }
+    if (t.rayGun) {
+      scripts->add_component<RayGun>()->projectileEffect = Ref<Prefab>(std::make_shared<Prefab>());
+      scripts->add_component<RayGunTrigger>();
+    }
+    if (t.cannon) {
+      auto range = scripts->add_component<CannonScript>();
+      auto fire = scripts->add_component<CannonFire>();
+      fire->range = range;
+      fire->muzzle = scripts;
+      fire->shell = Ref<Prefab>(std::make_shared<Prefab>());
+    }
+    if (t.droneView) {
+      auto v = scripts->add_component<DroneView>();
+      v->view = GameObject::create("View", scripts);
+      v->view->add_component<DroneCamera>();
+      v->drone = scripts->add_component<DroneRig>();
+      scripts->add_component<DronePropelers>();
+      v->button = scripts;
+    }
+    if (t.climbDoor) {
+      scripts->add_component<VertDoorManager>()->door1 = scripts->add_component<SlidingDoor>();
+      scripts->add_component<EdgeClimbTriggerActivate>()->triggerToActivate =
+          scripts->add_component<BoxCollider>();
+    }
   }
   // An enemy under the level's root, in its rolling list.
   Ref<GameObject> enemy(int level, const char* tag, bool active) {
@@ -172,6 +217,16 @@ TEST_F(LevelCheck, EachLevelHoldsWhatItsTraitsCallFor) {
       {9,
        "level 9: Levels[9] (/Bare 9) holds no Level10Script, and the level is the timed wave\n"
        "level 9: Levels[9] (/Bare 9) holds no HoriDoorManager, and the level holds its exit behind doors\n"},
+      {2, "level 2: Levels[2] (/Bare 2) holds no RayGun, and the level offers the ray gun\n"},
+      {6,
+       "level 6: Levels[6] (/Bare 6) holds no EnemiesScript, and the level has a stalker among its "
+       "creatures\n"},
+      {16, "level 16: Levels[16] (/Bare 16) holds no CannonScript, and the level has a cannon\n"},
+      {11, "level 11: Levels[11] (/Bare 11) holds no DroneView, and the level has a scout drone to fly\n"},
+      {12,
+       "level 12: Levels[12] (/Bare 12) holds no VertDoorManager, and the level has a rising door\n"
+       "level 12: Levels[12] (/Bare 12) holds no EdgeClimbTriggerActivate, and the level switches its door "
+       "on with a climb\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
@@ -198,6 +253,7 @@ TEST_F(LevelCheck, FirstChildIsTheWayToTheExit) {
   auto zone = GameObject::create("Exit Zone", way);
   zone->add_component<SaveScript>();
   zone->set_active(false);  // shown later by the level's own objective
+  hold_what_the_traits_call_for(12, root);
   gm_->Levels[12] = root;
   gm_->Levels[14] = GameObject::create("Empty 14");
   EXPECT_EQ(joined(check()),
@@ -209,6 +265,52 @@ TEST_F(LevelCheck, FirstChildIsTheWayToTheExit) {
   EXPECT_EQ(joined(check()),
             "level 14: the first child of Levels[14] (/Empty 14) holds no exit zone "
             "(SaveScript); the win shows that child as the way out\n");
+}
+
+TEST_F(LevelCheck, PlacedPartsNeedWhatTheyWorkWith) {
+  auto level = gm_->Levels[13];
+  auto stalker = GameObject::create("Stalker", level)->add_component<EnemiesScript>();
+  auto gun = GameObject::create("Ray Gun", level)->add_component<RayGun>();
+  auto drone = GameObject::create("Drone", level)->add_component<DroneRig>();
+  auto climb = GameObject::create("Step", level)->add_component<EdgeClimbTriggerActivate>();
+  EXPECT_EQ(joined(check()),
+            "level 13: EnemiesScript.painObj on /Level 13/Stalker is not set\n"
+            "level 13: EnemiesScript.target on /Level 13/Stalker is not set\n"
+            "level 13: RayGun.projectileEffect on /Level 13/Ray Gun is not set\n"
+            "level 13: the RayGun on /Level 13/Ray Gun has no RayGunTrigger to fire it\n"
+            "level 13: EdgeClimbTriggerActivate.triggerToActivate on /Level 13/Step is not set\n"
+            "level 13: the drone /Level 13/Drone has no DronePropelers\n");
+  drone->object().add_component<DronePropelers>();
+  stalker->object().set_active(false);  // a later enemy still needs its wiring
+  EXPECT_EQ(check().size(), 5u);
+}
+
+TEST_F(LevelCheck, GunsSwayAndBoundariesEncloseEverySpawn) {
+  EXPECT_EQ(joined(levels::check_placements(*gm_)), "");
+  auto player = GameObject::create("Player");
+  gm_->Player = player;
+  auto rifle = GameObject::create("Rifle", player);
+  rifle->add_component<FirearmComponent>();
+  rifle->transform().set_local_position(vec3(0, 0.1f, 0));
+  auto stand = GameObject::create("Stand");
+  auto pickup = stand->add_component<FlaregunPickup>();
+  pickup->gun = GameObject::create("Flare Gun", stand);
+  EXPECT_EQ(joined(levels::check_placements(*gm_)),
+            "the gun /Player/Rifle has no swayc\n"
+            "the gun /Stand/Flare Gun has no swayc\n");
+  auto sway = player->add_component<swayc>();
+  sway->gun = rifle;
+  auto own = pickup->gun->add_component<swayc>();
+  own->gun = pickup->gun;
+  own->defaultPosition = pickup->heldPosition;
+  EXPECT_EQ(joined(levels::check_placements(*gm_)),
+            "the swayc of /Player/Rifle rests at (0, 0, 0), not where the gun is held (0, 0.1, 0)\n");
+  sway->defaultPosition = vec3(0, 0.1f, 0);
+  // A spawn past the walls.
+  gm_->PlayerPosition[7] = GameObject::create("Far Spawn");
+  gm_->PlayerPosition[7]->transform().set_position(vec3(30, 0, 2));
+  EXPECT_EQ(joined(levels::check_placements(*gm_)),
+            "level 7: the player spawn (30, 2) is outside the boundary walls\n");
 }
 
 TEST_F(LevelCheck, GameLogsEachProblemAtStart) {

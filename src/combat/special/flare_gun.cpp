@@ -192,7 +192,9 @@ void FlaregunPickup::on_trigger_enter(const Contact& other) {
   gun->transform().set_local_rotation(quat(1, 0, 0, 0));
   auto rig = CameraRig::find();
   set_layer_below(*gun, rig ? rig->weaponLayer : 8);
-  if (auto f = gun->get_component<Flaregun>()) f->set_enabled(true);
+  // The gun's controls and sway wait, switched off, until it is in the hand.
+  for (const auto& part : gun->components())
+    if (part && !part->enabled()) part->set_enabled(true);
   inventory->weapons[static_cast<std::size_t>(slot)] = gun;
   play_clip({}, pickupSound, transform().position());
   inventory->SelectWeapon(slot);

@@ -71,12 +71,12 @@ class flareround : public Component {
   bool taken_ = false;  // removal pending: a second touch before it goes brings nothing
 };
 
-// The flare gun lying in a level: when the player walks in, the gun goes into the player's hands in
-// weapon slot `slot` and becomes usable.
+// A special gun lying in a level (the flare gun, the ray gun): when the player walks in, the gun
+// goes into the player's hands in weapon slot `slot`, and its switched-off parts come on.
 class FlaregunPickup : public Component {
   MF_CLASS(FlaregunPickup)
  public:
-  Ref<GameObject> gun;  // carries Flaregun (disabled until taken)
+  Ref<GameObject> gun;  // carries Flaregun or RayGunTrigger (disabled until taken)
   int slot = 15;
   vec3 heldPosition{0.02f, -0.02f, 0.05f};  // in the weapon holder
   Ref<AudioClip> pickupSound;

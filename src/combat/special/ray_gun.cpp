@@ -4,6 +4,8 @@
 
 #include "platform/config_error.h"
 #include "platform/kit/damage.h"
+#include "platform/kit/player_controller.h"
+#include "platform/kit/props.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -15,10 +17,24 @@ void RayGun::describe(ClassBuilder<RayGun>& c) {
   c.static_field("instance", &RayGun::instance)
       .field("projectileEffect", &RayGun::projectileEffect)
       .field("speed", &RayGun::speed)
+      .field("hitMask", &RayGun::hitMask)
       .op("DrawRay", &RayGun::DrawRay)
       .op("HideRay", &RayGun::HideRay);
 }
 MF_REGISTER(RayGun)
+
+void RayGunTrigger::describe(ClassBuilder<RayGunTrigger>& c) {
+  c.field("fireRate", &RayGunTrigger::fireRate);
+}
+MF_REGISTER(RayGunTrigger)
+
+void ShotBurst::describe(ClassBuilder<ShotBurst>& c) {
+  c.field("radius", &ShotBurst::radius)
+      .field("damage", &ShotBurst::damage)
+      .field("fromPlayer", &ShotBurst::fromPlayer)
+      .field("sound", &ShotBurst::sound);
+}
+MF_REGISTER(ShotBurst)
 
 void RayProjectile::describe(ClassBuilder<RayProjectile>& c) {
   c.field("impactNormal", &RayProjectile::impactNormal)
@@ -57,14 +73,42 @@ void RayGun::DrawRay() {
   const vec4 r = cam->pixel_rect();
   const Ray ray = cam->screen_point_to_ray(vec2(r.x + r.z * 0.5f, r.w * 0.5f));
   hit = {};
-  if (!physics::raycast(ray.origin, ray.direction, &hit, 100, physics::kAllLayers, physics::Triggers::Ignore))
+  if (!physics::raycast(ray.origin, ray.direction, &hit, 100, static_cast<uint32_t>(hitMask),
+                        physics::Triggers::Ignore))
     return;
   require(projectileEffect.is_set(), str(object().path(), ": RayGun.projectileEffect is not set"));
   auto shot = instantiate(projectileEffect, transform().position(), transform().rotation());
   if (!shot) return;
   if (auto body = shot->get_component<Rigidbody>()) body->add_force(shot->transform().forward() * speed);
   if (auto p = shot->get_component<RayProjectile>()) p->impactNormal = hit.normal;
+  if (auto g = shot->get_component<ShotBehavior>()) g->setTarget(hit.point);
   destroy(shot, 3);
+}
+
+// ---- RayGunTrigger ----
+
+void RayGunTrigger::awake() { fire_ = input::id("Fire1"); }
+
+void RayGunTrigger::update() {
+  if (time::scale() <= 0 || !input::held(fire_) || time::now() < next_) return;
+  if (auto pc = PlayerController::instance; pc && (pc->dead() || pc->stopControls)) return;
+  auto gun = get_component<RayGun>();
+  if (!gun || !gun->enabled()) return;
+  next_ = time::now() + fireRate;
+  gun->DrawRay();
+}
+
+// ---- ShotBurst ----
+
+void ShotBurst::start() {
+  kit::Blast b;
+  b.center = transform().position();
+  b.radius = radius;
+  b.damage = damage;
+  b.from_player = fromPlayer;
+  if (fromPlayer && PlayerController::instance) b.attacker = PlayerController::instance->object_ref();
+  kit::explode(b);
+  kit::blast_effect(b.center, radius, sound);
 }
 
 // ---- RayProjectile ----
@@ -115,6 +159,8 @@ void swayc::awake() {
 }
 
 void swayc::update() {
+  // A gun that is not out neither sways nor asks for a reload.
+  if (!gun.alive() || !gun->active_in_hierarchy()) return;
   const float dt = time::delta();
   moveOnX = input::axis(mouse_x_) * dt * moveAmount;
   moveOnY = input::axis(mouse_y_) * dt * moveAmount;

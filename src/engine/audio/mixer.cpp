@@ -253,6 +253,7 @@ void set_listener_volume(float v) {
 
 void play_at(const Ref<AudioClip>& clip, vec3 position, float volume,
              const mf::audio::PlayAtOptions& options) {
+  if (clip) record_one_shot(clip, nullptr);
   engine::audio::start_free_voice(clip, position, volume, options);
 }
 

@@ -34,12 +34,14 @@ MF_REGISTER(AudioSource)
 
 void AudioSource::Play() {
   if (!is_active_and_enabled()) return;
+  if (clip && !loop) audio::record_one_shot(clip, &object());
   engine::audio::stop_voice(AudioAccess::main(*this));
   AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1));
 }
 
 void AudioSource::PlayOneShot(const Ref<AudioClip>& c, float volumeScale) {
   if (!is_active_and_enabled()) return;
+  if (c) audio::record_one_shot(c, &object());
   engine::audio::start_voice(c, this, true, volumeScale);
 }
 

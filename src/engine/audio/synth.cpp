@@ -193,12 +193,12 @@ void music(const char* name, float bpm, const int (&chords)[4][3], int bass_oct,
 }
 
 const char* const kNames[] = {
-    "beep",         "timer_beep",   "pistol_shot",   "rifle_shot",    "shotgun_shot",  "sniper_shot",
-    "laser_shot",   "flare_shot",   "reload",        "empty",         "explosion",     "footstep",
-    "click",        "open",         "close",         "purchase",      "failure",       "badge",
-    "sector_clear", "hostage_call", "alien_death_1", "alien_death_2", "alien_death_3", "start",
-    "bonus",        "headshot",     "pickup",        "impact",        "hurt",          "flare_burn",
-    "menu_music",   "mission_music"};
+    "beep",         "timer_beep",    "pistol_shot",   "rifle_shot",    "shotgun_shot",  "sniper_shot",
+    "laser_shot",   "flare_shot",    "reload",        "empty",         "explosion",     "footstep",
+    "click",        "open",          "close",         "purchase",      "failure",       "badge",
+    "sector_clear", "hostage_call",  "alien_death_1", "alien_death_2", "alien_death_3", "start",
+    "bonus",        "headshot",      "pickup",        "impact",        "hurt",          "flare_burn",
+    "menu_music",   "mission_music", "kill_confirm"};
 
 }  // namespace
 
@@ -250,6 +250,8 @@ void init() {
   arpeggio("pickup", 0.06f, {76, 83}, 0.4f, false);
   shot("impact", 15, 0.15f, 3000, 150, 200, 30);
   growl("hurt", 16, 0.3f, 220, 160, 20);
+  // A kill is told from a hit by ear as well: a short bright chime over the gunfire.
+  arpeggio("kill_confirm", 0.05f, {91, 98}, 0.4f, false);
   {
     Clip c("flare_burn", 2.0f);
     Noise n(17);

@@ -63,6 +63,21 @@ bool load_text(const std::string& text, const std::string& name) {
   return ok && !g_settings.empty();
 }
 
+void set_text(const std::string& key, const std::string& value) {
+  std::lock_guard lock(g_mutex);
+  nlohmann::json* at = &g_settings;
+  std::string_view rest = key;
+  while (true) {
+    const auto dot = rest.find('.');
+    const std::string part(rest.substr(0, dot));
+    if (!at->is_object()) *at = nlohmann::json::object();
+    at = &(*at)[part];
+    if (dot == std::string_view::npos) break;
+    rest = rest.substr(dot + 1);
+  }
+  *at = value;
+}
+
 bool load(const std::string& file) {
   std::ifstream in(file);
   if (!in) {

@@ -8,5 +8,7 @@ namespace mf::engine::settings {
 bool load(const std::string& file);
 // Replaces the settings with JSON text (tests).
 bool load_text(const std::string& text, const std::string& name);
+// Sets one text setting ("ads.manager") for this run, as if the file said so (scenario scripts).
+void set_text(const std::string& key, const std::string& value);
 
 }  // namespace mf::engine::settings

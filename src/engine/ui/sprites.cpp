@@ -8,6 +8,16 @@
 #include "platform/assets.h"
 #include "platform/log.h"
 
+namespace mf {
+
+int Sprite::heading_index(float radians) {
+  const float turns = radians / 6.2831853f;
+  const int n = static_cast<int>(std::lround(static_cast<double>(turns) * kHeadings));
+  return ((n % kHeadings) + kHeadings) % kHeadings;
+}
+
+}  // namespace mf
+
 namespace mf::engine::ui {
 
 namespace {
@@ -105,6 +115,33 @@ void init() {
     const float d = std::hypot(x - 0.5f, y - 0.5f);
     return d <= 0.5f && !(d <= 0.36f && d >= 0.3f);
   });
+  bake("diamond", 64, [](float x, float y) { return std::fabs(x - 0.5f) + std::fabs(y - 0.5f) <= 0.48f; });
+  // A kill: a heavy cross with a ring round it.
+  bake("kill_mark", 64, [](float x, float y) {
+    const float d = std::hypot(x - 0.5f, y - 0.5f);
+    const bool cross =
+        (seg_dist(x, y, 0.2f, 0.2f, 0.8f, 0.8f) < 0.07f || seg_dist(x, y, 0.8f, 0.2f, 0.2f, 0.8f) < 0.07f) &&
+        d > 0.12f;
+    return cross || (d <= 0.5f && d >= 0.43f);
+  });
+  // Sixteen headings, clockwise from up, for pointers that cannot be turned: "pointer_N" is an
+  // arrow head and "hit_arc_N" an arc of a ring, both at N x 22.5 degrees.
+  for (int i = 0; i < Sprite::kHeadings; ++i) {
+    const float a = static_cast<float>(i) * 6.2831853f / static_cast<float>(Sprite::kHeadings);
+    const float dx = std::sin(a), dy = -std::cos(a);  // y down
+    bake(str("pointer_", i).c_str(), 64, [=](float x, float y) {
+      const float tx = 0.5f + dx * 0.45f, ty = 0.5f + dy * 0.45f;
+      const float bx = 0.5f - dx * 0.2f, by = 0.5f - dy * 0.2f;
+      const float lx = bx - dy * 0.32f, ly = by + dx * 0.32f, rx = bx + dy * 0.32f, ry = by - dx * 0.32f;
+      return in_triangle(x, y, tx, ty, lx, ly, rx, ry);
+    });
+    bake(str("hit_arc_", i).c_str(), 64, [=](float x, float y) {
+      const float ux = x - 0.5f, uy = y - 0.5f, d = std::hypot(ux, uy);
+      if (d > 0.5f || d < 0.36f) return false;
+      const float along = (ux * dx + uy * dy) / d;
+      return along > 0.87f;  // about 30 degrees each side
+    });
+  }
   bake("heart", 64, [](float x, float y) {
     const float u = (x - 0.5f) * 2.6f, v = (0.42f - y) * 2.6f;
     const float a = u * u + v * v - 1;

@@ -15,6 +15,8 @@ class EnemyHealth : public Component, public DamageReceiver {
  public:
   // Killed enemies ("Robot" or "Creature") since the count was last reset.
   static inline int enemyCount = 0;
+  // Of those, the kills made by the player's own shots (reset with enemyCount).
+  static inline int playerKills = 0;
 
   float hitPoints = 100;
   // Scene data only: nothing in the kit reads it.

@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/kit/damage.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 
 namespace mf {
 
@@ -43,6 +44,7 @@ class FirearmComponent : public Component {
   // A shot on an empty magazine clicks, at most every 0.3 s.
   Ref<AudioClip> emptySound;
   Ref<AudioSource> source;  // plays the sounds; unset: flat (not positional) one-shots at the weapon
+  Ref<Sprite> icon;         // the HUD's picture of the carried weapon (PlayerController::weaponIcon)
 
   // One shot now if the weapon is ready (loaded, not reloading, fire interval passed). From the
   // player's trigger, auto-fire or the game's scripts; a shot that cannot leave does nothing.
@@ -54,6 +56,8 @@ class FirearmComponent : public Component {
   // Lets go of the trigger; a running reload goes on.
   void StopFiring();
   bool reloading() const { return reloading_; }
+  // How far the running reload is, 0..1 (0 when none runs).
+  float reload_progress() const;
   // Shots and strikes since it was made.
   int shots_fired() const { return shots_; }
 
@@ -73,6 +77,7 @@ class FirearmComponent : public Component {
   double flash_until_ = 0;
   double next_empty_click_ = 0;
   bool reloading_ = false;
+  double reload_started_ = 0;
   bool firing_ = false;
   double next_shot_ = 0;
   int shots_ = 0;

@@ -46,6 +46,9 @@ class FighterHooks {
   virtual void died(EnemyHealth&, const DamageInfo&) {}
   // Every brain stands still this frame (the mission is won).
   virtual bool hold() { return false; }
+  // The fight has not begun (a briefing is up): brains stand still and nobody takes damage, so no
+  // kill is counted either.
+  virtual bool ceasefire() { return false; }
 };
 
 // The weapons' side: shots and the off-hand grenade.

@@ -14,7 +14,11 @@ class MapMarker : public Component {
   MF_CLASS(MapMarker)
  public:
   Color color{0.3f, 0.6f, 1, 1};
-  float size = 1;  // times the map's marker size
+  float size = 1;      // times the map's marker size
+  Ref<Sprite> sprite;  // unset: the map's markerSprite
+  // What the player is sent to (an ObjectivePointer aims at the nearest), and who fights them.
+  bool objective = false;
+  bool hostile = false;
 
   // Every enabled marker, in no set order.
   static const std::vector<MapMarker*>& all();
@@ -38,7 +42,10 @@ class MiniMap : public Component {
   int poolSize = 32;  // markers drawn at most
   Color background{0.08f, 0.05f, 0.04f, 0.6f};
   Color playerColor{1, 1, 1, 1};
-  Ref<UiRect> panel;  // unset: made at start in the top right corner
+  Ref<UiRect> panel;         // unset: made at start in the top right corner
+  Ref<Sprite> markerSprite;  // unset: plain squares
+  // A round panel: markers beyond the range are held on its rim rather than a square's edge.
+  bool round = false;
 
   // Markers drawn this frame.
   int shown() const { return shown_; }
@@ -54,6 +61,8 @@ class MiniMap : public Component {
     Ref<UiRect> rect;
     Ref<Image> image;
   };
+  // Objective markers are laid out last so they are drawn over the fighters.
+  void place(const MapMarker& mk, int& used);
   std::vector<Dot> dots_;
   int shown_ = 0;
 };

@@ -62,7 +62,12 @@ class NpcBrain : public Component {
   float walkSpeed = 2.2f;
   float runSpeed = 4.5f;
   float followDistance = 4;  // friends keep this near the player
-  float patrolRadius = 0;    // no patrol points: wanders this far from home (0 stands)
+  // A friend that escorts: it keeps behind the player and to one side, steps out of the player's
+  // line of fire, does not run ahead after a target and only engages within engageRange, so the
+  // player leads the fight. Its gunner's rules of fire are its own.
+  bool escort = false;
+  float engageRange = 14;
+  float patrolRadius = 0;  // no patrol points: wanders this far from home (0 stands)
   // Seconds at each patrol stop; the points are visited in turn, round and round.
   float patrolWait = 2.5f;
   std::vector<Ref<GameObject>> patrolPoints;
@@ -105,6 +110,11 @@ class NpcBrain : public Component {
   void face(vec3 point, float dt);
   void attack_once();
   void go(vec3 where, float speed);
+  bool escorting() const;
+  // Where an escort stands: behind the player, on its side.
+  vec3 escort_point() const;
+  // The escort is in front of the player within its line of fire (or close to it).
+  bool in_line_of_fire() const;
   void set_sound_volumes();
   bool target_alive() const;
   bool agent_ok();
@@ -128,6 +138,7 @@ class NpcBrain : public Component {
   int attacks_ = 0;
   int32_t slot_ = -1;
   int attack_param_ = -1;
+  float escort_side_ = 1;  // -1 left of the player, 1 right
   std::vector<physics::RaycastHit> hits_;
 };
 

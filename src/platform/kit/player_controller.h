@@ -14,6 +14,7 @@
 namespace mf {
 
 class LevelFade;
+class FirearmComponent;
 class Camera;
 
 class PlayerController : public Component, public DamageReceiver {
@@ -27,9 +28,16 @@ class PlayerController : public Component, public DamageReceiver {
   Ref<GameObject> ammoDisplay;  // ammunition read-out
   Ref<Text> ammoText;           // its text, written by the kit each frame when set
   Ref<Image> crosshair;
-  Ref<Image> hitMarker;         // flashes when a shot of the player hits a fighter
+  Ref<Image> hitMarker;      // flashes when a shot of the player hits a fighter
+  Ref<Image> killMarker;     // flashes, bigger and longer, when the player's shot kills one
+  Ref<AudioClip> killSound;  // played on the one-shot source with the kill marker
+  // Shown while the carried gun reloads; a Filled image fills with the reload.
+  Ref<Image> reloadIndicator;
+  Ref<Image> weaponIcon;        // the carried weapon's icon; hidden for one without
   Ref<GameObject> painOverlay;  // red full-screen flash
-  Ref<Image> damageDirection;   // the hint that turns towards the attacker
+  // The hint towards the attacker: an arc round the screen's centre (the built-in "hit_arc_N"
+  // sprites), or without them the image itself moved round the crosshair.
+  Ref<Image> damageDirection;
   // RestartMap's fade; unset: the scene reloads at once.
   Ref<LevelFade> levelFade;
   // Plays the pain sound (unless it already plays) and the game's one-shots.
@@ -82,6 +90,8 @@ class PlayerController : public Component, public DamageReceiver {
   void RestartMap();
   // Shows the hit marker briefly (a shot of the player struck a fighter).
   void ShowHitMarker();
+  // The kill marker and sound (a shot of the player killed a fighter).
+  void ShowKillMarker();
   // The instruction line; an empty text hides it.
   void SetInstruction(const std::string& text);
 
@@ -109,6 +119,8 @@ class PlayerController : public Component, public DamageReceiver {
   Routine slow_motion_routine(float seconds);
   Routine pain_routine();
   Routine hit_marker_routine();
+  Routine kill_marker_routine();
+  void update_weapon_aids();
   void update_aim();
   void update_ammo_text();
   void update_direction_hint();
@@ -122,6 +134,9 @@ class PlayerController : public Component, public DamageReceiver {
   float direction_hint_time_ = 0;
   int last_bullets_ = -1, last_ammo_ = -1;
   std::string ammo_buffer_;
+  std::vector<Ref<Sprite>> hint_arcs_;
+  const FirearmComponent* shown_gun_ = nullptr;
+  vec2 kill_marker_size_{0};
 };
 
 }  // namespace mf
