@@ -550,8 +550,9 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
 }
 
 // Outside a mission: agrees to the first-start notice, and from the menu starts the furthest
-// level it may play with the gun it carries. One look over the screen finds the usable button
-// that comes first in this order (the level button only for that level).
+// level it may play with the gun it carries (with all open, the next in a round of the campaign). One look
+// over the screen finds the usable button that comes first in this order (the level button only for that
+// level).
 void step_menu() {
   auto& s = st();
   s.doing = "in the menu";
@@ -559,7 +560,10 @@ void step_menu() {
   static constexpr const char* kOrder[] = {"OnAgreeButton",  "Later",           "No",           "PlayGame",
                                            "LevelSelection", "NextLevelsPanel", "StartFromMain"};
   constexpr int kLevelButton = 4;
-  const int level = std::clamp(PrefsStore::GetInt(keys::LevelsWon), 0, kPlayableLevels - 1);
+  // Once every level is open, it goes round the campaign again from the first (a long run, the soak).
+  const int open = PrefsStore::GetInt(keys::LevelsWon);
+  const int level =
+      open >= kPlayableLevels ? s.won % kPlayableLevels : std::clamp(open, 0, kPlayableLevels - 1);
   Button* best = nullptr;
   int best_rank = static_cast<int>(std::size(kOrder));
   engine::World::get().walk([&](GameObject& o) {
