@@ -99,8 +99,7 @@ see "advert: closed" 5
 sleep 1
 not_seen "ExitPanel"
 not_seen "advert: .* is up"
-key Down  # the focus comes up on the first button, Play
-key Return
+key Return  # the main panel's main button: Play
 see "panel: /PickerCanvas/LevelPanel is up" 5
 click 480 300  # level 2, locked
 see "notice: Locked: win level 1" 5
