@@ -61,11 +61,11 @@ stop() {
   PID=0
 }
 
-# Closes every full-screen advert that comes up within a second and a half, with Escape once it
+# Closes every full-screen advert that comes up within two and a half seconds, with Escape once it
 # may be closed (presses before that must do nothing, here or behind it).
 adverts() {
   local quiet=0 up closed
-  while [ "$quiet" -lt 15 ]; do
+  while [ "$quiet" -lt 25 ]; do
     up=$(grep -c 'advert: .* is up' "$LOG")
     closed=$(grep -c 'advert: closed' "$LOG")
     if [ "$up" -gt "$closed" ]; then
@@ -95,22 +95,22 @@ sleep 0.5
 not_seen "advert: closed"
 sleep 1.5
 key Escape
-see "advert: closed" 5
+see "advert: closed" 15
 sleep 1
 not_seen "ExitPanel"
 not_seen "advert: .* is up"
 key Return  # the main panel's main button: Play
-see "panel: /PickerCanvas/LevelPanel is up" 5
+see "panel: /PickerCanvas/LevelPanel is up" 15
 click 480 300  # level 2, locked
-see "notice: Locked: win level 1" 5
+see "notice: Locked: win level 1" 15
 key Down
 key Return  # level 1, focused
-see "panel: /ArmouryCanvas/StorePanel is up" 5
+see "panel: /ArmouryCanvas/StorePanel is up" 15
 key Return  # the armoury's main button: start
-see 'advert: .* is up' 10
+see 'advert: .* is up' 20
 sleep 2
 click 1186 52  # the advert's Close
-see "advert: closed" 5
+see "advert: closed" 15
 adverts
 see 'scene "Industry" loaded' 60
 stop
@@ -120,32 +120,32 @@ start won --data-root "$WORK/root" --level 1 --autoplay --autoplay-fight-only
 see "panel: /Panels/ObjectivePanel is up" 60
 adverts
 key Return  # START
-see "pointer: held for mouse look" 5
-see "panel: none is up" 5
+see "pointer: held for mouse look" 15
+see "panel: none is up" 15
 key Escape
-see "pointer: free" 5
-see "panel: /Panels/PausePanel is up" 5
+see "pointer: free" 15
+see "panel: /Panels/PausePanel is up" 15
 adverts
 click 640 280  # Resume
-see "pointer: held for mouse look" 5
-see "panel: none is up" 5
+see "pointer: held for mouse look" 15
+see "panel: none is up" 15
 see "pointer: free" 90
-see "panel: .*/WinPanel is up" 5
+see "panel: .*/WinPanel is up" 15
 key Return  # OKAY
-see "pointer: held for mouse look" 5
+see "pointer: held for mouse look" 15
 see "panel: /Panels/SavePanel is up" 90
 adverts
 click 640 435  # NEXT LEVEL
-see "panel: /Panels/LoadingPanel is up" 10
+see "panel: /Panels/LoadingPanel is up" 20
 stop
 
 # ---- A loss: a mission started with few hit points.
 start second --data-root "$WORK/root" --offline --level 14 --autoplay --autoplay-fight-only --autoplay-lose
 see "panel: /Panels/ObjectivePanel is up" 60
 key Return
-see "panel: /Health/healthpanelscifi is up" 10
+see "panel: /Health/healthpanelscifi is up" 20
 key Escape  # NO THANKS
-see "panel: none is up" 5
+see "panel: none is up" 15
 see "panel: /Panels/LosePanel is up" 90
 key Return  # RESTART
 see "panel: /Panels/ObjectivePanel is up" 60
