@@ -1,5 +1,5 @@
 # The two commands of the README: `make play` and `make test`. Everything else is a helper.
-.PHONY: play test deps build build-release bench fuzz format clean
+.PHONY: play test deps build build-release bench fuzz format clean sounds
 
 ARGS ?=
 
@@ -31,6 +31,10 @@ bench: build-release
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/fuzz -t $(FUZZ_SECONDS)
+
+# Rebuilds data/sound/ from assets/sound/ (see README "Sound").
+sounds:
+	@scripts/install-deps --assets && scripts/build-sounds
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -4,17 +4,21 @@
 // MF_BENCH_SECONDS sets the seconds measured per resolution (default 5); MF_BENCH_PIXEL_LIGHTS the
 // point lights lit per pixel (default: the engine's); MF_BENCH_SHOT=PREFIX writes one frame per
 // resolution as PREFIX-WxH.png, to check the look; MF_BENCH_RENDER=WxH draws the 3D view at that size
-// and scales it up, as a full-screen resolution the game asks for does.
+// and scales it up, as a full-screen resolution the game asks for does. MF_BENCH_MODEL=FILE.glb
+// makes each character that model file instead, its first clip looping under an Animator.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/world.h"
 #include "engine/desktop/desktop.h"
+#include "engine/render/gltf.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -36,7 +40,8 @@ class BenchWalker : public Component {
     transform().set_position(centre + vec3(std::cos(phase), 0, std::sin(phase)) * radius);
     transform().set_euler(vec3(0, -glm::degrees(phase), 0));
     float swing = std::sin(phase * 8) * 35;
-    for (int i = 0; i < 4; ++i) limbs[i]->transform().set_local_euler(vec3(i % 2 ? swing : -swing, 0, 0));
+    for (int i = 0; i < 4; ++i)
+      if (limbs[i]) limbs[i]->transform().set_local_euler(vec3(i % 2 ? swing : -swing, 0, 0));
   }
 };
 void BenchWalker::describe(ClassBuilder<BenchWalker>& c) { c.field("radius", &BenchWalker::radius); }
@@ -98,6 +103,23 @@ void build_scene() {
     w->radius = 2 + float(i % 3);
     w->phase = float(i);
     w->speed = 0.5f + 0.05f * float(i % 7);
+    if (const char* file = std::getenv("MF_BENCH_MODEL"); file && *file) {
+      const std::filesystem::path p(file);
+      render::set_model_dir(p.parent_path().string());
+      auto body = GameObject::create("Body", root);
+      body->set_active(false);
+      auto r = body->add_component<MeshRenderer>();
+      r->mesh = p.filename().string();
+      const render::Model* m = render::find_model(r->mesh);
+      if (m && m->gltf && !m->gltf->clips.empty()) {
+        AnimClip clip;
+        clip.name = m->gltf->clips[0].name;
+        clip.loop = true;
+        body->add_component<Animator>()->states = {{"Loop", clip, 1}};
+      }
+      body->set_active(true);
+      continue;
+    }
     part("Body", root, "bench_trooper", vec3(0, 1.3f, 0), vec3(1), skin);
     for (int k = 0; k < 4; ++k) {
       bool arm = k < 2;

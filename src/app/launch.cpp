@@ -52,6 +52,7 @@ std::string default_data_dir() {
 Launch::Launch(Options options) : options_(std::move(options)) {}
 
 Launch::~Launch() {
+  engine::audio::stop_recording();
   sdk::uninstall_sandbox();  // no network thread may call into the world while it is torn down
   // Scene objects may still reach the store in on_destroy; tear them down while it is there.
   engine::World::reset();
@@ -119,7 +120,9 @@ bool Launch::init() {
   engine::settings::load(data_root_ + "/settings.json");
   render::load_assets(data_root_);
   engine::ui::init();
-  engine::audio::init();
+  engine::audio::init(data_root_);
+  if (options_.headless && !options_.audio_out.empty() && !engine::audio::record_to(options_.audio_out))
+    return false;
   engine::World::add_frame_hook(&engine::audio::frame);
   engine::physics::install(data_root_);
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);

@@ -91,6 +91,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
       ->check(CLI::ExistingFile);
   cli.add_option("--dump", o.dump, "Write the whole game state as JSON when the run ends")
       ->check(kFileInExistingFolder);
+  auto* audio_out = cli.add_option("--audio-out", o.audio_out,
+                                   "FILE.wav: headless, mix the game's sound for real and write it there")
+                        ->check(kFileInExistingFolder);
   auto* window = cli.add_option("--window", "Window size, WIDTHxHEIGHT (default 1280x720)");
   cli.add_flag("--fullscreen", o.fullscreen, "Start in full screen (F11 toggles)");
   auto* memory = cli.add_option("--device-memory-mb", "Pretend the device has this much memory")
@@ -166,6 +169,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
       o.screenshots.emplace_back(at, shots[i + 1]);
     }
     if (!o.script.empty()) o.headless = true;
+    if (audio_out->count() && !o.headless)
+      throw CLI::ValidationError("--audio-out",
+                                 "records headless runs; on the desktop use SDL_AUDIODRIVER=disk");
     if (!o.scene.empty() && o.level) {
       throw CLI::ValidationError("--level", "--level starts Industry; do not give --scene with it");
     }

@@ -21,6 +21,7 @@ struct Options {
   std::optional<int> level;       // start this mission (level index) in "Industry"
   std::string script;             // run a scenario script (headless)
   std::string dump;               // write the whole state as JSON at the end
+  std::string audio_out;          // headless: mix the sound for real into this WAV file
   int width = 1280, height = 720;
   bool fullscreen = false;
   std::optional<int> device_memory_mb;

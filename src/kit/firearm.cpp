@@ -48,11 +48,13 @@ void FirearmComponent::describe(ClassBuilder<FirearmComponent>& c) {
       .field("reloadSound", &FirearmComponent::reloadSound)
       .field("emptySound", &FirearmComponent::emptySound)
       .field("source", &FirearmComponent::source)
+      .field("animator", &FirearmComponent::animator)
       .field("icon", &FirearmComponent::icon)
       .static_field("lastStarted", &FirearmComponent::lastStarted)
       .op("Fire", &FirearmComponent::Fire)
       .op("Reload", &FirearmComponent::Reload)
-      .op("StopFiring", &FirearmComponent::StopFiring);
+      .op("StopFiring", &FirearmComponent::StopFiring)
+      .op("Holster", &FirearmComponent::Holster);
 }
 MF_REGISTER(FirearmComponent)
 
@@ -61,7 +63,23 @@ void FirearmComponent::on_enable() {
   if (muzzleFlash) muzzleFlash->set_active(false);
   hits_.reserve(8);
   receivers_.reserve(4);
+  // Drawn at the next update: the model's Animator below may wake after this weapon is enabled.
+  draw_pending_ = true;
 }
+
+void FirearmComponent::bind_cues() {
+  if (!animator) animator = object().get_component_in_children<Animator>(true);
+  static const char* const kCueNames[kCues] = {"Fire", "Reload", "Draw", "Holster"};
+  for (int i = 0; i < kCues; ++i) cue_ids_[i] = animator ? animator->parameter_id(kCueNames[i]) : -1;
+  cues_bound_ = true;
+}
+
+void FirearmComponent::cue(Cue c) {
+  if (!cues_bound_) bind_cues();
+  if (cue_ids_[c] >= 0 && animator.alive()) animator->set_parameter(cue_ids_[c], 1);
+}
+
+void FirearmComponent::Holster() { cue(kHolsterCue); }
 
 void FirearmComponent::on_disable() {
   // Put away mid-reload: the reload starts over when the weapon comes out again.
@@ -73,6 +91,10 @@ void FirearmComponent::on_disable() {
 void FirearmComponent::start() { lastStarted = self<FirearmComponent>(); }
 
 void FirearmComponent::update() {
+  if (draw_pending_) {
+    draw_pending_ = false;
+    cue(kDrawCue);
+  }
   if (muzzleFlash && flash_until_ > 0 && time::now() >= flash_until_) {
     muzzleFlash->set_active(false);
     flash_until_ = 0;
@@ -112,8 +134,9 @@ void FirearmComponent::Fire() {
 
 void FirearmComponent::single_shot() {
   ++shots_;
+  cue(kFireCue);
   if (!melee) --bulletsLeft;
-  play(fireSound);
+  play(fireSound, true);
   if (melee) {
     strike();
   } else {
@@ -197,6 +220,7 @@ float FirearmComponent::reload_progress() const {
 
 Routine FirearmComponent::reload_routine() {
   reloading_ = true;
+  cue(kReloadCue);
   reload_started_ = time::now();
   play(reloadSound);
   co_await seconds(reloadTime);
@@ -206,13 +230,18 @@ Routine FirearmComponent::reload_routine() {
   reloading_ = false;
 }
 
-void FirearmComponent::play(const Ref<AudioClip>& clip) {
+// The player's own gun is never dropped for other sounds.
+constexpr int kPlayerPriority = 255;
+
+void FirearmComponent::play(const Ref<AudioClip>& clip, bool varied) {
   if (!clip) return;
-  const float v = kit::sound_fx_volume();
+  // Each shot a little different, so that fire does not sound like one recording played again.
+  const audio::Variation d = varied ? audio::vary() : audio::Variation{};
+  const float v = kit::sound_fx_volume() * d.volume;
   if (source) {
-    source->PlayOneShot(clip, v);
+    source->PlayOneShot(clip, v, d.pitch);
   } else {
-    kit::play_one_shot(clip, transform().position(), v, 0);
+    kit::play_one_shot(clip, transform().position(), v, 0, d.pitch, 1, 500, kPlayerPriority);
   }
 }
 

@@ -22,6 +22,8 @@ void ImpactEffects::describe(ClassBuilder<ImpactEffects>& c) {
       .field("dustColor", &ImpactEffects::dustColor)
       .field("alienColor", &ImpactEffects::alienColor)
       .field("hitSound", &ImpactEffects::hitSound)
+      .field("metalSound", &ImpactEffects::metalSound)
+      .field("fleshSound", &ImpactEffects::fleshSound)
       .static_field("instance", &ImpactEffects::instance);
 }
 MF_REGISTER(ImpactEffects)
@@ -102,7 +104,10 @@ void ImpactEffects::Impact(const Ref<Collider>& collider, vec3 point, bool by_np
       break;
   }
   p->Emit(melee ? kBurstParticles / 2 : kBurstParticles);
-  if (hitSound && !by_npc) kit::play_one_shot(hitSound, point, kit::sound_fx_volume() * 0.5f, 1, 1, 1, 60);
+  const Ref<AudioClip>& by_surface =
+      surface == Surface::Metal ? metalSound : (surface == Surface::Alien ? fleshSound : hitSound);
+  const Ref<AudioClip>& sound = by_surface ? by_surface : hitSound;
+  if (sound && !by_npc) kit::play_one_shot(sound, point, kit::sound_fx_volume() * 0.5f, 1, 1, 1, 60);
 }
 
 void ImpactEffects::update() {

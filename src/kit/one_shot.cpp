@@ -6,13 +6,14 @@
 namespace mf::kit {
 
 void play_one_shot(const Ref<AudioClip>& clip, vec3 position, float volume, float blend, float pitch,
-                   float min_distance, float max_distance) {
+                   float min_distance, float max_distance, int priority) {
   if (!clip) return;
   audio::PlayAtOptions o;
   o.spatialBlend = blend;
   o.pitch = pitch;
   o.minDistance = min_distance;
   o.maxDistance = max_distance;
+  o.priority = priority;
   audio::play_at(clip, position, volume, o);
 }
 

@@ -199,7 +199,9 @@ void PlayerWalker::move() {
       step_distance_ = 0;
       if (footstepSource && !footsteps.empty()) {
         const int i = random::range(0, int(footsteps.size()), random::Top::Excluded);
-        if (footsteps[i]) footstepSource->PlayOneShot(footsteps[i], kit::sound_fx_volume() * 0.6f);
+        const audio::Variation d = audio::vary(0.15f, 0.08f);
+        if (footsteps[i])
+          footstepSource->PlayOneShot(footsteps[i], kit::sound_fx_volume() * 0.6f * d.volume, d.pitch);
       }
     }
   }

@@ -121,7 +121,10 @@ Routine WeaponInventory::SelectWeaponRoutine(int index, bool off_hand, bool inst
     co_return;
   }
   switching_ = true;
-  if (auto gun = current_firearm()) gun->StopFiring();
+  if (auto gun = current_firearm()) {
+    gun->StopFiring();
+    if (index != currentIndex && !instant) gun->Holster();
+  }
   if (switchSound) kit::play_one_shot(switchSound, transform().position(), kit::sound_fx_volume(), 0);
   auto drop = [&](float t) { switch_drop_ = t; };
   if (!instant && index != currentIndex) {

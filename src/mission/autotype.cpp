@@ -2,6 +2,7 @@
 
 #include "mission/game_manager.h"
 #include "mission/level_table.h"
+#include "platform/kit/one_shot.h"
 
 namespace mf {
 
@@ -9,6 +10,8 @@ void Autotype::describe(ClassBuilder<Autotype>& c) {
   c.field("letterPause", &Autotype::letterPause)
       .field("sound", &Autotype::sound)
       .field("message", &Autotype::message)
+      .field("voice", &Autotype::voice)
+      .field("readOuts", &Autotype::readOuts)
       .routine("TypeText", &Autotype::TypeText)
       .start_order(100);  // after GameManager registers itself in its start
 }
@@ -19,6 +22,8 @@ void Autotype::start() {
   GameManager& gm = *GameManager::instance;
   message = per_level(gm.ObjectivesText, "GameManager.ObjectivesText");
   need(gm.ObjectiveTextHolder, "GameManager.ObjectiveTextHolder");
+  if (!readOuts.empty() && voice)
+    voice->PlayOneShot(per_level(readOuts, "Autotype.readOuts"), kit::sound_fx_volume());
   start_routine("TypeText", TypeText());
 }
 

@@ -22,6 +22,7 @@
 #include "platform/kit/firearm.h"
 #include "platform/log.h"
 #include "platform/registry.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "store/level_traits.h"
 
@@ -245,6 +246,11 @@ std::vector<std::string> check_levels(const GameManager& gm, const ActiveEnemyAt
           if (o && o->get_component_in_children<T>(true)) return true;
       return false;
     };
+    for (const auto& r : root.get_components_in_children<MeshRenderer>(true)) {
+      if (!render::model_exists(r->mesh))
+        out.push_back(str("level ", level, ": MeshRenderer on ", r->object().path(), " names the model \"",
+                          r->mesh, "\", which is not there"));
+    }
     const LevelTraits& traits = level_traits(level);
     const auto needs = [&](bool trait, bool held, const char* what, const char* why) {
       if (trait && !held)

@@ -9,6 +9,7 @@
 
 #include "platform/component.h"
 #include "platform/math.h"
+#include "platform/render.h"
 
 namespace mf {
 
@@ -65,12 +66,19 @@ struct AnimCondition {
   float threshold = 0;
 };
 
-// A state of an Animator: the clip it plays and how fast (times the Animator's speed).
+// A state of an Animator: the clip it plays and how fast (times the Animator's speed). When the
+// Animator's model file has a clip of the clip's name, the state plays that too (the model's own
+// skeleton clips; the clip's length is then the model clip's unless set).
+// speedParameter names a float parameter that multiplies the rate; with strideSpeed > 0 it is
+// divided by it, so a walk that covers strideSpeed metres a second at rate 1 keeps its feet on
+// the ground at any ground speed (the parameter being the Animator's groundSpeedParameter).
 struct AnimStateDef {
   MF_RECORD(AnimStateDef)
   std::string name;
   AnimClip clip;
   float speed = 1;
+  std::string speedParameter;
+  float strideSpeed = 0;
 };
 
 // Moves from one state to another when every condition holds, consuming the triggers it tested.
@@ -91,6 +99,8 @@ class ClipPlayer;
 
 // A state machine over parameters: each state plays a clip; transitions move between states when
 // their conditions hold. Enabling it (again) starts over at defaultState (or the first state).
+// The model file it poses is `renderer`'s, or the first MeshRenderer with one among its object
+// and its children; states cross-fade the model's clips over their transition's duration.
 class Animator : public Component {
   MF_CLASS(Animator)
  public:
@@ -99,6 +109,10 @@ class Animator : public Component {
   std::vector<AnimTransition> transitions;
   std::string defaultState;
   float speed = 1;  // multiplies every state's speed
+  Ref<MeshRenderer> renderer;
+  // A float parameter the Animator sets every frame to its object's speed over the ground (metres
+  // a second, horizontal, smoothed over about a tenth of a second); "" for none.
+  std::string groundSpeedParameter;
 
   Animator();
   ~Animator() override;
@@ -121,6 +135,11 @@ class Animator : public Component {
   const std::string& current_state() const;
   // A cross-fade between two states is running.
   bool in_transition() const;
+  // How far the cross-fade has gone (0 to 1; 1 when none runs), and the state it fades from.
+  float transition_progress() const;
+  const std::string& previous_state() const;
+  // The rate the current state plays at now (speeds and the speed parameter).
+  float state_rate() const;
 
   void awake() override;
   void on_enable() override;
@@ -130,6 +149,8 @@ class Animator : public Component {
   struct Runtime;
   std::unique_ptr<Runtime> rt_;
   void set_by_name(std::string_view name, float v, const char* what);
+  // Finds the model file it poses and its clips for the states, when that changed.
+  void bind_model();
 };
 
 // Named clips played on request: Play, CrossFade, IsPlaying. playAutomatically plays `clip` (or

@@ -1,6 +1,7 @@
 #pragma once
-// Sound: clips made at start-up (assets of kind "audio"), sources on scene objects, the listener.
+// Sound: clips read at start-up (assets of kind "audio"), sources on scene objects, the listener.
 // Sources keep playing while the time scale is 0: sound runs on real time.
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,22 +12,35 @@
 
 namespace mf {
 
-// Mono PCM samples, -1..1.
+// Mono PCM samples, -1..1, held whole; or an Ogg Vorbis stream decoded while it plays (music).
 class AudioClip : public Asset {
  public:
   static constexpr const char* kAssetKind = "audio";
   int sample_rate = 48000;  // samples per second
   std::vector<float> samples;
+  // A streamed clip: the encoded file, its length in frames and its channels; samples stays empty.
+  std::shared_ptr<const std::vector<unsigned char>> ogg;
+  std::size_t ogg_frames = 0;
+  int ogg_channels = 0;
+
+  bool streamed() const { return ogg != nullptr; }
   // Seconds at the sample rate; 0 for a rate of 0 or less.
   float length() const {
-    return sample_rate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sample_rate) : 0;
+    ready();
+    const std::size_t n = streamed() ? ogg_frames : samples.size();
+    return sample_rate > 0 ? static_cast<float>(n) / static_cast<float>(sample_rate) : 0;
   }
+  // Clips read from files decode in the background after start-up; this waits for this one, so
+  // samples are there after it. Game thread.
+  virtual void ready() const {}
 };
 
 // Plays a clip. Volumes are limited to 0..1. spatialBlend 0 is flat; 1 fades linearly from full at
 // minDistance to silence at maxDistance from the listener, and pans left / right.
 // Volume, pitch, mute and placement are read every frame, so changes reach sounds already playing.
-// At most 64 sounds play at once; past that a new one replaces the oldest one-shot, or does not start.
+// Sounds are heard through the air: placed sounds lose their highs with distance and behind walls.
+// At most 64 sounds play at once; past that a new one replaces the oldest one-shot of the lowest
+// priority below or equal to its own, or does not start.
 class AudioSource : public Component {
   MF_CLASS(AudioSource)
  public:
@@ -42,12 +56,18 @@ class AudioSource : public Component {
   float spatialBlend = 0;
   float minDistance = 1;
   float maxDistance = 500;
+  // 0..255; a higher one takes the place of lower ones when every voice sounds.
+  int priority = 128;
 
   // Starts `clip` from the beginning (replacing what Play started before; one-shots go on).
   void Play();
-  // Plays a clip over whatever is playing, at volume × volumeScale, following this source's pitch.
+  // Fades what Play started out and `next` in over `seconds` (equal power), then `next` is the
+  // source's clip. From silence it fades in; the same clip already playing goes on.
+  void CrossFade(const Ref<AudioClip>& next, float seconds);
+  // Plays a clip over whatever is playing, at volume × volumeScale, following this source's pitch
+  // times pitchScale.
   // Play and PlayOneShot do nothing while the source is not active and enabled, or without a clip.
-  void PlayOneShot(const Ref<AudioClip>& clip, float volumeScale = 1);
+  void PlayOneShot(const Ref<AudioClip>& clip, float volumeScale = 1, float pitchScale = 1);
   // Stops the clip and every one-shot of this source.
   void Stop();
   // Holds or resumes every sound of this source where it is.
@@ -55,6 +75,8 @@ class AudioSource : public Component {
   void UnPause();
   // The clip started by Play is sounding (not paused, not ended).
   bool isPlaying() const;
+  // Pause holds this source (until UnPause, Play or Stop).
+  bool isPaused() const { return paused_; }
   // Playback position of the clip started by Play, seconds.
   float time() const;
   // Sets volume, limited to 0..1; NaN or infinity gives 0.
@@ -68,6 +90,7 @@ class AudioSource : public Component {
   friend struct AudioAccess;
   int voice_ = -1;
   uint32_t voice_gen_ = 0;
+  bool paused_ = false;
 };
 
 // The ears of the scene: sound positions are heard from the object that carries it.
@@ -92,9 +115,18 @@ struct PlayAtOptions {
   float pitch = 1;
   float minDistance = 1;
   float maxDistance = 500;
+  int priority = 128;
 };
 // A one-shot at a world position, not tied to any object.
 void play_at(const Ref<AudioClip>& clip, vec3 position, float volume = 1, const PlayAtOptions& options = {});
+
+// A small random change of volume and pitch for a repeated sound (a shot), so that fire does not
+// sound like one recording. Drawn from a generator of its own, seeded from the game's seed, so runs
+// stay repeatable and the game's own draws are not moved.
+struct Variation {
+  float volume = 1, pitch = 1;
+};
+Variation vary(float volume_spread = 0.08f, float pitch_spread = 0.05f);
 
 // The clip of that name; unset (after one log line naming it) when there is none: it plays as silence.
 Ref<AudioClip> clip(std::string_view name);

@@ -3,6 +3,7 @@
 // lights, the scene's sky and fog, quality settings and the screen. Everything here works without a
 // window (headless runs simulate particles and keep every field); the desktop draws it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ class Material : public Asset {
   Color emission_color{0, 0, 0, 1};  // "_EmissionColor", added when the "_EMISSION" keyword is on
   bool emission = false;             // keyword "_EMISSION"
   Shading shading = Shading::Lit;
+  // Texture maps, as a model file's own materials bring them: ids in the engine's texture table,
+  // 0 for none. The base map multiplies color; the emission map, emission_color.
+  struct Maps {
+    uint32_t base = 0, normal = 0, metal_rough = 0, occlusion = 0, emission = 0;
+  } maps;
+  float metallic = 0, roughness = 1;  // factors of the metal / roughness map
+  bool double_sided = false;
 
   // Named colours: "_Color" and "_EmissionColor" are the fields above; other names are kept as
   // extra properties. Reading an unknown name gives black.
@@ -62,6 +70,7 @@ class Material : public Asset {
 
 namespace render {
 struct Model;
+struct Pose;
 }  // namespace render
 
 // Bits of the layers a camera draws; layer n is bit n.
@@ -150,23 +159,63 @@ class Renderer : public Component {
   bool own_material_ = false;
 };
 
-// Draws a primitive ("box", "sphere", "capsule", "cylinder", "plane") or a model made of them
-// (data/models/NAME.json). An unknown name is logged once and draws a magenta box.
+// Draws a primitive ("box", "sphere", "capsule", "cylinder", "plane"), a model made of them
+// (data/models/NAME.json) or a model file ("NAME.glb": data/models/NAME.glb, with its own
+// materials, skin and clips). An unknown name, or a file that cannot be used, is logged once and
+// draws a magenta box.
 class MeshRenderer : public Renderer {
   MF_CLASS(MeshRenderer)
  public:
   std::string mesh = "box";  // resolved when enabled, or by set_mesh
 
+  MeshRenderer();
+  ~MeshRenderer() override;
   // Changes the mesh by name (resolved now, not per frame).
   void set_mesh(std::string name);
   // The resolved model; the magenta placeholder for an unknown name.
   const render::Model& model() const;
+  // The pose of a model file's nodes, which an Animator drives and BoneAttachments follow; null
+  // for other models.
+  render::Pose* pose() const { return pose_.get(); }
+  // Draws the model's parts that use its own material `name` (a model file's material, e.g. a
+  // gun's "Body") with m instead; an unset m gives them theirs back. False when no part uses it.
+  bool set_part_material(std::string_view name, const Ref<Material>& m);
+  // The material set for a part by set_part_material, or null.
+  const Material* part_material(std::size_t part) const {
+    return part < part_materials_.size() ? part_materials_[part].get() : nullptr;
+  }
   Type render_type() const override { return Type::Mesh; }
   void on_enable() override;
 
  private:
   const render::Model* model_ = nullptr;
   std::string resolved_;
+  std::unique_ptr<render::Pose> pose_;
+  std::vector<Ref<Material>> part_materials_;
+};
+
+// Keeps its object on a bone (a node) of a model file's pose, offset by `position` and `rotation`
+// (euler degrees) in the bone's frame: a gun in the hand, a hit zone on the head. The renderer
+// unset: the first MeshRenderer with that bone among the parent's children and their children.
+// A bone the model does not have is logged once and the object stays where it is.
+class BoneAttachment : public Component {
+  MF_CLASS(BoneAttachment)
+ public:
+  std::string bone;
+  Ref<MeshRenderer> renderer;
+  vec3 position{0};
+  vec3 rotation{0};
+
+  void on_enable() override;
+  void late_update() override;
+  // Moves the object onto the bone now (late_update does it every frame).
+  void follow();
+
+ private:
+  const render::Model* bound_model_ = nullptr;
+  int node_ = -1;
+  bool reported_ = false, need_bind_ = true;
+  void bind();
 };
 
 // Camera-facing soft particles born at the object's position and flying along its forward axis.
@@ -292,6 +341,9 @@ class RenderSettings : public Component {
 };
 
 namespace render {
+// Whether a MeshRenderer's mesh name resolves, asked without loading anything: a primitive or a
+// loaded model by name, or a model file (NAME.glb) that is in the models folder.
+bool model_exists(std::string_view name);
 // What the renderer reads every frame.
 Environment& environment();
 // Global illumination: remembers a renderer's emissive colour; the renderer's own material

@@ -149,6 +149,44 @@ TEST_F(KitWeaponsTest, ReloadFillsTheMagazineFromTheReserve) {
   EXPECT_EQ(gun->bulletsLeft, 1);
 }
 
+TEST_F(KitWeaponsTest, TheGunModelsAnimatorHearsFireReloadDrawAndHolster) {
+  auto r = player(2);
+  std::vector<Ref<Animator>> anims;
+  for (auto& w : r.inventory->weapons) {
+    auto model = GameObject::create("Model", w);
+    model->set_active(false);
+    auto a = model->add_component<Animator>();
+    for (const char* p : {"Fire", "Reload", "Draw", "Holster"}) a->parameters.push_back({p, "trigger", 0});
+    a->states = {{"idle", {}, 1}};
+    model->set_active(true);
+    anims.push_back(a);
+  }
+  auto cues = [](const Animator& a) {
+    std::string s;
+    for (const char* p : {"Fire", "Reload", "Draw", "Holster"}) s += a.GetBool(p) ? std::string(p) + " " : "";
+    return s;
+  };
+  auto reset = [&] {
+    for (auto& a : anims)
+      for (const char* p : {"Fire", "Reload", "Draw", "Holster"}) a->ResetTrigger(p);
+  };
+  frames(1);
+  EXPECT_EQ(cues(*anims[0]), "Draw ");
+  reset();
+  auto gun = r.inventory->current_firearm();
+  gun->Fire();
+  EXPECT_EQ(cues(*anims[0]), "Fire ");
+  seconds(0.2);
+  gun->Reload();
+  EXPECT_EQ(cues(*anims[0]), "Fire Reload ");
+  seconds(2);
+  reset();
+  r.inventory->SelectWeapon(1);
+  seconds(0.3);
+  EXPECT_EQ(cues(*anims[0]), "Holster ");
+  EXPECT_EQ(cues(*anims[1]), "Draw ");
+}
+
 TEST_F(KitWeaponsTest, ABlastHurtsInsideItsRadiusOnceWithTheExplosionFlag) {
   auto near_t = target("Near", vec3(2, 0.5f, 0));
   auto far_t = target("Far", vec3(9, 0.5f, 0));

@@ -245,6 +245,19 @@ TEST_F(LevelCheck, EachLevelHoldsWhatItsTraitsCallFor) {
   }
 }
 
+TEST_F(LevelCheck, AModelFileThatIsNotThereIsNamed) {
+  render::set_model_dir(std::string(MF_DATA_DIR) + "/models");
+  auto held = GameObject::create("Crate", gm_->Levels[5]);
+  held->set_active(false);
+  auto r = held->add_component<MeshRenderer>();
+  r->mesh = "no_such_crate.glb";
+  EXPECT_EQ(
+      joined(check()),
+      "level 5: MeshRenderer on /Level 5/Crate names the model \"no_such_crate.glb\", which is not there\n");
+  r->mesh = "box";
+  EXPECT_EQ(joined(check()), "");
+}
+
 TEST_F(LevelCheck, FirstChildIsTheWayToTheExit) {
   // A spawn marker put first: the win would show it instead of the exit.
   auto root = GameObject::create("Level 12b");

@@ -4,6 +4,8 @@
 
 #include "engine/anim/clip_player.h"
 #include "engine/core/guard.h"
+#include "engine/render/gltf.h"
+#include "engine/render/mesh.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
@@ -42,7 +44,9 @@ void AnimCondition::describe(RecordBuilder<AnimCondition>& r) {
 void AnimStateDef::describe(RecordBuilder<AnimStateDef>& r) {
   r.field("name", &AnimStateDef::name)
       .field("clip", &AnimStateDef::clip)
-      .field("speed", &AnimStateDef::speed);
+      .field("speed", &AnimStateDef::speed)
+      .field("speedParameter", &AnimStateDef::speedParameter)
+      .field("strideSpeed", &AnimStateDef::strideSpeed);
 }
 void AnimTransition::describe(RecordBuilder<AnimTransition>& r) {
   r.field("from", &AnimTransition::from)
@@ -78,6 +82,28 @@ struct Animator::Runtime {
   std::vector<Param> params;
   std::vector<engine::anim::ClipPlayer> clips;
   std::vector<float> speeds;
+  std::vector<int> speed_params;  // per state, -1 for none
+  // The model file posed: its renderer, the model it was bound to, and each state's clip in it.
+  Ref<MeshRenderer> target;
+  const render::Model* bound = nullptr;
+  bool searched = false;
+  std::vector<int> model_clips;
+  int ground_param = -1;
+  vec3 last_pos{0};
+  bool have_last = false;
+
+  // State i's speed, times its speed parameter (over its stride speed).
+  float rate(const std::vector<AnimStateDef>& defs, int i) const {
+    const auto k = static_cast<std::size_t>(i);
+    float v = speeds[k];
+    if (speed_params[k] >= 0) {
+      const float stride = defs[k].strideSpeed;
+      const float p = params[static_cast<std::size_t>(speed_params[k])].value;
+      // Held to a sane range: a glitch in the speed should not spin a walk at fifty times.
+      v *= std::clamp(stride > 0 ? p / stride : p, 0.0f, 4.0f);
+    }
+    return v;
+  }
   std::vector<Trans> trans;
   int initial = -1;
   int current = -1, previous = -1;
@@ -90,7 +116,9 @@ void Animator::describe(ClassBuilder<Animator>& c) {
       .field("states", &Animator::states)
       .field("transitions", &Animator::transitions)
       .field("defaultState", &Animator::defaultState)
-      .field("speed", &Animator::speed);
+      .field("speed", &Animator::speed)
+      .field("renderer", &Animator::renderer)
+      .field("groundSpeedParameter", &Animator::groundSpeedParameter);
 }
 MF_REGISTER(Animator)
 
@@ -117,10 +145,27 @@ void Animator::awake() {
   }
   r.clips.assign(states.size(), {});
   r.speeds.clear();
+  r.speed_params.assign(states.size(), -1);
   for (std::size_t i = 0; i < states.size(); ++i) {
     r.clips[i].bind(*this, states[i].clip);
     r.speeds.push_back(states[i].speed);
+    if (!states[i].speedParameter.empty()) {
+      r.speed_params[i] = parameter_id(states[i].speedParameter);
+      if (r.speed_params[i] < 0)
+        log::error(str(where, ": state \"", states[i].name, "\": speedParameter \"", states[i].speedParameter,
+                       "\" is not one of the parameters"));
+    }
   }
+  r.ground_param = -1;
+  if (!groundSpeedParameter.empty()) {
+    r.ground_param = parameter_id(groundSpeedParameter);
+    if (r.ground_param < 0)
+      log::error(
+          str(where, ": groundSpeedParameter \"", groundSpeedParameter, "\" is not one of the parameters"));
+  }
+  r.bound = nullptr;
+  r.searched = false;
+  r.model_clips.assign(states.size(), -1);
   auto state_index = [&](const std::string& n) {
     for (std::size_t i = 0; i < states.size(); ++i)
       if (states[i].name == n) return static_cast<int>(i);
@@ -171,6 +216,7 @@ void Animator::awake() {
 
 void Animator::on_enable() {
   Runtime& r = *rt_;
+  r.have_last = false;
   r.current = r.initial;
   r.previous = -1;
   r.t = r.prev_t = 0;
@@ -216,11 +262,70 @@ const std::string& Animator::current_state() const {
                                                                              : kNone;
 }
 bool Animator::in_transition() const { return rt_->fade_len > 0; }
+float Animator::transition_progress() const {
+  const Runtime& r = *rt_;
+  return r.fade_len > 0 ? std::clamp(r.fade / r.fade_len, 0.0f, 1.0f) : 1.0f;
+}
+const std::string& Animator::previous_state() const {
+  const Runtime& r = *rt_;
+  return r.fade_len > 0 && r.previous >= 0 ? states[static_cast<std::size_t>(r.previous)].name : kNone;
+}
+
+float Animator::state_rate() const {
+  const Runtime& r = *rt_;
+  return r.current < 0 ? 0.0f : r.rate(states, r.current) * speed;
+}
+
+void Animator::bind_model() {
+  Runtime& r = *rt_;
+  // Searched once, and again only when the renderer it found is gone.
+  if (!r.searched || (r.target.is_set() && !r.target.alive())) {
+    r.target = renderer.alive() ? renderer : Ref<MeshRenderer>();
+    if (!r.target) {
+      for (const auto& mr : object().get_components_in_children<MeshRenderer>(true)) {
+        if (mr->model().gltf) {
+          r.target = mr;
+          break;
+        }
+      }
+    }
+    r.searched = true;
+  }
+  const render::Model* m = r.target.alive() ? &r.target->model() : nullptr;
+  if (m == r.bound) return;
+  r.bound = m;
+  r.model_clips.assign(states.size(), -1);
+  if (!m || !m->gltf) return;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const AnimClip& c = states[i].clip;
+    r.model_clips[i] = c.name.empty() ? -1 : m->gltf->clip_index(c.name);
+    if (r.model_clips[i] >= 0) {
+      if (!r.clips[i].has_own_length())
+        r.clips[i].set_length(m->gltf->clips[static_cast<std::size_t>(r.model_clips[i])].length);
+    } else if (c.tracks.empty() && !c.name.empty()) {
+      log::error(str(engine::describe(*this), ": state \"", states[i].name, "\": ", m->gltf->file,
+                     " has no clip named \"", c.name, "\""));
+    }
+  }
+}
 
 void Animator::update() {
   Runtime& r = *rt_;
   if (r.current < 0) return;
+  bind_model();
   const float dt = mf::time::delta() * speed;
+  if (r.ground_param >= 0) {
+    const vec3 p = transform().position();
+    const float raw_dt = mf::time::delta();
+    if (r.have_last && raw_dt > 0) {
+      const vec3 d = p - r.last_pos;
+      const float v = std::sqrt(d.x * d.x + d.z * d.z) / raw_dt;
+      Runtime::Param& g = r.params[static_cast<std::size_t>(r.ground_param)];
+      g.value += (v - g.value) * std::min(1.0f, raw_dt * 10.0f);
+    }
+    r.last_pos = p;
+    r.have_last = true;
+  }
   const engine::anim::ClipPlayer& cur = r.clips[r.current];
   // Transitions are looked at once the running cross-fade is over.
   if (r.fade_len <= 0) {
@@ -269,18 +374,29 @@ void Animator::update() {
   }
   engine::anim::ClipPlayer& now = r.clips[r.current];
   const float before = r.t;
-  r.t += dt * r.speeds[r.current];
+  r.t += dt * r.rate(states, r.current);
+  render::Pose* pose = r.target.alive() && r.bound && r.bound->gltf ? r.target->pose() : nullptr;
+  auto model_clip = [&](int state) { return r.model_clips[static_cast<std::size_t>(state)]; };
+  auto clip_time = [&](int state, float t) { return r.clips[static_cast<std::size_t>(state)].local(t); };
   if (r.fade_len > 0 && r.previous >= 0) {
-    r.prev_t += dt * r.speeds[r.previous];
+    r.prev_t += dt * r.rate(states, r.previous);
     r.fade += dt;
     r.clips[r.previous].apply(r.prev_t, 1);
     const float w = std::clamp(r.fade / r.fade_len, 0.0f, 1.0f);
     now.apply(r.t, w);
+    if (pose)
+      pose->cross_fade(model_clip(r.previous), clip_time(r.previous, r.prev_t), model_clip(r.current),
+                       clip_time(r.current, r.t), w);
     if (r.fade >= r.fade_len) r.fade_len = 0, r.previous = -1;
   } else {
     r.fade_len = 0;
     now.apply(r.t, 1);
+    if (pose) {
+      pose->rest();
+      pose->sample(model_clip(r.current), clip_time(r.current, r.t), 1);
+    }
   }
+  if (pose) pose->finish();
   now.fire(before, r.t);
 }
 

@@ -85,6 +85,7 @@ void ClipPlayer::bind(const Component& owner, const AnimClip& def) {
     events_.push_back(std::move(ev));
   }
   length_ = def.length > 0 ? def.length : last;
+  own_length_ = def.length > 0 || !tracks_.empty() || !events_.empty();
 }
 
 float ClipPlayer::local(float t) const {

@@ -1,5 +1,6 @@
 #pragma once
 // A clip bound to the objects it moves and the operations its events call.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class ClipPlayer {
   void bind(const Component& owner, const AnimClip& def);
   const std::string& name() const { return name_; }
   float length() const { return length_; }
+  // Whether the clip's own tracks or events set its length (else a model's clip may).
+  bool has_own_length() const { return own_length_; }
+  void set_length(float length) { length_ = std::max(0.0f, length); }
   bool loop() const { return loop_; }
   // Local clip time for a play time: wraps when looping, else holds at the end.
   float local(float t) const;
@@ -37,6 +41,7 @@ class ClipPlayer {
   std::string name_;
   float length_ = 0;
   bool loop_ = false;
+  bool own_length_ = false;
   std::vector<Track> tracks_;
   std::vector<Ev> events_;
 };

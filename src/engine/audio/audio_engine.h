@@ -6,13 +6,18 @@
 // end and isPlaying() turns false as they would on a device. frame() must run once per frame
 // after World::frame in both cases: it also updates volumes, pitch and positions.
 #include <cstddef>
+#include <string>
 
 namespace mf::engine::audio {
 
-// Synthesises the named clips ("beep", "explosion", "menu_music", ...) and registers them as
-// "audio" assets; call once at start-up and again after assets::clear(). Idempotent.
-void init();
-// Names of the clips init() makes.
+// Registers the sounds of data_root/sound/ as "audio" assets named by their files ("beep",
+// "explosion", "menu_music", ...); effects decode on a background thread, music streams. Call once
+// at start-up and again after assets::clear(). Idempotent. Missing or bad files are logged by name
+// and stay silent.
+void init(const std::string& data_root = MF_DATA_DIR);
+// Waits until every effect is decoded (benchmarks and tests).
+void wait_loaded();
+// Names of the clips the game's data uses.
 const char* const* builtin_clip_names(std::size_t& count);
 
 void frame(float unscaled_dt);
@@ -20,5 +25,9 @@ void frame(float unscaled_dt);
 void reset();
 // Sounds playing now (including paused ones).
 int active_voices();
+
+// Headless: frame() mixes for real and appends the mix to a 32-bit float stereo WAV file.
+bool record_to(const std::string& path);
+void stop_recording();
 
 }  // namespace mf::engine::audio

@@ -25,6 +25,7 @@ void AudioSource::describe(ClassBuilder<AudioSource>& c) {
       .field("spatialBlend", &AudioSource::spatialBlend)
       .field("minDistance", &AudioSource::minDistance)
       .field("maxDistance", &AudioSource::maxDistance)
+      .field("priority", &AudioSource::priority)
       .op("Play", &AudioSource::Play)
       .op("Stop", &AudioSource::Stop)
       .op("Pause", &AudioSource::Pause)
@@ -37,20 +38,39 @@ void AudioSource::Play() {
   if (clip && !loop) audio::record_one_shot(clip, &object());
   engine::audio::stop_voice(AudioAccess::main(*this));
   AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1));
+  paused_ = false;
 }
 
-void AudioSource::PlayOneShot(const Ref<AudioClip>& c, float volumeScale) {
+void AudioSource::CrossFade(const Ref<AudioClip>& next, float seconds) {
+  if (!is_active_and_enabled()) return;
+  const auto playing = AudioAccess::main(*this);
+  const AudioClip* now = engine::audio::voice_clip(playing);
+  if (now && now == next.get() && engine::audio::voice_playing(playing)) return;
+  if (next && !loop) audio::record_one_shot(next, &object());
+  engine::audio::fade_out_voice(playing, seconds);
+  clip = next;
+  AudioAccess::set_main(*this, engine::audio::start_voice(clip, this, false, 1, 1, seconds));
+}
+
+void AudioSource::PlayOneShot(const Ref<AudioClip>& c, float volumeScale, float pitchScale) {
   if (!is_active_and_enabled()) return;
   if (c) audio::record_one_shot(c, &object());
-  engine::audio::start_voice(c, this, true, volumeScale);
+  engine::audio::start_voice(c, this, true, volumeScale, pitchScale);
 }
 
 void AudioSource::Stop() {
   engine::audio::stop_owner(this);
   AudioAccess::set_main(*this, {});
+  paused_ = false;
 }
-void AudioSource::Pause() { engine::audio::pause_owner(this, true); }
-void AudioSource::UnPause() { engine::audio::pause_owner(this, false); }
+void AudioSource::Pause() {
+  engine::audio::pause_owner(this, true);
+  paused_ = true;
+}
+void AudioSource::UnPause() {
+  engine::audio::pause_owner(this, false);
+  paused_ = false;
+}
 bool AudioSource::isPlaying() const { return engine::audio::voice_playing(AudioAccess::main(*this)); }
 float AudioSource::time() const { return engine::audio::voice_time(AudioAccess::main(*this)); }
 

@@ -22,6 +22,7 @@
 #include "engine/desktop/gl_renderer.h"
 #include "engine/desktop/png_write.h"
 #include "engine/input/bindings.h"
+#include "engine/render/gltf.h"
 #include "engine/render/render_state.h"
 #include "engine/ui/ui_engine.h"
 #include "platform/log.h"
@@ -624,10 +625,12 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
       r.height = present.height();
       r.screenshots_written = present.screenshots_written();
       if (options.bench) {
+        const auto& models = mf::render::model_load_stats();
         std::printf(
             "bench-render: %dx%d, %d frames in %.1f s: %.1f fps, frame median %.2f ms, p99 %.2f ms, peak "
-            "memory %.0f MB\n",
-            r.width, r.height, r.frames, r.seconds, r.fps, r.median_ms, r.p99_ms, r.peak_memory_mb);
+            "memory %.0f MB, %d model files loaded in %.0f ms\n",
+            r.width, r.height, r.frames, r.seconds, r.fps, r.median_ms, r.p99_ms, r.peak_memory_mb,
+            models.files, models.seconds * 1000);
         std::fflush(stdout);
       }
       if (report) *report = r;

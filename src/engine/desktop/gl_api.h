@@ -38,6 +38,7 @@
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                 \
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                         \
   X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)                         \
+  X(PFNGLVERTEXATTRIBIPOINTERPROC, glVertexAttribIPointer)                       \
   X(PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC, glDrawElementsInstancedBaseVertex) \
   X(PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced)                         \
   X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                     \

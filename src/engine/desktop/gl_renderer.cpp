@@ -6,6 +6,7 @@
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_shaders.h"
+#include "engine/render/gltf.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
 #include "engine/ui/ui_quads.h"
@@ -42,13 +43,17 @@ enum Uniform {
   uUp,
   uScreen,
   uTex,
+  uBaseMap,
+  uOcclusionMap,
+  uEmissionMap,
+  uJoints,
   kUniformCount
 };
 const char* const kUniformNames[kUniformCount] = {
-    "uViewProj", "uPointCount", "uPixelLights", "uPoint",       "uPointColor", "uColor",
-    "uEmission", "uUnlit",      "uCamPos",      "uDirCount",    "uDirDir",     "uDirColor",
-    "uAmbient",  "uGround",     "uFog",         "uInvViewProj", "uTop",        "uHorizon",
-    "uSunDir",   "uSunColor",   "uRight",       "uUp",          "uScreen",     "uTex"};
+    "uViewProj", "uPointCount",  "uPixelLights", "uPoint",   "uPointColor",   "uColor",       "uEmission",
+    "uUnlit",    "uCamPos",      "uDirCount",    "uDirDir",  "uDirColor",     "uAmbient",     "uGround",
+    "uFog",      "uInvViewProj", "uTop",         "uHorizon", "uSunDir",       "uSunColor",    "uRight",
+    "uUp",       "uScreen",      "uTex",         "uBaseMap", "uOcclusionMap", "uEmissionMap", "uJoints"};
 static_assert(kUniformCount <= 32);
 
 std::string first_line(const char* log) {
@@ -107,6 +112,26 @@ void float_attrib(GLuint index, GLint n, std::size_t stride, std::size_t offset,
   glVertexAttribDivisor(index, divisor);
 }
 
+// Halves an RGBA8 image by averaging 2x2 blocks (an odd edge repeats its last texel).
+void halve(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst, int& dw, int& dh) {
+  dw = std::max(1, w / 2);
+  dh = std::max(1, h / 2);
+  dst.resize(std::size_t(dw) * std::size_t(dh) * 4);
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = std::min(x * 2, w - 1), x1 = std::min(x * 2 + 1, w - 1);
+      const int y0 = std::min(y * 2, h - 1), y1 = std::min(y * 2 + 1, h - 1);
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int px, int py) {
+          return unsigned(src[(std::size_t(py) * std::size_t(w) + std::size_t(px)) * 4 + std::size_t(c)]);
+        };
+        dst[(std::size_t(y) * std::size_t(dw) + std::size_t(x)) * 4 + std::size_t(c)] =
+            static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const char* fs,
@@ -146,6 +171,7 @@ GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const ch
 }
 
 bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
+  fail_shader_ = fail_shader;
   flat_ = build("flat", shaders::kFlatVs, shaders::kFlatFs, fail_shader);
   if (!flat_.ok) {
     error = "the placeholder shader does not build on this OpenGL driver";
@@ -231,6 +257,23 @@ void GlRenderer::shutdown() {
     if (p.id) glDeleteProgram(p.id);
     p = Program{};
   }
+  for (int k = 0; k < 2; ++k) {
+    for (int n = 0; n < kLitVariants; ++n) {
+      if (model_lit_[k][n].id) glDeleteProgram(model_lit_[k][n].id);
+      model_lit_[k][n] = Program{};
+      model_tried_[k][n] = false;
+    }
+  }
+  for (ModelGeometry& g : model_geometry_) {
+    GLuint b[] = {g.vbo, g.ibo};
+    glDeleteBuffers(2, b);
+    glDeleteVertexArrays(1, &g.vao);
+  }
+  model_geometry_.clear();
+  model_meshes_.clear();
+  if (!model_textures_.empty())
+    glDeleteTextures(static_cast<GLsizei>(model_textures_.size()), model_textures_.data());
+  model_textures_.clear();
   GLuint buffers[] = {mesh_vbo_, mesh_ibo_, instance_vbo_, particle_vbo_, line_vbo_, ui_vbo_};
   glDeleteBuffers(6, buffers);
   GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_};
@@ -277,6 +320,7 @@ bool GlRenderer::bind_scene_target(int width, int height) {
 
 void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   stats_ = Stats{};
+  sync_models();
   screen_h_ = height;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -452,78 +496,271 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
   }
 }
 
+const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
+  if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
+  Program& p = model_lit_[kind - 1][pixel];
+  if (!model_tried_[kind - 1][pixel]) {
+    model_tried_[kind - 1][pixel] = true;
+    std::string defines =
+        kind == kSkinned ? "#define MF_TEXTURED\n#define MF_SKINNED\n" : "#define MF_TEXTURED\n";
+    if (pixel) defines += str("#define MF_PIXEL_LIGHTS ", pixel, "\n");
+    p = build(kind == kSkinned ? "skinned" : "textured", shaders::kLitVs, shaders::kLitFs, fail_shader_,
+              defines);
+    if (p.ok) {
+      glUseProgram(p.id);
+      glUniform1i(p.u[uBaseMap], 0);
+      glUniform1i(p.u[uOcclusionMap], 1);
+      glUniform1i(p.u[uEmissionMap], 2);
+    }
+  }
+  return p.ok ? &p : nullptr;
+}
+
+void GlRenderer::sync_models() {
+  const auto& assets = mf::render::gltf_assets();
+  while (model_geometry_.size() < assets.size()) {
+    const mf::render::GltfAsset& a = *assets[model_geometry_.size()];
+    ModelGeometry g;
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.vertices.size() * sizeof(mf::render::SkinVertex)),
+                 a.vertices.data(), GL_STATIC_DRAW);
+    using V = mf::render::SkinVertex;
+    float_attrib(0, 3, sizeof(V), offsetof(V, pos), 0);
+    float_attrib(1, 3, sizeof(V), offsetof(V, normal), 0);
+    float_attrib(9, 2, sizeof(V), offsetof(V, uv), 0);
+    float_attrib(10, 4, sizeof(V), offsetof(V, tangent), 0);
+    glEnableVertexAttribArray(11);
+    glVertexAttribIPointer(11, 4, GL_UNSIGNED_BYTE, sizeof(V), reinterpret_cast<void*>(offsetof(V, joints)));
+    float_attrib(12, 4, sizeof(V), offsetof(V, weights), 0);
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.indices.size() * sizeof(uint32_t)),
+                 a.indices.data(), GL_STATIC_DRAW);
+    for (GLuint at = 2; at <= 8; ++at) {
+      glEnableVertexAttribArray(at);
+      glVertexAttribDivisor(at, 1);
+    }
+    glBindVertexArray(0);
+    const std::size_t first = std::size_t(a.mesh_base) - mf::render::kPrimitiveCount;
+    if (model_meshes_.size() < first + a.ranges.size()) model_meshes_.resize(first + a.ranges.size());
+    for (std::size_t i = 0; i < a.ranges.size(); ++i)
+      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count};
+    model_geometry_.push_back(g);
+  }
+}
+
+uint32_t GlRenderer::model_texture(uint32_t id) {
+  const mf::render::TextureData* t = mf::render::texture(id);
+  if (!t || t->rgba.empty()) return white_tex_;
+  const int reduction = mf::quality::texture_reduction();
+  if (reduction != texture_reduction_) {
+    // Made again at the new size as they are drawn.
+    if (!model_textures_.empty())
+      glDeleteTextures(static_cast<GLsizei>(model_textures_.size()), model_textures_.data());
+    std::fill(model_textures_.begin(), model_textures_.end(), 0u);
+    texture_reduction_ = reduction;
+  }
+  if (model_textures_.size() < id) model_textures_.resize(id, 0u);
+  GLuint& gl_id = model_textures_[id - 1];
+  if (gl_id) return gl_id;
+  glGenTextures(1, &gl_id);
+  glBindTexture(GL_TEXTURE_2D, gl_id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // The full chain, of which the reduced levels are uploaded (each reduction halves the size,
+  // down to 4 texels a side).
+  std::vector<uint8_t> level = t->rgba, next;
+  int w = t->width, h = t->height, dropped = 0, gl_level = 0;
+  while (true) {
+    if (dropped >= reduction || std::max(w, h) <= 4) {
+      glTexImage2D(GL_TEXTURE_2D, gl_level++, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    } else {
+      ++dropped;
+    }
+    if (w == 1 && h == 1) break;
+    int nw = 0, nh = 0;
+    halve(level, w, h, next, nw, nh);
+    level.swap(next);
+    w = nw;
+    h = nh;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, gl_level - 1);
+  // Nearest between levels: software GL pays for every extra fetch.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->nearest ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return gl_id;
+}
+
+void GlRenderer::bind_maps(const Material& m) {
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, m.maps.base ? model_texture(m.maps.base) : white_tex_);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, m.maps.occlusion ? model_texture(m.maps.occlusion) : white_tex_);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, m.maps.emission ? model_texture(m.maps.emission) : white_tex_);
+  glActiveTexture(GL_TEXTURE0);
+}
+
 void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pass) {
   if (frame_.instances.empty()) return;
-  if (transparent_pass && !frame_.batches.back().material->transparent()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
-  glBindVertexArray(mesh_vao_);
   if (!transparent_pass) {
     upload(GL_ARRAY_BUFFER, instance_vbo_, instance_capacity_, frame_.instances.data(),
            frame_.instances.size() * sizeof(render::Instance));
   }
-
-  // Uniforms of the frame go to each program once, the first time a batch needs it; the point
-  // lights again only when the batch's per-pixel set differs from the last one the program had.
-  constexpr int kFlat = kLitVariants;
-  bool ready[kLitVariants + 1] = {};
-  int lights_set[kLitVariants + 1];
-  std::fill(std::begin(lights_set), std::end(lights_set), -1);
-  const Program* current = nullptr;
-  bool blending = false;
-  for (const auto& b : frame_.batches) {
-    const Material& m = *b.material;
-    bool transparent = m.transparent();
-    if (transparent != transparent_pass) continue;
-    if (transparent) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, m.shading == Material::Shading::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-    } else if (blending) {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
+  const bool any_batch =
+      !frame_.batches.empty() && (!transparent_pass || frame_.batches.back().material->transparent());
+  if (any_batch) {
+    // Uniforms of the frame go to each program once, the first time a batch needs it; the point
+    // lights again only when the batch's per-pixel set differs from the last one the program had.
+    constexpr int kFlat = kLitVariants;
+    bool ready[2][kLitVariants + 1] = {};
+    int lights_set[2][kLitVariants + 1];
+    std::fill(&lights_set[0][0], &lights_set[0][0] + 2 * (kLitVariants + 1), -1);
+    const Program* current = nullptr;
+    GLuint vao = 0;
+    bool blending = false, culling = true;
+    for (const auto& b : frame_.batches) {
+      const Material& m = *b.material;
+      bool transparent = m.transparent();
+      if (transparent != transparent_pass) continue;
+      if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, m.shading == Material::Shading::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else if (blending) {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
+      blending = transparent;
+      if (m.double_sided == culling) {
+        culling = !m.double_sided;
+        if (culling) {
+          glEnable(GL_CULL_FACE);
+        } else {
+          glDisable(GL_CULL_FACE);
+        }
+      }
+      // A model file's mesh has its own buffers and the textured programs.
+      const bool model_mesh = b.mesh >= mf::render::kPrimitiveCount;
+      const std::size_t slot = model_mesh ? std::size_t(b.mesh) - mf::render::kPrimitiveCount : 0;
+      if (model_mesh && slot >= model_meshes_.size()) continue;
+      const int kind = model_mesh ? 1 : 0;
+      const bool placeholder = &m == Material::placeholder().get();
+      const int pixel = std::popcount(b.pixel_lights);
+      const Program* lit = placeholder ? nullptr : lit_program(model_mesh ? kTextured : kPlain, pixel);
+      const int which = lit ? pixel : kFlat;
+      const Program& p = lit ? *lit : flat_;
+      if (!ready[kind][which]) {
+        set_scene_uniforms(p, view);
+        ready[kind][which] = true;
+      } else if (&p != current) {
+        glUseProgram(p.id);
+      }
+      current = &p;
+      if (which != kFlat) {
+        if (lights_set[kind][which] != b.pixel_lights) set_point_lights(p, b.pixel_lights);
+        lights_set[kind][which] = b.pixel_lights;
+        glUniform4f(p.u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
+        Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
+        glUniform3f(p.u[uEmission], e.r, e.g, e.b);
+        glUniform1i(p.u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
+        if (model_mesh) bind_maps(m);
+      }
+      const GLuint want = model_mesh ? model_meshes_[slot].vao : mesh_vao_;
+      if (want != vao) {
+        glBindVertexArray(want);
+        vao = want;
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+      auto stride = static_cast<GLsizei>(sizeof(render::Instance));
+      std::size_t base = std::size_t(b.first) * sizeof(render::Instance);
+      for (GLuint c = 0; c < 4; ++c) {
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
+      }
+      for (GLuint c = 0; c < 3; ++c) {
+        glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(render::Instance, normal) + c * 12));
+      }
+      if (model_mesh) {
+        const ModelMesh& mm = model_meshes_[slot];
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mm.count), GL_UNSIGNED_INT,
+                                          reinterpret_cast<void*>(std::size_t(mm.first_index) * 4),
+                                          static_cast<GLsizei>(b.count), 0);
+      } else {
+        const MeshRange& mr = meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
+                                          reinterpret_cast<void*>(std::size_t(mr.first_index) * 4),
+                                          static_cast<GLsizei>(b.count), mr.base_vertex);
+      }
+      ++stats_.draw_calls;
+      ++stats_.batches;
+      stats_.instances += b.count;
     }
-    blending = transparent;
-    const bool placeholder = &m == Material::placeholder().get();
-    const int pixel = std::popcount(b.pixel_lights);
-    const int which = placeholder || !lit_[pixel].ok ? kFlat : pixel;
-    const Program& p = which == kFlat ? flat_ : lit_[which];
-    if (!ready[which]) {
-      set_scene_uniforms(p, view);
-      ready[which] = true;
-    } else if (&p != current) {
-      glUseProgram(p.id);
-    }
-    current = &p;
-    if (which != kFlat) {
-      if (lights_set[which] != b.pixel_lights) set_point_lights(p, b.pixel_lights);
-      lights_set[which] = b.pixel_lights;
-      glUniform4f(p.u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
-      Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
-      glUniform3f(p.u[uEmission], e.r, e.g, e.b);
-      glUniform1i(p.u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
-    }
-    auto stride = static_cast<GLsizei>(sizeof(render::Instance));
-    std::size_t base = std::size_t(b.first) * sizeof(render::Instance);
-    for (GLuint c = 0; c < 4; ++c) {
-      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
-    }
-    for (GLuint c = 0; c < 3; ++c) {
-      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(base + offsetof(render::Instance, normal) + c * 12));
-    }
-    const MeshRange& mr = meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
-    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
-                                      reinterpret_cast<void*>(std::size_t(mr.first_index) * 4),
-                                      static_cast<GLsizei>(b.count), mr.base_vertex);
-    ++stats_.draw_calls;
-    ++stats_.batches;
-    stats_.instances += b.count;
   }
+  draw_skinned(view, transparent_pass);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_pass) {
+  const Program* current = nullptr;
+  bool ready[kLitVariants] = {};
+  for (const render::SkinnedDraw& d : frame_.skinned) {
+    const Material& m = *d.material;
+    if (m.transparent() != transparent_pass) continue;
+    const std::size_t slot = std::size_t(d.mesh) - mf::render::kPrimitiveCount;
+    if (d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size()) continue;
+    const int pixel = std::popcount(d.pixel_lights);
+    const bool placeholder = &m == Material::placeholder().get();
+    const Program* p = placeholder ? nullptr : lit_program(kSkinned, pixel);
+    if (!p) continue;  // logged when it failed to build
+    if (!ready[pixel]) {
+      set_scene_uniforms(*p, view);
+      ready[pixel] = true;
+    } else if (p != current) {
+      glUseProgram(p->id);
+    }
+    current = p;
+    if (transparent_pass) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, m.shading == Material::Shading::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
+    if (m.double_sided) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+    }
+    set_point_lights(*p, d.pixel_lights);
+    glUniform4f(p->u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
+    Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
+    glUniform3f(p->u[uEmission], e.r, e.g, e.b);
+    glUniform1i(p->u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
+    glUniform4fv(p->u[uJoints], static_cast<GLsizei>(d.joint_count * 3), &frame_.joint_rows[d.joint_first].x);
+    bind_maps(m);
+    const ModelMesh& mm = model_meshes_[slot];
+    glBindVertexArray(mm.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    auto stride = static_cast<GLsizei>(sizeof(render::Instance));
+    std::size_t base = std::size_t(d.instance_index) * sizeof(render::Instance);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
+    for (GLuint c = 0; c < 3; ++c)
+      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + offsetof(render::Instance, normal) + c * 12));
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mm.count), GL_UNSIGNED_INT,
+                                      reinterpret_cast<void*>(std::size_t(mm.first_index) * 4), 1, 0);
+    ++stats_.draw_calls;
+    ++stats_.instances;
+  }
 }
 
 void GlRenderer::draw_particles(const render::CameraView& view) {

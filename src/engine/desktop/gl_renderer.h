@@ -45,6 +45,17 @@ class GlRenderer {
 
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
                 const std::string& defines = {});
+  // The lit program for a kind of mesh (kPlain, kTextured, kSkinned) and a count of per-pixel
+  // lights; model files' programs are built the first time one is drawn. Null when it fails.
+  enum MeshKind { kPlain, kTextured, kSkinned, kMeshKinds };
+  const Program* lit_program(int kind, int pixel);
+  // Uploads the model files loaded since the last frame.
+  void sync_models();
+  // The GL texture of a texture id at the quality's reduction, uploaded on first use; white for 0.
+  uint32_t model_texture(uint32_t id);
+  // Binds a material's maps to units 0-2 (white where it has none).
+  void bind_maps(const Material& m);
+  void draw_skinned(const render::CameraView& view, bool transparent_pass);
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
   // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
@@ -61,6 +72,19 @@ class GlRenderer {
   uint32_t ui_texture(uint32_t id);
 
   Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
+  Program model_lit_[2][kLitVariants];  // textured, skinned
+  bool model_tried_[2][kLitVariants] = {};
+  std::string fail_shader_;
+  struct ModelGeometry {
+    uint32_t vao = 0, vbo = 0, ibo = 0;
+  };
+  std::vector<ModelGeometry> model_geometry_;  // by loaded file
+  struct ModelMesh {
+    uint32_t vao = 0, first_index = 0, count = 0;
+  };
+  std::vector<ModelMesh> model_meshes_;   // by mesh id - kPrimitiveCount
+  std::vector<uint32_t> model_textures_;  // by texture id - 1
+  int texture_reduction_ = -1;            // the reduction model_textures_ were made at
   uint32_t mesh_vao_ = 0, mesh_vbo_ = 0, mesh_ibo_ = 0, instance_vbo_ = 0;
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];

@@ -16,9 +16,28 @@ namespace mf::engine::desktop::shaders {
 
 // Ambient, sun and the point lights past the per-pixel count are lit per vertex (faces of boxes
 // are flat, so nothing is lost there); fog is per vertex too. Software GL is fill bound.
+// MF_TEXTURED (model files' meshes) multiplies in the base, occlusion and emission maps per pixel;
+// MF_SKINNED moves each vertex by up to four joints, three rows of a matrix each in uJoints.
 inline constexpr const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+#ifdef MF_TEXTURED
+layout(location = 9) in vec2 aUv;
+out vec2 vUv;
+#endif
+#ifdef MF_SKINNED
+layout(location = 11) in uvec4 aJoints;
+layout(location = 12) in vec4 aWeights;
+uniform vec4 uJoints[192];
+vec3 skinned(vec4 p) {
+  vec3 acc = vec3(0.0);
+  for (int k = 0; k < 4; ++k) {
+    int j = int(aJoints[k]) * 3;
+    acc += aWeights[k] * vec3(dot(uJoints[j], p), dot(uJoints[j + 1], p), dot(uJoints[j + 2], p));
+  }
+  return acc;
+}
+#endif
 layout(location = 2) in vec4 aM0;
 layout(location = 3) in vec4 aM1;
 layout(location = 4) in vec4 aM2;
@@ -46,13 +65,26 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLight;
 out float vFog;
+#elif defined(MF_TEXTURED)
+out vec3 vColor;
+out float vFog;
 #else
 out vec3 vColor;
 #endif
 )" MF_POINT_LIGHT R"(
 void main() {
-  vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0);
-  vec3 n = normalize(mat3(aN0, aN1, aN2) * aNormal);
+#ifdef MF_SKINNED
+  vec3 pos = skinned(vec4(aPos, 1.0));
+  vec3 nrm = skinned(vec4(aNormal, 0.0));
+#else
+  vec3 pos = aPos;
+  vec3 nrm = aNormal;
+#endif
+#ifdef MF_TEXTURED
+  vUv = aUv;
+#endif
+  vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(pos, 1.0);
+  vec3 n = normalize(mat3(aN0, aN1, aN2) * nrm);
   vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
   for (int i = 0; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
   for (int i = uPixelLights; i < uPointCount; ++i) acc += point_light(i, w.xyz, n);
@@ -61,6 +93,9 @@ void main() {
   vWorld = w.xyz;
   vNormal = n;
   vLight = acc;
+  vFog = exp(-f * f);
+#elif defined(MF_TEXTURED)
+  vColor = uUnlit == 1 ? uColor.rgb : uColor.rgb * acc;
   vFog = exp(-f * f);
 #else
   // Nothing left per pixel: the whole colour, fog included, is made here.
@@ -76,6 +111,12 @@ void main() {
 inline constexpr const char* kLitFs = R"(#version 330 core
 uniform vec4 uColor;
 out vec4 oColor;
+#ifdef MF_TEXTURED
+in vec2 vUv;
+uniform sampler2D uBaseMap;
+uniform sampler2D uOcclusionMap;
+uniform sampler2D uEmissionMap;
+#endif
 #ifdef MF_PIXEL_LIGHTS
 in vec3 vLight;
 in float vFog;
@@ -91,8 +132,25 @@ void main() {
   vec3 light = vLight;
   vec3 n = normalize(vNormal);
   for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
+#ifdef MF_TEXTURED
+  vec4 base = texture(uBaseMap, vUv);
+  light *= texture(uOcclusionMap, vUv).r;
+  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * base.rgb + uEmission * texture(uEmissionMap, vUv).rgb;
+  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+#else
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + uEmission;
   oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
+#endif
+}
+#elif defined(MF_TEXTURED)
+in vec3 vColor;
+in float vFog;
+uniform vec3 uEmission;
+uniform vec4 uFog;
+void main() {
+  vec4 base = texture(uBaseMap, vUv);
+  vec3 c = vColor * base.rgb * texture(uOcclusionMap, vUv).r + uEmission * texture(uEmissionMap, vUv).rgb;
+  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
 }
 #else
 in vec3 vColor;

@@ -529,7 +529,9 @@ void BulletPhysics::attach_child(BodySlot& b, ColliderSlot& s) {
   // switched a hit zone back on).
   const Transform& t = b.rb->transform();
   const quat inv = glm::inverse(t.rotation());
-  b.compound->addChildShape(bt(inv * (pos - t.position()), inv * rot), s.shape.get());
+  s.pos = inv * (pos - t.position());
+  s.rot = inv * rot;
+  b.compound->addChildShape(bt(s.pos, s.rot), s.shape.get());
   b.children.push_back(&s);
   build_body(b);
 }
@@ -586,6 +588,34 @@ void BulletPhysics::sync_standalone(ColliderSlot& s) {
   moved(*s.object);
 }
 
+// A collider that moves against its body (a hit zone on a bone) takes its body's shape along.
+// Below a tenth of a millimetre it is rounding from the body's own move, not a move of the child.
+void BulletPhysics::follow_children(BodySlot& b) {
+  if (b.children.empty()) return;
+  const Transform& t = b.rb->transform();
+  const quat inv = glm::inverse(t.rotation());
+  bool changed = false;
+  for (std::size_t i = 0; i < b.children.size(); ++i) {
+    ColliderSlot& s = *b.children[i];
+    vec3 pos;
+    quat rot;
+    shape_pose(*s.collider, pos, rot);
+    const vec3 rel_pos = inv * (pos - t.position());
+    const quat rel_rot = inv * rot;
+    const vec3 d = rel_pos - s.pos;
+    if (glm::dot(d, d) < 1e-8f && std::abs(glm::dot(rel_rot, s.rot)) > 0.999999f) continue;
+    if (!finite(rel_pos) || !finite(rel_rot)) continue;
+    s.pos = rel_pos;
+    s.rot = rel_rot;
+    b.compound->updateChildTransform(static_cast<int>(i), bt(rel_pos, rel_rot), false);
+    changed = true;
+  }
+  if (changed) {
+    b.compound->recalculateLocalAabb();
+    if (b.in_world) moved(*b.body);
+  }
+}
+
 void BulletPhysics::sync_before() {
   auto& bad_colliders = bad_colliders_;
   auto& bad_bodies = bad_bodies_;
@@ -607,6 +637,7 @@ void BulletPhysics::sync_before() {
       layers_changed = true;
     }
     refresh_body(*b);
+    follow_children(*b);
     btRigidBody& body = *b->body;
     if (pos != b->pos || rot != b->rot) {
       b->pos = pos;

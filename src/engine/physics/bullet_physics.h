@@ -66,6 +66,7 @@ class BulletPhysics final : public PhysicsBackend {
   BodySlot* body_of(const Rigidbody& rb) const { return rb.slot_; }
   // Applies mass, kinematic and gravity changes made since the last step.
   void refresh_body(BodySlot& b);
+  void follow_children(BodySlot& b);
   ColliderSlot* slot_of(const Collider& c) const { return c.slot_; }
   btCollisionObject* object_of(const Collider& c) const;
   Collider* collider_at(const btCollisionObject* o, int child) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/gltf.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
 #include "platform/log.h"
@@ -210,14 +211,39 @@ void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
 }
 MF_REGISTER(MeshRenderer)
 
+MeshRenderer::MeshRenderer() = default;
+MeshRenderer::~MeshRenderer() = default;
+
 void MeshRenderer::set_mesh(std::string name) {
   mesh = std::move(name);
   resolved_ = mesh;
   model_ = mf::render::find_model(mesh);
+  part_materials_.clear();
   if (!model_) {
     log::error(str("MeshRenderer on ", object().path(), ": no mesh or model named \"", mesh,
                    "\"; drawing a magenta placeholder"));
   }
+  // A model file's own pose, at rest until an animator moves it.
+  const render::GltfAsset* asset = model_ ? model_->gltf : nullptr;
+  if (asset && (!asset->skins.empty() || !asset->clips.empty() || asset->nodes.size() > 1)) {
+    if (!pose_) pose_ = std::make_unique<render::Pose>();
+    pose_->reset(asset);
+  } else {
+    pose_.reset();
+  }
+}
+
+bool MeshRenderer::set_part_material(std::string_view name, const Ref<Material>& m) {
+  const render::Model& mo = model();
+  bool found = false;
+  for (std::size_t i = 0; i < mo.parts.size(); ++i) {
+    const auto& own = mo.parts[i].material;
+    if (!own.is_set() || own->name() != name) continue;
+    if (part_materials_.size() < mo.parts.size()) part_materials_.resize(mo.parts.size());
+    part_materials_[i] = m;
+    found = true;
+  }
+  return found;
 }
 
 const render::Model& MeshRenderer::model() const { return model_ ? *model_ : render::placeholder_model(); }
@@ -226,6 +252,67 @@ void MeshRenderer::on_enable() {
   if (!model_ || resolved_ != mesh) set_mesh(mesh);
   Renderer::on_enable();
 }
+
+// ---------------------------------------------------------------- BoneAttachment
+
+void BoneAttachment::describe(ClassBuilder<BoneAttachment>& c) {
+  c.field("bone", &BoneAttachment::bone)
+      .field("renderer", &BoneAttachment::renderer)
+      .field("position", &BoneAttachment::position)
+      .field("rotation", &BoneAttachment::rotation);
+}
+MF_REGISTER(BoneAttachment)
+
+void BoneAttachment::bind() {
+  need_bind_ = false;
+  auto has_bone = [&](const MeshRenderer& r) {
+    const render::Model& m = r.model();
+    return r.pose() && m.gltf && m.gltf->node_index(bone) >= 0;
+  };
+  if (!renderer.alive()) {
+    renderer = {};
+    Ref<GameObject> p = object().parent();
+    const GameObject& top = p ? *p : object();
+    for (const auto& r : top.get_components_in_children<MeshRenderer>(true)) {
+      if (has_bone(*r)) {
+        renderer = r;
+        break;
+      }
+    }
+  }
+  node_ = -1;
+  bound_model_ = renderer.alive() ? &renderer->model() : nullptr;
+  if (bound_model_ && bound_model_->gltf) node_ = bound_model_->gltf->node_index(bone);
+  if (node_ < 0 && !reported_) {
+    log::error(str("BoneAttachment on ", object().path(), ": no model file with a bone named \"", bone,
+                   "\" near it (", renderer.alive() ? renderer->mesh : std::string("no renderer"),
+                   "); the object stays where it is"));
+    reported_ = true;
+  }
+}
+
+void BoneAttachment::on_enable() {
+  // Bound on the first follow, once code that made it has set the bone.
+  need_bind_ = true;
+}
+
+void BoneAttachment::follow() {
+  const render::Model* now = renderer.alive() ? &renderer->model() : nullptr;
+  if (need_bind_ || now != bound_model_) bind();
+  if (node_ < 0 || !renderer->pose()) return;
+  const render::Pose& pose = *renderer->pose();
+  if (static_cast<std::size_t>(node_) >= pose.node.size()) return;
+  const glm::mat4 m = renderer->transform().world_matrix() * pose.node[static_cast<std::size_t>(node_)];
+  const vec3 x(m[0]), y(m[1]), z(m[2]);
+  const float sx = glm::length(x), sy = glm::length(y), sz = glm::length(z);
+  if (sx <= 0 || sy <= 0 || sz <= 0) return;
+  const quat bone_rot = glm::normalize(glm::quat_cast(glm::mat3(x / sx, y / sy, z / sz)));
+  Transform& t = transform();
+  t.set_position(vec3(m * vec4(position, 1)));
+  t.set_rotation(bone_rot * euler_to_quat(rotation));
+}
+
+void BoneAttachment::late_update() { follow(); }
 
 // ---------------------------------------------------------------- ParticleSystem
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/gltf.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
 #include "platform/object.h"
@@ -41,13 +42,41 @@ uint8_t lights_reaching(const FrameData& out, int count, vec3 centre, float radi
 void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_t lights, FrameData& out) {
   const mf::render::Model& model = r.model();
   const Material& own = *r.shared_material().get();
-  for (const auto& part : model.parts) {
-    const Material& m = part.material.is_set() ? *part.material.get() : own;
+  const mf::render::Pose* pose = r.pose();
+  uint32_t joints_at = UINT32_MAX;  // this object's joints, copied once for all its skinned parts
+  for (std::size_t i = 0; i < model.parts.size(); ++i) {
+    const auto& part = model.parts[i];
+    const Material* set = r.part_material(i);
+    const Material& m = set ? *set : part.material.is_set() ? *part.material.get() : own;
     const uint8_t lit = m.shading == Material::Shading::Lit ? lights : 0;
+    if (part.skinned && pose && !pose->joints.empty()) {
+      if (joints_at == UINT32_MAX) {
+        joints_at = static_cast<uint32_t>(out.joint_rows.size());
+        for (const glm::mat4& j : pose->joints) {
+          const glm::mat4 t = glm::transpose(j);
+          out.joint_rows.push_back(t[0]);
+          out.joint_rows.push_back(t[1]);
+          out.joint_rows.push_back(t[2]);
+        }
+      }
+      SkinnedDraw d;
+      d.mesh = part.mesh;
+      d.pixel_lights = lit;
+      d.material = &m;
+      fill_instance(world, d.instance);
+      d.joint_first = joints_at;
+      d.joint_count = static_cast<uint32_t>(pose->joints.size());
+      d.depth = m.transparent() ? -depth : depth;
+      out.skinned.push_back(d);
+      continue;
+    }
+    const glm::mat4 local = pose && part.node >= 0 && static_cast<std::size_t>(part.node) < pose->node.size()
+                                ? pose->node[static_cast<std::size_t>(part.node)]
+                                : part.local;
     out.scratch_items.push_back({batch_key(m, part.mesh, lit), m.transparent() ? -depth : depth, 0.0f,
                                  static_cast<uint32_t>(out.scratch_instances.size()), &m});
     out.scratch_instances.emplace_back();
-    fill_instance(world * part.local, out.scratch_instances.back());
+    fill_instance(world * local, out.scratch_instances.back());
   }
 }
 
@@ -122,6 +151,8 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
   out.point.clear();
   out.scratch_items.clear();
   out.scratch_instances.clear();
+  out.skinned.clear();
+  out.joint_rows.clear();
   out.culled = 0;
   const auto mask = uint32_t(view.mask);
   for (Light* l : Light::all()) {
@@ -164,6 +195,10 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
     }
   }
 
+  std::sort(out.skinned.begin(), out.skinned.end(), [](const SkinnedDraw& a, const SkinnedDraw& b) {
+    const bool ta = a.material->transparent(), tb = b.material->transparent();
+    return ta != tb ? tb : a.depth < b.depth;
+  });
   auto& items = out.scratch_items;
   std::sort(items.begin(), items.end(), [](const FrameData::Item& a, const FrameData::Item& b) {
     return a.key != b.key ? a.key < b.key : a.depth < b.depth;
@@ -192,6 +227,10 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
     }
     out.instances.push_back(out.scratch_instances[item.index]);
     ++out.batches.back().count;
+  }
+  for (SkinnedDraw& d : out.skinned) {
+    d.instance_index = static_cast<uint32_t>(out.instances.size());
+    out.instances.push_back(d.instance);
   }
 }
 

@@ -51,9 +51,22 @@ struct LightData {
   float range;
 };
 
+// One skinned part of one object: drawn on its own with its joints.
+struct SkinnedDraw {
+  uint16_t mesh = 0;
+  uint8_t pixel_lights = 0;
+  const Material* material = nullptr;
+  Instance instance;
+  uint32_t instance_index = 0;                // the same, in FrameData::instances after the batches'
+  uint32_t joint_first = 0, joint_count = 0;  // in FrameData::joint_rows, three rows per joint
+  float depth = 0;
+};
+
 struct FrameData {
   std::vector<Batch> batches;  // opaque nearest first, then transparent by material then mesh
   std::vector<Instance> instances;
+  std::vector<SkinnedDraw> skinned;  // opaque nearest first, then transparent far to near
+  std::vector<vec4> joint_rows;      // the top three rows of each joint's model-space matrix
   std::vector<ParticleQuad> particles;
   std::vector<LineVertex> lines;  // triangles, two per tracer quad
   std::vector<LightData> directional, point;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/render/gltf.h"
 #include "platform/log.h"
 
 namespace mf::render {
@@ -230,10 +231,62 @@ bool primitive_id(std::string_view name, uint16_t& out) {
   return false;
 }
 
+namespace {
+std::string& model_dir() {
+  static std::string d = std::string(MF_DATA_DIR) + "/models";
+  return d;
+}
+
+bool is_glb(std::string_view name) { return name.size() > 4 && name.substr(name.size() - 4) == ".glb"; }
+
+// A file under the models folder: no absolute paths, no way up and out of it.
+bool safe_model_name(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+  std::size_t at = 0;
+  while (at <= name.size()) {
+    const std::size_t end = std::min(name.find('/', at), name.size());
+    const std::string_view part = name.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+}  // namespace
+
+void set_model_dir(std::string dir) { model_dir() = std::move(dir); }
+
+void forget_model_files() {
+  auto& t = models();
+  for (auto it = t.begin(); it != t.end();) it = is_glb(it->first) ? t.erase(it) : std::next(it);
+  forget_gltf_assets();
+}
+
+bool model_exists(std::string_view name) {
+  if (!is_glb(name)) return models().count(name) > 0;
+  if (!safe_model_name(name)) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(model_dir() + "/" + std::string(name), ec);
+}
+
 const Model* find_model(std::string_view name) {
   auto& t = models();
   auto it = t.find(name);
-  return it == t.end() ? nullptr : &it->second;
+  if (it != t.end()) return &it->second;
+  if (!is_glb(name)) return nullptr;
+  Model m;
+  std::string error;
+  const std::string path = model_dir() + "/" + std::string(name);
+  if (!safe_model_name(name)) {
+    error = "the name must be a file under the models folder";
+  } else if (std::error_code ec; !std::filesystem::is_regular_file(path, ec)) {
+    error = "there is no such file";
+  } else if (load_gltf(path, name, m, error)) {
+    return &t.emplace(std::string(name), std::move(m)).first->second;
+  }
+  log::error(str(path, ": ", error, "; drawing a magenta placeholder"));
+  Model p = placeholder_model();
+  p.name = std::string(name);
+  return &t.emplace(std::string(name), std::move(p)).first->second;
 }
 
 const Model& placeholder_model() {
@@ -386,6 +439,7 @@ int load_materials(const std::string& dir) {
 }
 
 void load_assets(const std::string& data_dir) {
+  set_model_dir(data_dir + "/models");
   load_materials(data_dir + "/materials");
   load_models(data_dir + "/models");
 }

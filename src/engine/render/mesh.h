@@ -1,6 +1,7 @@
 #pragma once
 // Meshes built from primitives, and models: named lists of primitives with their own placement and
-// material (data/models/NAME.json). GL-free; the desktop uploads them once.
+// material (data/models/NAME.json), or the meshes of a glTF file (data/models/NAME.glb, see
+// gltf.h). GL-free; the desktop uploads them once.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,10 +29,14 @@ const MeshData& primitive_mesh(uint16_t id);
 // Primitive by name; false when it is not one.
 bool primitive_id(std::string_view name, uint16_t& out);
 
+struct GltfAsset;
+
 struct ModelPart {
-  uint16_t mesh = kBox;
+  uint16_t mesh = kBox;  // a primitive, or a glTF file's primitive (kPrimitiveCount and up)
   glm::mat4 local{1};
   Ref<Material> material;  // unset: the renderer's material
+  int node = -1;           // glTF: the node it hangs from (its pose moves the part)
+  bool skinned = false;    // glTF: drawn by the skin's joints instead of `local`
 };
 
 struct Model {
@@ -39,10 +44,17 @@ struct Model {
   std::vector<ModelPart> parts;
   float radius = 0;  // bounding sphere about the model origin
   bool placeholder = false;
+  const GltfAsset* gltf = nullptr;  // the file behind a .glb model
 };
 
-// A primitive or a loaded model by name; null when there is none.
+// A primitive or a loaded model by name; null when there is none. A name ending in ".glb" is read
+// from the models folder on first use; a file that cannot be used is logged once (file and what is
+// wrong) and gives a magenta placeholder under its name.
 const Model* find_model(std::string_view name);
+// The models folder .glb names are read from (load_assets sets it to DATA/models).
+void set_model_dir(std::string dir);
+// Forgets every model file read so far (see forget_gltf_assets: only while nothing draws).
+void forget_model_files();
 // The magenta box drawn for a name that resolves to nothing.
 const Model& placeholder_model();
 

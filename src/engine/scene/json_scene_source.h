@@ -19,6 +19,10 @@
 // below it. A class with a field of its own named "type" (Light, Image) is named with "class"
 // instead: { "class": "Image", "type": 3, "fillAmount": 0.5 }. Comments (//) are allowed.
 //
+// A MeshRenderer's "mesh" names a primitive ("box", ...), a model of data/models/NAME.json, or a
+// model file "NAME.glb" (data/models/NAME.glb, docs/models.md); a model file that is not there or
+// cannot be used is logged with the file and draws a magenta placeholder, and the scene still loads.
+//
 // Every problem is logged as "file: /json/pointer: what is wrong", all of them in one pass, and a
 // file with any problem builds nothing.
 #include <map>

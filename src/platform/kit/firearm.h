@@ -4,6 +4,7 @@
 // After each shot WeaponHooks::shot_fired runs (kit/hooks.h).
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/kit/damage.h"
 #include "platform/physics.h"
@@ -44,7 +45,10 @@ class FirearmComponent : public Component {
   // A shot on an empty magazine clicks, at most every 0.3 s.
   Ref<AudioClip> emptySound;
   Ref<AudioSource> source;  // plays the sounds; unset: flat (not positional) one-shots at the weapon
-  Ref<Sprite> icon;         // the HUD's picture of the carried weapon (PlayerController::weaponIcon)
+  // The gun model's Animator (unset: the first below the weapon). Of its triggers "Fire", "Reload",
+  // "Draw" and "Holster", those it has are set as the weapon fires, reloads, comes out and is put away.
+  Ref<Animator> animator;
+  Ref<Sprite> icon;  // the HUD's picture of the carried weapon (PlayerController::weaponIcon)
 
   // One shot now if the weapon is ready (loaded, not reloading, fire interval passed). From the
   // player's trigger, auto-fire or the game's scripts; a shot that cannot leave does nothing.
@@ -55,6 +59,8 @@ class FirearmComponent : public Component {
   void Reload();
   // Lets go of the trigger; a running reload goes on.
   void StopFiring();
+  // The weapon is being put away (the model's "Holster" trigger).
+  void Holster();
   bool reloading() const { return reloading_; }
   // How far the running reload is, 0..1 (0 when none runs).
   float reload_progress() const;
@@ -71,7 +77,13 @@ class FirearmComponent : public Component {
   Routine reload_routine();
   void shoot_ray(vec3 origin, vec3 dir);
   void strike();
-  void play(const Ref<AudioClip>& clip);
+  void play(const Ref<AudioClip>& clip, bool varied = false);
+  enum Cue { kFireCue, kReloadCue, kDrawCue, kHolsterCue, kCues };
+  void cue(Cue c);
+  void bind_cues();
+
+  int cue_ids_[kCues] = {-1, -1, -1, -1};  // the Animator's trigger ids, resolved at the first cue
+  bool cues_bound_ = false, draw_pending_ = false;
 
   bool player_weapon_ = false;  // under the player's WeaponInventory: reads the trigger
   double flash_until_ = 0;

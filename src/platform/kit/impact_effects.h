@@ -27,8 +27,9 @@ class ImpactEffects : public Component {
   Color sparkColor{1, 0.8f, 0.35f, 1};
   Color dustColor{0.72f, 0.45f, 0.3f, 1};
   Color alienColor{0.35f, 1, 0.2f, 1};
-  // Played at the impact for the player's shots only.
-  Ref<AudioClip> hitSound;
+  // Played at the impact for the player's shots only: on the ground, on metal and on aliens (the
+  // last two fall back to hitSound when unset).
+  Ref<AudioClip> hitSound, metalSound, fleshSound;
 
   // A streak flying along direction from start. distance > 0: it stops there; zero or less: it
   // flies its full reach, shortened by that much (a fighter's shot does not know where it ends).

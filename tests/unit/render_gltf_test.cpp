@@ -1,0 +1,438 @@
+// Model files: what the loader reads from the pipeline's fixtures, what it refuses (and says why),
+// the axes it turns them into, poses from clips, and the Animator and BoneAttachment over them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "core_support.h"
+#include "engine/core/world.h"
+#include "engine/render/gltf.h"
+#include "engine/render/mesh.h"
+#include "physics_fixture.h"
+#include "platform/animation.h"
+#include "platform/object.h"
+#include "scene_test_support.h"
+
+namespace {
+
+using namespace mf;
+using render::GltfAsset;
+using render::Model;
+
+const std::string kFixtures = std::string(MF_TEST_FIXTURES_DIR) + "/models";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+uint32_t u32(const std::string& b, std::size_t at) {
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+// A fixture with its JSON chunk changed by `edit`, the binary chunk kept.
+std::string patched(const std::string& fixture, const std::function<void(nlohmann::json&)>& edit) {
+  const std::string glb = slurp(kFixtures + "/" + fixture);
+  const uint32_t json_len = u32(glb, 12);
+  auto doc = nlohmann::json::parse(glb.substr(20, json_len));
+  edit(doc);
+  std::string text = doc.dump();
+  text.append((4 - text.size() % 4) % 4, ' ');
+  const std::string rest = glb.substr(20 + json_len);
+  std::string out(20, '\0');
+  const uint32_t head[5] = {0x46546C67u, 2u, uint32_t(20 + text.size() + rest.size()), uint32_t(text.size()),
+                            0x4E4F534Au};
+  std::memcpy(out.data(), head, sizeof head);
+  return out + text + rest;
+}
+
+// The textured cube with its PNG claiming to be 65536 texels wide.
+std::string vast_image() {
+  std::string glb = slurp(kFixtures + "/animated_cube.glb");
+  const std::size_t at = glb.find("IHDR");
+  const unsigned char wide[4] = {0, 1, 0, 0};
+  if (at != std::string::npos) std::memcpy(glb.data() + at + 4, wide, 4);
+  return glb;
+}
+
+class GltfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::World::reset();
+    render::set_model_dir(kFixtures);
+  }
+  void TearDown() override {
+    engine::World::reset();
+    render::set_model_dir(std::string(MF_DATA_DIR) + "/models");
+  }
+};
+
+TEST_F(GltfTest, ReadsThePipelinesFixtures) {
+  struct Case {
+    const char* file;
+    std::size_t parts;
+    bool skinned;
+    std::vector<std::string> clips, nodes;
+    bool base_map;
+  } cases[] = {
+      {"animated_cube.glb", 1, false, {"hop", "spin"}, {"Cube"}, true},
+      {"two_bone.glb", 1, true, {"bend"}, {"Rig", "root", "Bar", "tip"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Model* m = render::find_model(c.file);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->gltf, nullptr);
+    EXPECT_FALSE(m->placeholder);
+    ASSERT_EQ(m->parts.size(), c.parts);
+    EXPECT_EQ(m->parts[0].skinned, c.skinned);
+    EXPECT_GE(m->parts[0].mesh, render::kPrimitiveCount);
+    EXPECT_EQ(render::gltf_for_mesh(m->parts[0].mesh), m->gltf);
+    EXPECT_GT(m->radius, 0.5f);
+    for (const auto& clip : c.clips) EXPECT_GE(m->gltf->clip_index(clip), 0) << clip;
+    for (const auto& node : c.nodes) EXPECT_GE(m->gltf->node_index(node), 0) << node;
+    // Parents come before their children.
+    for (std::size_t i = 0; i < m->gltf->nodes.size(); ++i) EXPECT_LT(m->gltf->nodes[i].parent, int(i));
+    const Material& mat = *m->parts[0].material.get();
+    EXPECT_EQ(mat.maps.base != 0, c.base_map);
+    if (c.base_map) {
+      const render::TextureData* t = render::texture(mat.maps.base);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->width, 8);
+      EXPECT_EQ(t->rgba.size(), 8u * 8u * 4u);
+      EXPECT_TRUE(t->srgb && t->nearest);
+    }
+  }
+  const GltfAsset& bar = *render::find_model("two_bone.glb")->gltf;
+  ASSERT_EQ(bar.skins.size(), 1u);
+  EXPECT_EQ(bar.skins[0].joints.size(), 2u);
+  for (const auto& v : bar.vertices) {
+    EXPECT_NEAR(v.weights[0] + v.weights[1] + v.weights[2] + v.weights[3], 1.0f, 1e-5f);
+    EXPECT_LT(v.joints[0], 2);
+  }
+  // The base colour factor is turned from linear into display values.
+  const Material& skin = *render::find_model("two_bone.glb")->parts[0].material.get();
+  EXPECT_NEAR(skin.color.g, 0.854f, 0.01f);
+  EXPECT_NEAR(skin.color.r, 0.485f, 0.01f);
+}
+
+TEST_F(GltfTest, RefusesBrokenFilesSayingWhatIsWrongAndDrawsAPlaceholder) {
+  test::TempData dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"missing_texture.glb", slurp(kFixtures + "/missing_texture.glb"), "texture 0 names image 4"},
+      {"garbage.glb", "not a model at all", "cannot be read as glTF binary"},
+      {"truncated.glb", slurp(kFixtures + "/two_bone.glb").substr(0, 900), "cannot be read as glTF binary"},
+      {"vast_image.glb", vast_image(), "image 0 is 65536 x 8 texels; at most 4096 a side"},
+      {"bad_joint.glb", patched("two_bone.glb", [](auto& j) { j["skins"][0]["joints"][1] = 99; }),
+       "names joint node 99"},
+      {"many_joints.glb",
+       patched("two_bone.glb", [](auto& j) { j["skins"][0]["joints"] = std::vector<int>(65, 1); }),
+       "65 joints"},
+      {"vertex_joint.glb",
+       patched("two_bone.glb", [](auto& j) { j["skins"][0]["joints"] = std::vector<int>{1}; }),
+       "a vertex names joint 1, the skin has 1"},
+      {"long_accessor.glb", patched("two_bone.glb", [](auto& j) { j["accessors"][0]["count"] = 100000; }),
+       "reaches past the end of its buffer"},
+      {"no_texture.glb",
+       patched("animated_cube.glb",
+               [](auto& j) { j["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 7; }),
+       "base colour texture 7 is not in the file"},
+      {"loop.glb", patched("two_bone.glb", [](auto& j) { j["nodes"][0]["children"] = {3}; }),
+       "the node tree loops"},
+      {"two_parents.glb", patched("two_bone.glb", [](auto& j) { j["nodes"][0]["children"] = {2}; }),
+       "node 2 has more than one parent"},
+      {"no_file.glb", "", "there is no such file"},
+      {"../models/two_bone.glb", "", "must be a file under the models folder"},
+  };
+  render::set_model_dir(dir.dir());
+  const uint32_t textures_before = render::texture_count();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.bytes.empty()) dir.write(c.name, c.bytes);
+    test::LogCapture log;
+    const Model* m = render::find_model(c.name);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->placeholder);
+    EXPECT_EQ(m->gltf, nullptr);
+    EXPECT_EQ(log.count(c.says), 1) << (log.errors().empty() ? "" : log.errors()[0]);
+    EXPECT_EQ(log.count(dir.dir()), 1);
+    // Asked again: the same placeholder, not logged again.
+    EXPECT_EQ(render::find_model(c.name), m);
+    EXPECT_EQ(log.errors().size(), 1u);
+  }
+  EXPECT_EQ(render::texture_count(), textures_before);  // a refused file keeps none of its textures
+  EXPECT_FALSE(render::model_exists("no_file.glb"));
+  EXPECT_TRUE(render::model_exists("garbage.glb"));  // there; whether it parses is the loader's to say
+  EXPECT_FALSE(render::model_exists("../x.glb"));
+}
+
+TEST_F(GltfTest, AMeshPlacedTwiceIsStoredOnce) {
+  test::TempData dir;
+  dir.write("two_cubes.glb", patched("animated_cube.glb", [](auto& j) {
+              j["nodes"].push_back({{"name", "Copy"}, {"mesh", 0}, {"translation", {2, 0, 0}}});
+              j["scenes"][0]["nodes"].push_back(1);
+            }));
+  render::set_model_dir(dir.dir());
+  const Model* m = render::find_model("two_cubes.glb");
+  ASSERT_TRUE(m && m->gltf);
+  ASSERT_EQ(m->parts.size(), 2u);
+  EXPECT_EQ(m->parts[0].mesh, m->parts[1].mesh);
+  EXPECT_EQ(m->gltf->ranges.size(), 1u);
+  EXPECT_EQ(m->gltf->vertices.size(), render::find_model("animated_cube.glb")->gltf->vertices.size());
+  EXPECT_NEAR(m->parts[1].local[3].x, -2, 1e-6f);  // glTF's +X is the engine's -X
+}
+
+TEST_F(GltfTest, ClipsPoseNodesInTheEnginesAxes) {
+  const GltfAsset& cube = *render::find_model("animated_cube.glb")->gltf;
+  render::Pose pose;
+  pose.reset(&cube);
+  const int hop = cube.clip_index("hop"), spin = cube.clip_index("spin");
+  // Step keys at 0, 0.5 and 1 s (Blender's frame 1 is the clip's start); Blender's up is +Y.
+  struct Step {
+    float t, y;
+  } steps[] = {{0, 0}, {0.25f, 0}, {0.49f, 0}, {0.5f, 1}, {0.9f, 1}, {1.0f, 0}, {5, 0}};
+  EXPECT_NEAR(cube.clips[std::size_t(hop)].length, 1.0f, 1e-4f);
+  for (const auto& s : steps) {
+    pose.rest();
+    pose.sample(hop, s.t, 1);
+    pose.finish();
+    EXPECT_NEAR(pose.node[0][3].y, s.y, 1e-5f) << "hop at " << s.t;
+  }
+  // A quarter turn about up, linear: glTF's +X (the engine's -X) ends on -Z; half way is 45 degrees.
+  pose.rest();
+  pose.sample(spin, 1.0f, 1);
+  pose.finish();
+  const vec3 end = vec3(pose.node[0] * vec4(-1, 0, 0, 0));
+  EXPECT_NEAR(end.x, 0, 1e-4f);
+  EXPECT_NEAR(end.z, -1, 1e-4f);
+  pose.rest();
+  pose.sample(spin, 0.5f, 1);
+  pose.finish();
+  const vec3 half = vec3(pose.node[0] * vec4(-1, 0, 0, 0));
+  EXPECT_NEAR(half.x, -std::sqrt(0.5f), 1e-3f);
+  EXPECT_NEAR(half.z, -std::sqrt(0.5f), 1e-3f);
+  // Blending half of the end pose into the rest pose gives the half-way turn.
+  pose.rest();
+  pose.sample(spin, 1.0f, 0.5f);
+  pose.finish();
+  EXPECT_NEAR(vec3(pose.node[0] * vec4(-1, 0, 0, 0)).z, -std::sqrt(0.5f), 1e-3f);
+
+  // The bar bends a quarter turn at its joint, 1 m up: its top ends 1 m out at the joint's height.
+  const GltfAsset& bar = *render::find_model("two_bone.glb")->gltf;
+  pose.reset(&bar);
+  std::vector<vec3> at_rest, bent;
+  render::skin_on_cpu(bar, pose, at_rest);
+  for (std::size_t i = 0; i < bar.vertices.size(); ++i)
+    EXPECT_NEAR(glm::length(at_rest[i] - bar.vertices[i].pos), 0, 1e-4f);  // the bind pose is the rest
+  pose.sample(bar.clip_index("bend"), 10, 1);
+  pose.finish();
+  render::skin_on_cpu(bar, pose, bent);
+  int tops = 0;
+  for (std::size_t i = 0; i < bar.vertices.size(); ++i) {
+    if (bar.vertices[i].pos.y < 1.99f) continue;
+    ++tops;
+    EXPECT_NEAR(bent[i].y, 1, 0.11f);
+    EXPECT_NEAR(std::abs(bent[i].z), 1, 0.11f);
+  }
+  EXPECT_GT(tops, 0);
+}
+
+// An object with the cube and an Animator over its clips, built as the loader would.
+struct Rig {
+  Ref<GameObject> root;
+  Ref<Animator> animator;
+  Ref<MeshRenderer> renderer;
+};
+
+Rig make_rig(std::vector<AnimTransition> transitions) {
+  Rig r;
+  r.root = GameObject::create("npc");
+  auto body = GameObject::create("Body", r.root);
+  r.root->set_active(false);
+  r.renderer = body->add_component<MeshRenderer>();
+  r.renderer->mesh = "animated_cube.glb";
+  r.animator = r.root->add_component<Animator>();
+  r.animator->parameters = {{"Hop", "bool", 0}, {"Die", "trigger", 0}, {"Speed", "float", 0}};
+  AnimClip spin, hop, gone;
+  spin.name = "spin";
+  spin.loop = true;
+  hop.name = "hop";
+  gone.name = "no_such_clip";
+  AnimStateDef walk{"Walk", spin, 1};
+  walk.speedParameter = "Speed";
+  walk.strideSpeed = 2;
+  r.animator->states = {walk, {"Hop", hop, 1}, {"Gone", gone, 1}};
+  r.animator->groundSpeedParameter = "Speed";
+  r.animator->transitions = std::move(transitions);
+  r.root->set_active(true);
+  return r;
+}
+
+TEST_F(GltfTest, AnimatorStatesDriveTheModelsClipsWithCrossFades) {
+  test::LogCapture log;
+  Rig r = make_rig({{"Walk", "Hop", {{"Hop", "If", 0}}, 0.2f, -1},
+                    {"Hop", "Walk", {{"Hop", "IfNot", 0}}, 0.1f, -1},
+                    {"Any", "Gone", {{"Die", "If", 0}}, 0.25f, -1}});
+  EXPECT_EQ(log.count("has no clip named \"no_such_clip\""), 0);  // not before it has looked
+  auto frames = [](int n) {
+    for (int i = 0; i < n; ++i) engine::World::get().frame(0.05f);
+  };
+  // Each row: what the game sets, frames of 0.05 s, then the state, whether a fade runs and how
+  // far (to 0.01), and the cube's height (the hop clip).
+  struct Row {
+    const char* what;
+    std::function<void(Animator&)> set;
+    int frames;
+    const char* state;
+    bool fading;
+    float progress, y;
+  } rows[] = {
+      {"starts in the first state", [](Animator&) {}, 1, "Walk", false, 1, 0},
+      {"a bool starts the 0.2 s fade", [](Animator& a) { a.SetBool("Hop", true); }, 1, "Hop", true, 0.25f, 0},
+      {"half way through it", [](Animator&) {}, 1, "Hop", true, 0.5f, 0},
+      {"the fade ends after 0.2 s", [](Animator&) {}, 2, "Hop", false, 1, 0},
+      {"the hop's step key at 0.5 s", [](Animator&) {}, 7, "Hop", false, 1, 1},
+      {"back with the shorter fade", [](Animator& a) { a.SetBool("Hop", false); }, 1, "Walk", true, 0.5f,
+       0.5f},
+      {"which is over after 0.1 s", [](Animator&) {}, 1, "Walk", false, 1, 0},
+      {"a trigger from any state", [](Animator& a) { a.SetTrigger("Die"); }, 1, "Gone", true, 0.2f, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.set(*r.animator);
+    frames(row.frames);
+    EXPECT_EQ(r.animator->current_state(), row.state);
+    EXPECT_EQ(r.animator->in_transition(), row.fading);
+    EXPECT_NEAR(r.animator->transition_progress(), row.progress, 0.01f);
+    ASSERT_NE(r.renderer->pose(), nullptr);
+    EXPECT_NEAR(r.renderer->pose()->node[0][3].y, row.y, 0.01f);
+  }
+  EXPECT_EQ(log.count("has no clip named \"no_such_clip\""), 1);
+  frames(10);
+  EXPECT_EQ(log.count("has no clip named \"no_such_clip\""), 1);  // once
+}
+
+TEST_F(GltfTest, WalkPlaysAtTheRateOfTheGroundSpeed) {
+  Rig r = make_rig({});
+  // Walking 3 m/s along x, then standing: the walk (2 m/s at rate 1) plays at 1.5, then stops.
+  for (int i = 0; i < 30; ++i) {
+    r.root->transform().translate(vec3(0.15f, 0, 0), Space::World);
+    engine::World::get().frame(0.05f);
+  }
+  EXPECT_NEAR(r.animator->GetFloat("Speed"), 3, 0.05f);
+  EXPECT_NEAR(r.animator->state_rate(), 1.5f, 0.03f);
+  // Climbing does not count as ground speed.
+  for (int i = 0; i < 30; ++i) {
+    r.root->transform().translate(vec3(0, 0.2f, 0), Space::World);
+    engine::World::get().frame(0.05f);
+  }
+  EXPECT_NEAR(r.animator->GetFloat("Speed"), 0, 0.05f);
+  EXPECT_NEAR(r.animator->state_rate(), 0, 0.03f);
+  // A teleport is held to four times the clip's rate.
+  r.root->transform().translate(vec3(100, 0, 0), Space::World);
+  engine::World::get().frame(0.05f);
+  EXPECT_FLOAT_EQ(r.animator->state_rate(), 4);
+}
+
+TEST_F(GltfTest, BoneAttachmentFollowsItsBone) {
+  auto root = GameObject::create("fighter");
+  root->transform().set_position(vec3(5, 0, 0));
+  auto body = GameObject::create("Body", root);
+  auto renderer = body->add_component<MeshRenderer>();
+  renderer->set_mesh("two_bone.glb");
+  auto hand = GameObject::create("Hand", root);
+  auto attach = hand->add_component<BoneAttachment>();
+  attach->bone = "tip";
+  attach->position = vec3(0, 1, 0);  // the end of the tip bone, along it
+  engine::World::get().frame(0.05f);
+  EXPECT_NEAR(glm::length(hand->transform().position() - vec3(5, 2, 0)), 0, 1e-4f);
+  render::Pose& pose = *renderer->pose();
+  pose.sample(renderer->model().gltf->clip_index("bend"), 10, 1);
+  pose.finish();
+  engine::World::get().frame(0.05f);
+  const vec3 p = hand->transform().position();
+  EXPECT_NEAR(p.y, 1, 1e-3f);
+  EXPECT_NEAR(std::abs(p.z), 1, 1e-3f);
+  EXPECT_NEAR(p.x, 5, 1e-3f);
+
+  test::LogCapture log;
+  auto stray = GameObject::create("Stray", root);
+  stray->add_component<BoneAttachment>()->bone = "tail";
+  engine::World::get().frame(0.05f);
+  engine::World::get().frame(0.05f);
+  EXPECT_EQ(log.count("no model file with a bone named \"tail\""), 1);
+}
+
+TEST(ShippedData, EveryModelFileTheScenesNameIsThere) {
+  const std::regex glb("\"(mesh|model)\"\\s*:\\s*\"([^\"]+\\.glb)\"");
+  render::set_model_dir(std::string(MF_DATA_DIR) + "/models");
+  for (const char* folder : {"scenes", "templates"}) {
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(std::string(MF_DATA_DIR) + "/" + folder)) {
+      if (e.path().extension() != ".json") continue;
+      const std::string text = slurp(e.path().string());
+      for (std::sregex_iterator it(text.begin(), text.end(), glb), end; it != end; ++it)
+        EXPECT_TRUE(render::model_exists((*it)[2].str())) << e.path() << " names " << (*it)[2].str();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class GltfHitZoneTest : public mf::test::PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    render::set_model_dir(kFixtures);
+  }
+};
+
+// A head zone on the tip bone of a kinematic fighter: rays find it where the bone took it.
+TEST_F(GltfHitZoneTest, AHitZoneOnABoneIsHitWhereTheBoneIs) {
+  auto root = GameObject::create("fighter");
+  root->add_component<Rigidbody>()->isKinematic = true;
+  auto body = GameObject::create("Body", root);
+  auto renderer = body->add_component<MeshRenderer>();
+  renderer->set_mesh("two_bone.glb");
+  auto head = GameObject::create("Head", root);
+  head->set_active(false);
+  head->add_component<BoneAttachment>()->bone = "tip";
+  head->get_component<BoneAttachment>()->position = vec3(0, 1, 0);
+  head->add_component<SphereCollider>()->radius = 0.2f;
+  head->set_active(true);
+  frames(2);
+  physics::RaycastHit hit;
+  ASSERT_TRUE(physics::raycast(vec3(-5, 2, 0), vec3(1, 0, 0), &hit));
+  EXPECT_EQ(hit.collider->object().name(), "Head");
+  // Bent a quarter turn and walked 3 m along x: the zone went with the bone and the body.
+  render::Pose& pose = *renderer->pose();
+  pose.sample(renderer->model().gltf->clip_index("bend"), 10, 1);
+  pose.finish();
+  root->transform().set_position(vec3(3, 0, 0));
+  frames(2);
+  EXPECT_FALSE(physics::raycast(vec3(-5, 2, 0), vec3(1, 0, 0), &hit, 20));
+  const float z = head->transform().position().z;
+  ASSERT_NEAR(std::abs(z), 1, 1e-3f);
+  ASSERT_TRUE(
+      physics::raycast(vec3(3, 1, z - 5 * (z > 0 ? 1.0f : -1.0f)), vec3(0, 0, z > 0 ? 1.0f : -1.0f), &hit));
+  EXPECT_EQ(hit.collider->object().name(), "Head");
+  EXPECT_NEAR(glm::length(hit.point - vec3(3, 1, z)), 0.2f, 0.01f);
+}
+
+}  // namespace
