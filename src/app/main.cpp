@@ -31,6 +31,7 @@ void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverla
                                                               : overlay.pointer_up(pos, width, height);
   };
   desktop.overlay_modal = [&overlay] { return overlay.modal(); };
+  desktop.overlay_back = [&overlay] { overlay.back(); };
   // The autopilot leaves an advert as a player would: by its button, once it offers one.
   mf::app::autopilot::watch_adverts([&overlay] {
     if (!overlay.modal()) return false;
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
     mf::app::autopilot::enable(true, options.autoplay_limit);
     mf::app::autopilot::quit_after(options.autoplay_levels);
     mf::app::autopilot::quit_on_give_up(true);
-    mf::app::autopilot::play_menus(true);
+    mf::app::autopilot::play_menus(!options.autoplay_fight_only);
+    mf::app::autopilot::leave_panels(options.autoplay_fight_only);
+    mf::app::autopilot::play_to_lose(options.autoplay_lose);
   }
 
   if (!options.script.empty()) {

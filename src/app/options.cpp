@@ -120,6 +120,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
   auto* shots_dir =
       cli.add_option("--autoplay-shots", o.autoplay_shots,
                      "DIR: with --autoplay on the desktop, keep a picture of each win and save panel");
+  cli.add_flag("--autoplay-fight-only", o.autoplay_fight_only,
+               "With --autoplay: fight and walk only; every menu and panel is left to the player");
+  cli.add_flag("--autoplay-lose", o.autoplay_lose,
+               "With --autoplay: start each mission on 15 hit points and never fire (to see a loss)");
   cli.add_option("--autoplay-levels", o.autoplay_levels, "With --autoplay: end the run after N levels won")
       ->check(CLI::Range(0, kIntMax));
   cli.add_option(

@@ -31,11 +31,13 @@ struct Options {
   std::vector<std::pair<double, std::string>> screenshots;
   bool bench_render = false;
   bool bench_startup = false;
-  std::optional<int> bench_frames;  // headless: measure N frames of the started scene
-  bool autoplay = false;            // the built-in player plays the missions
-  std::string autoplay_shots;       // desktop: keep pictures of the win and save panels here
-  int autoplay_levels = 0;          // end the run after this many levels won (0: play on)
-  double autoplay_limit = 300;      // seconds of game time per level before the autopilot gives up
+  std::optional<int> bench_frames;   // headless: measure N frames of the started scene
+  bool autoplay = false;             // the built-in player plays the missions
+  std::string autoplay_shots;        // desktop: keep pictures of the win and save panels here
+  int autoplay_levels = 0;           // end the run after this many levels won (0: play on)
+  bool autoplay_fight_only = false;  // with autoplay: it leaves every menu and panel to the player
+  bool autoplay_lose = false;        // with autoplay: missions start on few hit points and it never fires
+  double autoplay_limit = 300;       // seconds of game time per level before the autopilot gives up
 };
 
 // Parses argv; returns an exit code to stop with (0 for --help), or nullopt to go on.

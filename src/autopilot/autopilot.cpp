@@ -101,6 +101,9 @@ struct State {
   bool quit_on_give_up = false;
   bool gave_up = false;
   bool menus = false;  // also goes through the first-start notice and the menu
+  bool leave_panels = false;
+  bool to_lose =
+      false;  // few hit points and no shots  // panels are the player's (real input): wait while one is up
   std::function<bool()> advert_up;
   const char* doing = "waiting";
 };
@@ -537,6 +540,7 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
 
   // Semi-automatic guns want the trigger let go between shots.
   if (fire && gun && !gun->automatic && s.trigger_down) fire = false;
+  if (s.to_lose) fire = false;
   if (fire != s.trigger_down) {
     // The trigger and the key bound to it: the desktop re-reads the bindings every frame.
     engine::input_state().set_down(s.fire, fire);
@@ -609,6 +613,7 @@ void frame(float unscaled_dt) {
     // A player looks at the first screen before tapping it; the level's own objects start meanwhile.
     s.click_wait = 1.0f;
     log::info(str("autoplay: plays level ", s.level));
+    if (s.to_lose) pc->hitPoints = 15;
   }
   s.level_time += unscaled_dt;
   if (s.level_time > s.limit) {
@@ -629,7 +634,7 @@ void frame(float unscaled_dt) {
     s.doing = "watching an advert";
     return release_controls();
   }
-  if (handle_panels(*gm, *pc, unscaled_dt)) return release_controls();
+  if (s.leave_panels ? ::mf::ui::panel_up() : handle_panels(*gm, *pc, unscaled_dt)) return release_controls();
   if (time::scale() <= 0 || pc->dead() || pc->stopControls) return release_controls();
   step_play(*gm, *pc, *walker, time::delta());
 }
@@ -674,6 +679,10 @@ void quit_on_give_up(bool on) { st().quit_on_give_up = on; }
 bool gave_up() { return st().gave_up; }
 
 void play_menus(bool on) { st().menus = on; }
+
+void leave_panels(bool on) { st().leave_panels = on; }
+
+void play_to_lose(bool on) { st().to_lose = on; }
 
 void watch_adverts(std::function<bool()> advert_up) { st().advert_up = std::move(advert_up); }
 

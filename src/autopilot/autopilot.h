@@ -30,6 +30,14 @@ void watch_adverts(std::function<bool()> advert_up);
 // the menu (a whole run from the splash). Off, it waits for a mission to be started.
 void play_menus(bool on);
 
+// Leaves every panel of a mission to the player (real input in a desktop test): it waits while one
+// is up and fights, walks and takes objectives otherwise.
+void leave_panels(bool on);
+
+// Plays to lose: each mission starts on 15 hit points (the low-health offer comes up at once) and
+// it walks to the enemies without firing.
+void play_to_lose(bool on);
+
 // Ends the run (the world's quit) on the save panel of the Nth level won; 0 plays on.
 void quit_after(int levels);
 // Ends the run (the world's quit) when a level is given up, so an unattended run does not idle on.

@@ -161,6 +161,8 @@ void MainScript::update() {
 // ---------------------------------------------------------------- panels
 
 void MainScript::Exit() {
+  if (NEED(ExitPanel).active_self()) return;  // asked already: no second advert
+  main_before_exit_ = NEED(MainPanel).active_self();
   SHOW(MainPanel, false);
   SHOW(ExitPanel, true);
   if (auto* a = ad_manager()) {
@@ -172,7 +174,8 @@ void MainScript::Exit() {
 void MainScript::Yes() { device::quit(); }
 
 void MainScript::No() {
-  SHOW(MainPanel, true);
+  // Back to the screen the question came over: the main panel only if it was the one showing.
+  SHOW(MainPanel, main_before_exit_);
   SHOW(ExitPanel, false);
   if (auto* a = ad_manager()) a->HideRectBannerAd();
 }
@@ -192,18 +195,33 @@ void MainScript::Later() {
   SHOW(MainPanel, true);
 }
 
-void MainScript::open_store_setting(const char* key) {
-  const std::string url = settings::text(key);
+void MainScript::open_store_setting(std::string_view name) {
+  const std::string key = str("store.", name);
+  std::string url = settings::text(key);
   if (url.empty()) {
     log::error(str("menu: no address under the setting \"", key, "\""));
+    ui::notice("The store cannot be opened: no address is set");
     return;
   }
-  device::open_url(url);
+  // A market address needs a phone's store app; a computer opens the store's web page instead.
+  if (url.starts_with("market://")) {
+    const std::string web = settings::text(str("store_web.", name));
+    if (web.empty()) {
+      log::warn(str("menu: no web page under \"store_web.", name, "\" for ", url));
+      ui::notice("The store opens on a phone only");
+      return;
+    }
+    url = web;
+  }
+  if (device::open_url(url))
+    ui::notice("The store page opens in your web browser");
+  else
+    ui::notice("The store page could not be opened");
 }
 
-void MainScript::rateusgame() { open_store_setting("store.rate_us"); }
-void MainScript::moregames() { open_store_setting("store.more_games"); }
-void MainScript::game_ad() { open_store_setting("store.other_game"); }
+void MainScript::rateusgame() { open_store_setting("rate_us"); }
+void MainScript::moregames() { open_store_setting("more_games"); }
+void MainScript::game_ad() { open_store_setting("other_game"); }
 void MainScript::gameiconInGame(const std::string& urlparam) { device::open_url(urlparam); }
 
 void MainScript::LevelSelection(int levelNo) {

@@ -3,6 +3,7 @@
 // buttons, coin and progress displays, the menu's settings panel, and the start of a mission
 // through the loading panel. It also holds the level index that crosses into the mission scene.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio.h"
@@ -76,12 +77,13 @@ class MainScript : public Component {
  private:
   void music_step(float delta);
   void sound_step(float delta);
-  void open_store_setting(const char* key);
+  void open_store_setting(std::string_view name);
   void show_coins();
 
   int shown_coins_ = -1;
   bool frame_failed_ = false;  // a configuration error stopped the frame pass; reported once
   int back_key_ = -1;
+  bool main_before_exit_ = true;  // whether the main panel showed when the exit question came up
 };
 
 }  // namespace mf

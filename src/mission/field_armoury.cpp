@@ -48,6 +48,11 @@ bool pay_for(int g, int price) {
 
 }  // namespace
 
+void too_few_coins(int price) {
+  ui::notice(
+      str("Not enough coins: this costs ", price, ", you have ", PrefsStore::GetInt(keys::TotalCoins)));
+}
+
 void GameManager::describe_field_shop(ClassBuilder<GameManager>& c) {
   c.op("Next", &GameManager::Next)
       .op("Previous", &GameManager::Previous)
@@ -121,7 +126,10 @@ void GameManager::CancelWeapon() {
 void GameManager::BuyWeapon() {
   if (GunNo < 1 || GunNo > 9) return;
   const int price = entry(Gunprices, "Gunprices", GunNo);
-  if (PrefsStore::GetInt(keys::TotalCoins) < price) return;
+  if (PrefsStore::GetInt(keys::TotalCoins) < price) {
+    too_few_coins(price);
+    return;
+  }
   time::set_scale(1);
   pay_for(GunNo, price);
   select(keys::weapon_of_gun(GunNo));
@@ -176,7 +184,11 @@ void GameManager::SafePanekWeaponSelection() {
 
 void GameManager::SafePanelWeaponPurchase() {
   if (GunNo < 1 || GunNo > 9) return;
-  if (!pay_for(GunNo, entry(Gunprices, "Gunprices", GunNo))) return;
+  const int price = entry(Gunprices, "Gunprices", GunNo);
+  if (!pay_for(GunNo, price)) {
+    too_few_coins(price);
+    return;
+  }
   show(SafePanelLockImg, "SafePanelLockImg", false);
   need(SafePanelGunpriceText, "SafePanelGunpriceText").object().set_active(false);
   show(Equip, "Equip", true);

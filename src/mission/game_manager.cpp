@@ -11,6 +11,7 @@
 #include "mission/level_table.h"
 #include "mission/mission_hooks.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
 #include "platform/kit/minimap.h"
@@ -172,6 +173,7 @@ MF_REGISTER(GameManager)
 void GameManager::awake() {
   session::install_mission(this, self<GameManager>());
   install_mission_hooks(self<GameManager>());
+  pause_key_ = input::id("Escape");
 }
 
 int GameManager::enemies_to_win(int level) const {
@@ -368,7 +370,13 @@ void GameManager::mute_check() {
 // ---------------------------------------------------------------- HUD
 
 void GameManager::update() {
-  report_once(hud_failed_, [this] { RefreshHud(); });
+  report_once(hud_failed_, [this] {
+    // Escape pauses the fight; on a panel it is that panel's back button (or nothing).
+    const PlayerController* pc = PlayerController::instance.get();
+    const bool playing = pc && !pc->dead() && !pc->stopControls && time::scale() > 0;
+    if (input::pressed(pause_key_) && !ui::panel_up() && playing) Pause();
+    RefreshHud();
+  });
 }
 
 void GameManager::RefreshHud() {
@@ -379,7 +387,8 @@ void GameManager::RefreshHud() {
   PlayerController& pc = player("the HUD");
   const float hp = pc.hitPoints;
   const float rounded = std::nearbyint(hp);  // the default rounding mode: halves to even
-  if (rounded >= 0) set_number(showhealthpercentile, "showhealthpercentile", int(rounded), shown_hp_);
+  // A killing blow takes the hit points below zero: the HUD reads 0, not the last value above it.
+  set_number(showhealthpercentile, "showhealthpercentile", int(std::max(0.0f, rounded)), shown_hp_);
   set_number(TotalEnemies, "TotalEnemies", per_level(NoOfEnemies, "NoOfEnemies") - EnemyHealth::enemyCount,
              shown_enemies_);
   set_number(HealthKitText, "HealthKitText", PrefsStore::GetInt(keys::frame::HealthKit), shown_kits_);
@@ -388,8 +397,21 @@ void GameManager::RefreshHud() {
     NEED(TotalCoinsGuns).text = TotalCoins->text;
     shown_coins_ = coins;
   }
+  if (Image* mark = pc.crosshair.get()) {
+    GameObject* cross = &mark->object();
+    const bool panel = ui::panel_up();
+    if (panel && cross->active_self()) {
+      cross->set_active(false);
+      crosshair_held_ = true;
+    } else if (!panel && crosshair_held_) {
+      cross->set_active(true);
+      crosshair_held_ = false;
+    }
+  }
+  // The warning is for the living: once down, "YOU ARE DOWN" says it alone.
+  const bool warn = hp < 5 && !pc.dead();
   GameObject& low = NEED(LowHealth).object();
-  if (low.active_self() != (hp < 5)) low.set_active(hp < 5);
+  if (low.active_self() != warn) low.set_active(warn);
   if (hp > 10 && hp < 20) {
     time::set_scale(0);
     GameObject& offer = NEED(healthpanelscifi);

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/input.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "store/session.h"
 
 namespace mf {
+
+// Says on screen that the coins do not cover `price` (a buy in the mission that could not be made).
+void too_few_coins(int price);
 
 class GameManager : public Component, public session::Mission {
   MF_CLASS(GameManager)
@@ -176,6 +180,8 @@ class GameManager : public Component, public session::Mission {
   bool fighting_ = false;
   std::string saved_line_;   // the line's text as the scene gives it: the progress is kept
   bool hud_failed_ = false;  // a configuration error stopped the refresh; reported once
+  input::Id pause_key_ = 0;
+  bool crosshair_held_ = false;  // hidden while a panel is up; shown again when the last closes
   int shown_hp_ = -1, shown_enemies_ = -1000000, shown_kits_ = -1, shown_coins_ = -1, shown_gold_ = -1;
 };
 

@@ -55,6 +55,10 @@ void GameManager::BuyHealth() {
   const int coins = PrefsStore::GetInt(keys::TotalCoins);
   if (coins < kHealthPrice || PrefsStore::GetInt(keys::HealthKit) != 0) {
     need(HealthKitBtn, "HealthKitBtn").interactable = false;
+    if (coins < kHealthPrice)
+      too_few_coins(kHealthPrice);
+    else
+      ui::notice("Hit points can be bought once a mission");
     return;
   }
   player("BuyHealth").hitPoints = kBoughtHealth;

@@ -235,7 +235,10 @@ class MissionWeapons : public WeaponHooks {
 
   void purchase_grenade(WeaponInventory& inv) override {
     const int coins = PrefsStore::GetInt(keys::TotalCoins);
-    if (coins < kGrenadePrice) return;
+    if (coins < kGrenadePrice) {
+      too_few_coins(kGrenadePrice);
+      return;
+    }
     PrefsStore::SetInt(keys::Grenade, 1);
     need(inv.grenadeWeapon, "grenadeWeapon").ammo += 1;
     PrefsStore::SetInt(keys::TotalCoins, coins - kGrenadePrice);

@@ -93,6 +93,8 @@ void GameManager::AutoFireCheck() {
   const int v = NEED(autofiref).isOn ? 0 : 1;
   NEED(firebuttonRight).set_active(v == 1);
   NEED(firebuttonLeft).set_active(v == 1);
+  SHOW(AutoFireYes, v == 0);
+  SHOW(AutoFireNo, v == 1);
   PrefsStore::SetInt(keys::Auto, v);
 }
 

@@ -63,6 +63,9 @@ class Canvas : public Component {
   bool scaleWithScreenSize = true;
   vec2 referenceResolution{1280, 720};
   float matchWidthOrHeight = 0.5f;  // 0: follow the width, 1: follow the height
+  // Instead: the smaller of the two ratios, so the whole reference area fits on any screen shape
+  // (centred panels then keep clear of a HUD tied to the corners).
+  bool fitInside = false;
 
   // Canvas units to pixels at the given screen size.
   float scale_for(int width, int height) const;
@@ -109,6 +112,9 @@ class CanvasGroup : public Component {
   bool interactable = true;
   // False: no graphic below catches presses; they fall through to what is under them.
   bool blocksRaycasts = true;
+  // True: the subtree is hidden and catches nothing until the device has seen a touch (on-screen
+  // controls a mouse and keyboard player does not need).
+  bool touchOnly = false;
 };
 
 // Something drawn: images and texts. raycastTarget: the widget catches pointer presses.
@@ -161,6 +167,10 @@ class Selectable : public Component {
   Color normalColor{1, 1, 1, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  // While the pointer is over it (or it has the keyboard focus); above 1 brightens.
+  Color highlightedColor{1.18f, 1.18f, 1.18f, 1};
+  // Said on screen (ui::notice) when pressed while not interactable: why it is locked.
+  std::string lockedText;
 
   void awake() override;
   // Interactable itself, enabled, and every CanvasGroup above lets input through.
@@ -225,6 +235,24 @@ class Toggle : public Selectable {
   void set_is_on_without_notify(bool on) { isOn = on; }
 };
 
+// A screen that wants the player's answer while it is up (a menu, a mission's pause or offer): the
+// desktop frees the pointer for it and takes it back when the last panel closes; Return presses the
+// focused widget or mainButton, Escape presses backButton; the arrows and Tab move a visible focus
+// between its widgets. Of several, the one on the highest canvas, shown last, has the keys.
+class Panel : public Component {
+  MF_CLASS(Panel)
+ public:
+  Ref<Button> mainButton;  // unset: Return does nothing until a widget has the focus
+  Ref<Button> backButton;  // unset: Escape does nothing while the panel is up
+
+  void on_enable() override;
+  void on_disable() override;
+  uint64_t order() const { return order_; }
+
+ private:
+  uint64_t order_ = 0;
+};
+
 // Immediate-mode drawing: call during update or late_update; drawn over every canvas this frame only.
 namespace ui {
 
@@ -243,6 +271,13 @@ struct LabelStyle {
 
 // A text label inside `rect` (clipped to it) for this frame.
 void label(const Rect& rect, std::string_view text, const LabelStyle& style = {});
+
+// Some Panel is up.
+bool panel_up();
+
+// A short message over everything for a few seconds (what a press could not do, and why); also
+// logged. A new one replaces the one showing.
+void notice(std::string_view text);
 
 }  // namespace ui
 

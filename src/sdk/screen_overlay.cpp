@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/ui/font.h"
+#include "platform/log.h"
 
 namespace mf::sdk {
 
@@ -48,11 +49,30 @@ bool rewarded(const FullscreenLook& look) { return look.kind == FullscreenKind::
 
 }  // namespace
 
+// The largest panel the game centres on screen, canvas units; its canvases scale by width and
+// height halfway (the geometric mean of the two ratios).
+constexpr float kPanelW = 760, kPanelH = 520;
+
+// A rectangle in a corner shrinks, keeping its shape, until it fits beside or below a centred panel.
+float corner_fit(float w, float h, float sw, float sh) {
+  const float cs = std::sqrt(sw / kRefW * (sh / kRefH));
+  const float beside = (sw - kPanelW * cs) * 0.5f - 4, below = (sh - kPanelH * cs) * 0.5f - 4;
+  const float k = std::max(beside / w, below / h);
+  return std::clamp(k, 0.4f, 1.0f);
+}
+
 OverlayBox banner_box(AdSize size, AdPosition position, int width, int height) {
   const float s = screen_scale(width, height);
   const float sw = static_cast<float>(width), sh = static_cast<float>(height);
-  const float w = (size == AdSize::Banner ? 320.0f : 300.0f) * s;
-  const float h = (size == AdSize::Banner ? 50.0f : 250.0f) * s;
+  float w = (size == AdSize::Banner ? 320.0f : 300.0f) * s;
+  float h = (size == AdSize::Banner ? 50.0f : 250.0f) * s;
+  const bool corner =
+      position != AdPosition::Top && position != AdPosition::Bottom && position != AdPosition::Center;
+  if (size != AdSize::Banner && corner) {
+    const float k = corner_fit(w, h, sw, sh);
+    w *= k;
+    h *= k;
+  }
   const float left = 0, center = (sw - w) * 0.5f, right = sw - w;
   const float top = 0, middle = (sh - h) * 0.5f, bottom = sh - h;
   switch (position) {
@@ -105,6 +125,7 @@ void ScreenAdOverlay::banner_gone(uint64_t id) {
 }
 
 bool ScreenAdOverlay::present(const FullscreenLook& look, std::function<void(bool)> ended) {
+  log::info(str("advert: \"", look.label, "\" is up"));
   std::lock_guard lock(mutex_);
   queue_.push_back({look, std::move(ended), -1});
   if (queue_.size() == 1) pressed_ = false;
@@ -222,8 +243,24 @@ bool ScreenAdOverlay::pointer_up(vec2 pos, int width, int height) {
     ended = std::move(queue_.front().ended);
     queue_.erase(queue_.begin());
   }
+  log::info("advert: closed");
   if (ended) ended(watched);
   return true;
+}
+
+void ScreenAdOverlay::back() {
+  std::function<void(bool)> ended;
+  bool watched = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty() || button_locked() == OverlayButton::None) return;
+    pressed_ = false;
+    watched = remaining_locked() <= 0;
+    ended = std::move(queue_.front().ended);
+    queue_.erase(queue_.begin());
+  }
+  log::info("advert: closed");
+  if (ended) ended(watched);
 }
 
 }  // namespace mf::sdk

@@ -46,6 +46,8 @@ class ScreenAdOverlay final : public AdOverlay {
   // Pointer events in screen pixels; true when the overlay took the event.
   bool pointer_down(vec2 pos, int width, int height);
   bool pointer_up(vec2 pos, int width, int height);
+  // The back key (Escape): presses the shown advert's button if it offers one now; else nothing.
+  void back();
 
   // A full-screen advert is up: it takes every pointer event and the pointer must be free.
   bool modal() const;

@@ -30,7 +30,12 @@ TEST(AdOverlayLayout, BannersStandAtTheirPositionsScaledFromTheReferenceScreen) 
       {AdSize::Banner, AdPosition::BottomLeft, 1280, 720, {0, 670, 320, 50}},
       {AdSize::Banner, AdPosition::BottomRight, 1280, 720, {960, 670, 320, 50}},
       {AdSize::MediumRectangle, AdPosition::Center, 1280, 720, {490, 235, 300, 250}},
-      {AdSize::MediumRectangle, AdPosition::BottomRight, 1280, 720, {980, 470, 300, 250}},
+      // In a corner a rectangle shrinks to stay beside the centred panels (760 units wide).
+      {AdSize::MediumRectangle,
+       AdPosition::BottomRight,
+       1280,
+       720,
+       {1024, 720 - 256 / 1.2f, 256, 256 / 1.2f}},
       // Twice the reference: twice the size.
       {AdSize::Banner, AdPosition::Top, 2560, 1440, {960, 0, 640, 100}},
       // A wider screen scales by its height, so the box keeps its shape.
@@ -129,6 +134,14 @@ TEST(AdOverlayFullscreen, ButtonsFollowTheCountdownAndReportWhetherTheAdvertRanT
       EXPECT_TRUE(s.ended.empty());
       EXPECT_TRUE(s.overlay.modal());
     }
+    // The back key does what the button would, and nothing while no button is offered.
+    Shown k;
+    k.present(c.kind, c.skippable);
+    k.frame(100);
+    k.frame(100 + c.click_at);
+    k.overlay.back();
+    EXPECT_EQ(k.ended, c.ended ? std::vector<bool>{*c.ended} : std::vector<bool>{});
+    EXPECT_EQ(k.overlay.modal(), !c.ended);
   }
 }
 

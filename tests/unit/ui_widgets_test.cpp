@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input_state.h"
 #include "engine/core/world.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_backend.h"
@@ -146,6 +147,9 @@ TEST_F(UiTest, MatchWidthOrHeightPicksTheScaleOnOtherAspects) {
   EXPECT_NEAR(cv.scale_for(1280, 1024), 1024.0f / 720, 1e-5f);
   cv.matchWidthOrHeight = 0.5f;
   EXPECT_NEAR(cv.scale_for(2560, 720), std::sqrt(2.0f), 1e-5f);
+  cv.fitInside = true;  // the smaller ratio, whichever side it is
+  EXPECT_NEAR(cv.scale_for(1024, 768), 0.8f, 1e-5f);
+  EXPECT_NEAR(cv.scale_for(1920, 800), 800.0f / 720, 1e-5f);
   cv.scaleWithScreenSize = false;
   EXPECT_EQ(cv.scale_for(2560, 1440), 1.0f);
 }
@@ -396,6 +400,123 @@ TEST_F(UiTest, MissingFontLogsOnceAndDrawsBoxes) {
   EXPECT_EQ(font_lines, 1);
   eui::Font::reload_from("");
   EXPECT_TRUE(eui::Font::get().has_face());
+}
+
+// A key pressed for one frame of panel handling; true when the press is left for the game.
+bool key(const char* name, const char* with = nullptr) {
+  auto& in = engine::input_state();
+  const input::Id id = input::id(name);
+  if (with) in.set_down(input::id(with), true);
+  in.set_down(id, true);
+  eui::keyboard_step();
+  const bool left = in.pressed(id);
+  in.end_frame();
+  in.set_down(id, false);
+  if (with) in.set_down(input::id(with), false);
+  in.end_frame();
+  return left;
+}
+
+TEST_F(UiTest, ThePanelOnTopTakesReturnEscapeAndMovesAFocus) {
+  engine::input_state().reset();
+  auto low = canvas(0);
+  auto menu = rect(low, {0, 0}, {800, 600});
+  auto menu_panel = menu->add_component<Panel>();
+  auto a = button(menu, {-100, 100}, {150, 60});
+  auto b = button(menu, {100, 100}, {150, 60});
+  auto c = button(menu, {0, -100}, {150, 60});
+  auto slider_obj = rect(menu, {0, -200}, {300, 30});
+  auto slider = slider_obj->add_component<Slider>();
+  for (auto [btn, name] : {std::pair{a, "a"}, std::pair{b, "b"}, std::pair{c, "c"}})
+    btn->onClick.calls.push_back(bound(recorder, "WithString", {ArgKind::String, 0, 0, name}));
+  menu_panel->mainButton = c;
+  eui::DrawList dl;
+  eui::collect(dl, 1280, 720);
+  EXPECT_TRUE(::mf::ui::panel_up());
+  EXPECT_EQ(eui::top_panel(), menu_panel.get());
+
+  EXPECT_FALSE(key("Return")) << "a panel's Return is used up";
+  EXPECT_TRUE(key("Escape")) << "no back button: Escape is the game's";
+  EXPECT_EQ(eui::focused(), nullptr) << "no focus shows before a key moves it";
+  // Reading order: a, b on the top row, c, then the slider; Tab and the arrows walk it and wrap.
+  struct Step {
+    const char* key;
+    const char* with;
+    const Selectable* focus;
+  } steps[] = {{"Down", nullptr, a.get()},      {"Right", nullptr, b.get()}, {"Tab", nullptr, c.get()},
+               {"Down", nullptr, slider.get()}, {"Tab", nullptr, a.get()},   {"Up", nullptr, slider.get()},
+               {"Tab", "LeftShift", c.get()}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.key);
+    EXPECT_FALSE(key(st.key, st.with));
+    EXPECT_EQ(eui::focused(), st.focus);
+  }
+  key("Left");
+  EXPECT_EQ(eui::focused(), b.get()) << "Left moves on from a button";
+  key("Return");  // presses the focused button, not the main one
+  key("Down");
+  key("Down");
+  key("Right");
+  EXPECT_EQ(eui::focused(), slider.get());
+  EXPECT_FLOAT_EQ(slider->value, 0.1f) << "Left and Right move a focused slider";
+
+  // A dialog on a higher canvas takes the keys; the focus starts again there.
+  auto high = canvas(5);
+  auto dialog = rect(high, {0, 0}, {400, 300});
+  auto no = button(dialog, {0, 0}, {150, 60});
+  no->onClick.calls.push_back(bound(recorder, "WithString", {ArgKind::String, 0, 0, "no"}));
+  dialog->add_component<Panel>()->backButton = no;
+  eui::collect(dl, 1280, 720);
+  EXPECT_FALSE(key("Escape"));
+  EXPECT_EQ(eui::focused(), nullptr);
+  dialog->set_active(false);
+  EXPECT_EQ(eui::top_panel(), menu_panel.get());
+  // Of two on one canvas, the one shown last.
+  auto later = rect(low, {0, 0}, {100, 100});
+  auto later_panel = later->add_component<Panel>();
+  EXPECT_EQ(eui::top_panel(), later_panel.get());
+  later->set_active(false);
+  menu->set_active(false);
+  EXPECT_FALSE(::mf::ui::panel_up());
+  EXPECT_TRUE(key("Return")) << "no panel: keys are the game's";
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"string c", "string b", "string no"}));
+}
+
+TEST_F(UiTest, HoverLightsTouchOnlyWaitsForATouchLockedWidgetsSayWhy) {
+  auto c = canvas();
+  auto b = button(c, {0, 0}, {100, 100});
+  eui::DrawList dl;
+  auto colour_at = [&](vec2 p) {
+    eui::collect(dl, 1280, 720);
+    for (const auto& cmd : dl.cmds)
+      if (cmd.pos.x <= p.x && cmd.pos.y <= p.y && cmd.pos.x + cmd.size.x >= p.x &&
+          cmd.pos.y + cmd.size.y >= p.y)
+        return cmd.color.r;
+    return 0.0f;
+  };
+  const vec2 centre{640, 360};
+  EXPECT_FLOAT_EQ(colour_at(centre), 1);
+  eui::pointer_hover(centre);
+  colour_at(centre);
+  EXPECT_GT(colour_at(centre), 1) << "the pointer over a button lights it";
+  eui::pointer_gone();
+  EXPECT_FLOAT_EQ(colour_at(centre), 1);
+
+  b->object().add_component<CanvasGroup>()->touchOnly = true;
+  eui::set_touch_seen(false);
+  EXPECT_FALSE(tap(centre)) << "hidden touch controls catch nothing";
+  EXPECT_EQ(eui::click(*b), "hidden");
+  eui::set_touch_seen(true);
+  EXPECT_TRUE(tap(centre));
+  EXPECT_EQ(eui::click(*b), "");
+
+  auto locked = button(c, {300, 0}, {100, 100});
+  locked->interactable = false;
+  locked->lockedText = "Locked: win level 1 to open it";
+  EXPECT_EQ(eui::notice_text(), "");
+  tap(centre + vec2(300, 0));
+  EXPECT_EQ(eui::notice_text(), "Locked: win level 1 to open it");
+  EXPECT_GT(colour_at({640, 576}), 0) << "the notice is drawn low in the middle";
 }
 
 }  // namespace

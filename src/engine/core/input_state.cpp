@@ -38,7 +38,14 @@ bool InputState::lookup(std::string_view name, input::Id& out) const {
 }
 
 void InputState::set_down(input::Id id, bool down) {
-  if (id >= kMax || down_[id] == down) return;
+  if (id >= kMax) return;
+  if (down) release_due_[id] = false;
+  if (down_[id] == down) return;
+  if (!down && pressed_[id]) {
+    // Went down this frame: stays down until the frame has read it.
+    release_due_[id] = true;
+    return;
+  }
   down_[id] = down;
   (down ? pressed_ : released_)[id] = true;
 }
@@ -50,12 +57,19 @@ void InputState::set_axis(input::Id id, float value) {
 void InputState::end_frame() {
   pressed_.fill(false);
   released_.fill(false);
+  for (std::size_t i = 0; i < kMax; ++i) {
+    if (!release_due_[i]) continue;
+    release_due_[i] = false;
+    down_[i] = false;
+    released_[i] = true;
+  }
 }
 
 void InputState::reset() {
   down_.fill(false);
   pressed_.fill(false);
   released_.fill(false);
+  release_due_.fill(false);
   axes_.fill(0.0f);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one choke point for input: backends and the scenario driver write here, game code reads
-// through platform/input.h. Edges (pressed / released) last for the frame after they happen.
+// through platform/input.h. Edges (pressed / released) last for the frame after they happen; a key
+// that goes down and up again before a frame reads it still reads as down for that one frame, and
+// goes up at its end (a tap shorter than a frame is not lost).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,10 @@ class InputState {
   bool is_axis(input::Id id) const { return id >= first_axis_; }
 
   void set_down(input::Id id, bool down);
+  // Clears this frame's press of `id`: something (a panel's keyboard handling) has used it.
+  void consume(input::Id id) {
+    if (id < kMax) pressed_[id] = false;
+  }
   void set_axis(input::Id id, float value);
   void end_frame();
   void reset();
@@ -34,7 +40,7 @@ class InputState {
  private:
   std::vector<std::string> names_;
   input::Id first_axis_ = 0;
-  std::array<bool, kMax> down_{}, pressed_{}, released_{};
+  std::array<bool, kMax> down_{}, pressed_{}, released_{}, release_due_{};
   std::array<float, kMax> axes_{};
 };
 

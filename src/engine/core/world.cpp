@@ -19,6 +19,10 @@ std::vector<World::FrameHook>& frame_hooks() {
   static std::vector<World::FrameHook> hooks;
   return hooks;
 }
+std::vector<World::FrameHook>& input_hooks() {
+  static std::vector<World::FrameHook> hooks;
+  return hooks;
+}
 uint64_t g_scene_serial = 0;
 }  // namespace
 
@@ -657,6 +661,7 @@ void World::end_of_frame() {
 void World::frame(double unscaled_dt) {
   drain_queue();
   if (present_ && !present_->poll()) quit_requested_ = true;
+  for (FrameHook hook : input_hooks()) hook(static_cast<float>(unscaled_dt));
 
   // A clock that stepped back (or a bad dt) counts as no time, never as negative time.
   time_.unscaled_delta = unscaled_dt > 0 ? static_cast<float>(std::min(unscaled_dt, 0.1)) : 0.0f;
@@ -698,6 +703,11 @@ void World::frame(double unscaled_dt) {
   input_state().end_frame();
   ++time_.frames;
   for (FrameHook hook : frame_hooks()) hook(time_.unscaled_delta);
+}
+
+void World::add_input_hook(FrameHook hook) {
+  auto& hooks = input_hooks();
+  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 
 void World::add_frame_hook(FrameHook hook) {

@@ -108,6 +108,8 @@ class World {
   // Subsystems stepped once after every frame with its unscaled time (audio). Kept across reset().
   using FrameHook = void (*)(float unscaled_dt);
   static void add_frame_hook(FrameHook hook);
+  // Stepped once a frame right after the input poll, before any update (panels' keys).
+  static void add_input_hook(FrameHook hook);
 
  private:
   class AsyncLoad;

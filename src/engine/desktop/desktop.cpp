@@ -24,6 +24,7 @@
 #include "engine/input/bindings.h"
 #include "engine/render/gltf.h"
 #include "engine/render/render_state.h"
+#include "engine/ui/ui_engine.h"
 #include "platform/log.h"
 
 namespace mf::engine {
@@ -177,6 +178,8 @@ class DesktopPresent final : public PresentBackend {
     in.lookup("Look Y", look_y_);
     in.lookup("NextWeapon", next_);
     in.lookup("PreviousWeapon", previous_);
+    // The on-screen touch controls stay hidden until a finger shows this desktop has a touch screen.
+    ui::set_touch_seen(false);
     shots_ = options_.screenshots;
     std::sort(shots_.begin(), shots_.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
     update_size();
@@ -201,7 +204,11 @@ class DesktopPresent final : public PresentBackend {
         case SDL_KEYUP: {
           bool down = e.type == SDL_KEYDOWN;
           SDL_Scancode sc = e.key.keysym.scancode;
+          // A full-screen advert takes every key press, the one that closes it too; releases still
+          // reach the game, so that no key stays down behind it.
+          const bool advert = overlay_modal();
           if (down && !e.key.repeat) key_action(sc);
+          if (down && advert) break;
           if (sc >= 0 && sc < SDL_NUM_SCANCODES && ids_[sc] != kNoId) in.set_down(Id(ids_[sc]), down);
           break;
         }
@@ -212,6 +219,7 @@ class DesktopPresent final : public PresentBackend {
             my -= float(e.motion.yrel);
           } else {
             ui::pointer_move(0, vec2(float(e.motion.x), float(e.motion.y)));
+            ui::pointer_hover(vec2(float(e.motion.x), float(e.motion.y)));
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
@@ -281,15 +289,20 @@ class DesktopPresent final : public PresentBackend {
   void restart_clock() { start_ = SDL_GetPerformanceCounter(); }
 
  private:
+  bool overlay_modal() const { return options_.overlay_modal && options_.overlay_modal(); }
+
   void key_action(SDL_Scancode sc) {
     auto& s = render::screen_state();
     if (sc == SDL_SCANCODE_F11) {
       bool fs = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
       SDL_SetWindowFullscreen(window_, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else if (sc == SDL_SCANCODE_TAB && s.lock_wanted) {
+    } else if (overlay_modal()) {
+      if ((sc == SDL_SCANCODE_ESCAPE || sc == SDL_SCANCODE_AC_BACK || sc == SDL_SCANCODE_RETURN) &&
+          options_.overlay_back)
+        options_.overlay_back();
+    } else if (sc == SDL_SCANCODE_TAB && s.lock_wanted && !ui::top_panel()) {
+      // Escape pauses instead (the game's part); a panel that is up frees the pointer by itself.
       s.lock_freed = !s.lock_freed;
-    } else if (sc == SDL_SCANCODE_ESCAPE && s.lock_wanted) {
-      s.lock_freed = true;
     }
   }
 
@@ -359,6 +372,7 @@ class DesktopPresent final : public PresentBackend {
     }
     vec2 pos(f.x * float(width_), f.y * float(height_));
     if (f.type == SDL_FINGERDOWN) {
+      ui::set_touch_seen(true);
       if (slot >= 0 || free_slot < 0) return;
       auto& s = fingers_[free_slot];
       if (to_overlay(DesktopOptions::Pointer::Down, pos)) {
@@ -397,11 +411,23 @@ class DesktopPresent final : public PresentBackend {
   }
 
   void update_lock() {
-    const auto& s = render::screen_state();
-    const bool overlay_modal = options_.overlay_modal && options_.overlay_modal();
-    bool want = s.lock_wanted && !s.lock_freed && focused_ && !overlay_modal;
+    auto& s = render::screen_state();
+    const bool panel = ui::top_panel() != nullptr;
+    // Mouse look comes back when the last panel closes, even if the player had freed the pointer.
+    if (panel_was_up_ && !panel) s.lock_freed = false;
+    panel_was_up_ = panel;
+    bool want = s.lock_wanted && !s.lock_freed && focused_ && !overlay_modal() && !panel;
     if (want != locked_) {
       SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+      log::info(want ? "pointer: held for mouse look" : "pointer: free");
+      if (want) {
+        ui::pointer_gone();
+      } else {
+        // The freed pointer lights what it is over before it first moves.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        ui::pointer_hover(vec2(float(x), float(y)));
+      }
       locked_ = want;
     }
   }
@@ -432,6 +458,7 @@ class DesktopPresent final : public PresentBackend {
   bool to_game_[3] = {false, false, false};
   bool to_ui_ = false, to_overlay_ = false;
   std::array<Finger, 10> fingers_{};
+  bool panel_was_up_ = false;
   bool locked_ = false, focused_ = true, minimised_ = false, foreground_ = true, closed_ = false;
   int width_ = 1, height_ = 1;
   std::vector<DesktopOptions::Screenshot> shots_;

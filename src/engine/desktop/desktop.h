@@ -49,6 +49,8 @@ struct DesktopOptions {
   std::function<bool(Pointer, vec2 pos, int width, int height)> overlay_pointer;
   // True while the overlay needs the pointer: mouse look lets it go.
   std::function<bool()> overlay_modal;
+  // Escape or Return while the overlay is modal (it alone gets the keys then).
+  std::function<void()> overlay_back;
   // The app went to the background (false: focus lost or minimised) or came back (true).
   std::function<void(bool foreground)> app_state;
   // Test hook: make the named shader fail to build, to see the placeholder path.
@@ -76,7 +78,7 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report = nullptr);
 
 namespace desktop {
 // Mouse look in missions: the pointer is hidden and held, mouse motion feeds "Mouse X" / "Mouse Y".
-// Tab frees the pointer (and takes it again); Escape frees it.
+// Tab frees the pointer (and takes it again); a panel that is up frees it until the last one closes.
 void set_pointer_locked(bool locked);
 bool pointer_locked();
 }  // namespace desktop

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/core/world.h"
 #include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
 #include "platform/log.h"
@@ -62,6 +63,7 @@ void bake(const char* name, int size, const Shape& inside, vec4 border = {}) {
 }  // namespace
 
 void init() {
+  World::add_input_hook([](float) { keyboard_step(); });
   if (assets::find(Sprite::kAssetKind, "solid")) return;
   bake("solid", 4, [](float, float) { return true; });
   bake("rounded", 64, [](float x, float y) { return in_round_box(x, y, 0, 0, 1, 1, 0.25f); },

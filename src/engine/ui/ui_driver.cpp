@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/ui_engine.h"
 #include "engine/ui/ui_internal.h"
 #include "platform/object.h"
 
@@ -12,7 +13,7 @@ float group_alpha(const GameObject& object) {
   for (const GameObject* o = &object; o; o = o->parent_ptr()) {
     for (const auto& c : o->components()) {
       if (auto* g = as<CanvasGroup>(c.get()); g && g->enabled() && !g->destroyed())
-        a *= std::clamp(g->alpha, 0.0f, 1.0f);
+        a *= g->touchOnly && !touch_seen() ? 0.0f : std::clamp(g->alpha, 0.0f, 1.0f);
     }
   }
   return a;

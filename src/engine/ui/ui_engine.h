@@ -24,6 +24,24 @@ Ref<Sprite> make_sprite(std::string name, int width, int height, std::vector<uin
 void set_screen_size(int width, int height);
 vec2 screen_size();
 
+// Panels' keys: Return, Escape, the arrows and Tab act on the top panel and are used up (neither the
+// key nor the button it feeds reads as pressed afterwards). Runs each frame after the input poll.
+void keyboard_step();
+// The top panel, or null.
+Panel* top_panel();
+// The widget with the keyboard focus, or null (none is shown until a key moves it).
+Selectable* focused();
+// Where the mouse pointer is while it is free (hover); pointer_gone() when it is held for mouse look.
+void pointer_hover(vec2 pos);
+void pointer_gone();
+
+// Whether the device has seen a touch: touch-only groups show from then on (default true; the
+// desktop starts it false).
+void set_touch_seen(bool seen);
+bool touch_seen();
+// The notice showing now ("" when none), for the driver and tests.
+std::string_view notice_text();
+
 // The immediate-mode labels drawn this frame, for the driver and tests.
 struct LabelView {
   mf::ui::Rect rect;

@@ -24,6 +24,9 @@ T* as(Component* c) {
 uint64_t next_canvas_order();
 void add_canvas(Canvas* c);
 void remove_canvas(Canvas* c);
+uint64_t next_panel_order();
+void add_panel(Panel* p);
+void remove_panel(Panel* p);
 
 // Runs an event whose bound calls may take the changed value (float, or int rounded).
 void invoke_with(const Event& event, float value, const Component& sender);

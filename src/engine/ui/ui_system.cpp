@@ -4,10 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/core/input_state.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_backend.h"
+#include "engine/ui/ui_driver.h"
 #include "engine/ui/ui_engine.h"
 #include "engine/ui/ui_internal.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/time.h"
 
@@ -57,7 +60,21 @@ struct State {
   uint64_t label_frame = ~0ull;
   std::vector<std::unique_ptr<Texture>> sprite_textures;
   Texture white;
+  // Panels shown, the pointer's hover and the keyboard focus.
+  std::vector<Panel*> panels;
+  uint64_t panel_counter = 0;
+  bool hover_on = false;
+  vec2 hover_pos{0, 0};
+  Ref<Selectable> hover, focus;
+  const Panel* focus_panel = nullptr;
+  std::vector<Selectable*> nav;
+  bool touch_seen = true;
+  std::string notice;
+  double notice_until = -1;
   State() {
+    notice.reserve(256);
+    panels.reserve(16);
+    nav.reserve(64);
     items.reserve(256);
     sorted.reserve(16);
     labels.reserve(64);
@@ -264,6 +281,7 @@ void visit(Walk& w, GameObject& o, const Box& parent, Inherited in, bool root) {
     if (c->destroyed()) continue;
     if (auto* r = as<UiRect>(c)) rect = r;
     if (auto* g = as<CanvasGroup>(c); g && g->enabled()) {
+      if (g->touchOnly && !st().touch_seen) return;
       in.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       in.blocks = in.blocks && g->blocksRaycasts;
     }
@@ -288,8 +306,10 @@ void visit(Walk& w, GameObject& o, const Box& parent, Inherited in, bool root) {
     if (auto* sel = as<Selectable>(c)) {
       if (auto* sl = as<Slider>(c)) follow_value(*sl);
       if (sel->targetGraphic.get() && w.tint_count < kMaxTints) {
+        const bool lit = sel == st().hover.get() || sel == st().focus.get();
         const Color tint = !sel->interactable_in_hierarchy() ? sel->disabledColor
                            : sel->pressed()                  ? sel->pressedColor
+                           : lit                             ? sel->highlightedColor
                                                              : sel->normalColor;
         w.tints[w.tint_count++] = {sel->targetGraphic.get(), tint};
       }
@@ -313,6 +333,15 @@ void visit(Walk& w, GameObject& o, const Box& parent, Inherited in, bool root) {
                 t->lineSpacing, col, {0, 0, 0, 0});
     }
     if (g->raycastTarget && in.blocks) st().items.push_back({g, box});
+  }
+  if (w.out && st().focus && &st().focus->object() == &o) {
+    // The keyboard focus: a frame around the widget, over its own graphics.
+    const float t = std::max(2.0f, 3 * w.scale);
+    const Color c{1, 0.85f, 0.3f, in.alpha};
+    push(w, {box.x - t, box.y - t, box.w + 2 * t, t}, {0, 0}, {1, 1}, c, kWhite);
+    push(w, {box.x - t, box.y + box.h, box.w + 2 * t, t}, {0, 0}, {1, 1}, c, kWhite);
+    push(w, {box.x - t, box.y, t, box.h}, {0, 0}, {1, 1}, c, kWhite);
+    push(w, {box.x + box.w, box.y, t, box.h}, {0, 0}, {1, 1}, c, kWhite);
   }
   const auto& kids = o.children();
   for (std::size_t i = 0; i < kids.size(); ++i) visit(w, *kids[i], box, in, false);
@@ -425,11 +454,53 @@ void set_screen_size(int width, int height) {
 }
 vec2 screen_size() { return {static_cast<float>(st().width), static_cast<float>(st().height)}; }
 
+namespace {
+constexpr double kNoticeSeconds = 3;
+
+// Low in the middle, clear of the banners at the top and bottom corners and of the panels' buttons.
+void draw_notice(DrawList& out) {
+  State& s = st();
+  if (s.notice.empty() || time::realtime() > s.notice_until) return;
+  const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
+  const float k = std::min(sw / 1280, sh / 720);
+  const float w = std::min(sw - 20 * k, 760 * k), h = 64 * k;
+  const Box b{(sw - w) * 0.5f, sh * 0.8f - h * 0.5f, w, h};
+  DrawCmd cmd;
+  cmd.pos = {b.x, b.y};
+  cmd.size = {b.w, b.h};
+  cmd.uv0 = {0, 0};
+  cmd.uv1 = {1, 1};
+  cmd.color = {0.05f, 0.03f, 0.03f, 0.9f};
+  cmd.texture = kWhite;
+  out.cmds.push_back(cmd);
+  draw_text(out, s.notice, {b.x + 12 * k, b.y, b.w - 24 * k, b.h}, 24 * k, MiddleCenter, true, 1,
+            {1, 0.85f, 0.55f, 1}, {b.x, b.y, b.w, b.h});
+}
+}  // namespace
+
+void set_touch_seen(bool seen) { st().touch_seen = seen; }
+bool touch_seen() { return st().touch_seen; }
+std::string_view notice_text() {
+  const State& s = st();
+  return time::realtime() > s.notice_until ? std::string_view() : std::string_view(s.notice);
+}
+
 void collect(DrawList& out, int width, int height) {
   out.clear();
   set_screen_size(width, height);
   walk_all(&out);
   State& s = st();
+  // What the free pointer is over, lit from the next frame on.
+  Selectable* over = nullptr;
+  if (s.hover_on) {
+    for (std::size_t i = s.items.size(); i-- > 0;) {
+      if (!s.items[i].box.contains(s.hover_pos)) continue;
+      over = handler_of(s.items[i].graphic);
+      break;
+    }
+  }
+  if (over != s.hover.get()) s.hover = over ? over->self<Selectable>() : Ref<Selectable>{};
+  draw_notice(out);
   if (s.label_frame != time::frame_count()) return;
   for (const LabelRec& l : s.labels) {
     const Box b{l.rect.x, l.rect.y, l.rect.width, l.rect.height};
@@ -451,6 +522,8 @@ uint32_t texture_count() { return kFirstSprite + static_cast<uint32_t>(st().spri
 bool pointer_down(int pointer_id, vec2 pos) {
   Selectable* h = nullptr;
   if (!hit(pos, h)) return false;
+  if (h && !h->interactable_in_hierarchy() && !h->lockedText.empty() && !slot(pointer_id))
+    mf::ui::notice(h->lockedText);
   if (!h || !h->interactable_in_hierarchy() || slot(pointer_id)) return true;
   for (auto& p : st().presses) {
     if (p.used) continue;
@@ -488,6 +561,178 @@ bool pointer_up(int pointer_id, vec2 pos) {
   return true;
 }
 
+// ---------------------------------------------------------------- panels and keys
+
+void add_panel(Panel* p) {
+  auto& v = st().panels;
+  if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
+}
+void remove_panel(Panel* p) {
+  auto& v = st().panels;
+  v.erase(std::remove(v.begin(), v.end(), p), v.end());
+}
+uint64_t next_panel_order() { return ++st().panel_counter; }
+
+namespace {
+
+// The outermost enabled canvas above the object: its sortOrder ranks the panel.
+const Canvas* root_canvas(const GameObject& object) {
+  const Canvas* found = nullptr;
+  for (const GameObject* o = &object; o; o = o->parent_ptr()) {
+    for (const auto& c : o->components()) {
+      if (auto* cv = as<Canvas>(c.get()); cv && cv->is_active_and_enabled()) found = cv;
+    }
+  }
+  return found;
+}
+
+bool under(const GameObject& object, const GameObject& root) {
+  for (const GameObject* o = &object; o; o = o->parent_ptr())
+    if (o == &root) return true;
+  return false;
+}
+
+bool can_use(const Selectable* s) { return s && !s->destroyed() && usable(*s).empty(); }
+
+void collect_nav(GameObject& o, std::vector<Selectable*>& out) {
+  if (!o.active_in_hierarchy()) return;
+  for (const auto& ref : o.components()) {
+    auto* sel = as<Selectable>(ref.get());
+    if (!sel || !sel->enabled() || !sel->interactable_in_hierarchy()) continue;
+    const UiRect* r = sel->get_component<UiRect>().get();
+    if (r && r->screen_rect().z > 0 && r->screen_rect().w > 0) out.push_back(sel);
+  }
+  for (const auto& kid : o.children()) collect_nav(*kid, out);
+}
+
+// Reading order: rows from the top, left to right within a row.
+bool reads_before(const Selectable* a, const Selectable* b) {
+  const vec4 ra = a->get_component<UiRect>()->screen_rect(), rb = b->get_component<UiRect>()->screen_rect();
+  const float ya = ra.y + ra.w * 0.5f, yb = rb.y + rb.w * 0.5f;
+  if (std::fabs(ya - yb) > 0.5f * std::min(ra.w, rb.w)) return ya < yb;
+  return ra.x < rb.x;
+}
+
+void move_focus(Panel& p, int step) {
+  State& s = st();
+  s.nav.clear();
+  collect_nav(p.object(), s.nav);
+  // Insertion sort: the order need not be strict, and small lists want no scratch buffer.
+  for (std::size_t i = 1; i < s.nav.size(); ++i) {
+    for (std::size_t j = i; j > 0 && reads_before(s.nav[j], s.nav[j - 1]); --j)
+      std::swap(s.nav[j], s.nav[j - 1]);
+  }
+  if (s.nav.empty()) {
+    s.focus = {};
+    return;
+  }
+  const auto n = static_cast<long>(s.nav.size());
+  const auto at = std::find(s.nav.begin(), s.nav.end(), s.focus.get());
+  long next = step > 0 ? 0 : n - 1;
+  if (at != s.nav.end()) next = ((at - s.nav.begin()) + step + n) % n;
+  s.focus = s.nav[static_cast<std::size_t>(next)]->self<Selectable>();
+}
+
+void activate(Selectable& sel) {
+  if (auto* b = as<Button>(&sel)) b->press();
+  if (auto* t = as<Toggle>(&sel)) t->set_is_on(!t->isOn);
+}
+
+struct Keys {
+  input::Id ret, submit, esc, cancel, tab, up, down, left, right, lshift, rshift;
+};
+
+const Keys& keys() {
+  static const Keys k = [] {
+    Keys out{};
+    const auto& in = input_state();
+    in.lookup("Return", out.ret);
+    in.lookup("Submit", out.submit);
+    in.lookup("Escape", out.esc);
+    in.lookup("Cancel", out.cancel);
+    in.lookup("Tab", out.tab);
+    in.lookup("Up", out.up);
+    in.lookup("Down", out.down);
+    in.lookup("Left", out.left);
+    in.lookup("Right", out.right);
+    in.lookup("LeftShift", out.lshift);
+    in.lookup("RightShift", out.rshift);
+    return out;
+  }();
+  return k;
+}
+
+// Takes a press if it happened this frame.
+bool take(InputState& in, input::Id key) {
+  if (!in.pressed(key)) return false;
+  in.consume(key);
+  return true;
+}
+
+}  // namespace
+
+Panel* top_panel() {
+  Panel* best = nullptr;
+  int best_sort = 0;
+  for (Panel* p : st().panels) {
+    if (!p->is_active_and_enabled() || group_alpha(p->object()) <= 0) continue;
+    const Canvas* c = root_canvas(p->object());
+    if (!c) continue;
+    if (!best || c->sortOrder > best_sort || (c->sortOrder == best_sort && p->order() > best->order())) {
+      best = p;
+      best_sort = c->sortOrder;
+    }
+  }
+  return best;
+}
+
+Selectable* focused() { return st().focus.get(); }
+
+void keyboard_step() {
+  State& s = st();
+  Panel* p = top_panel();
+  if (p != s.focus_panel) {
+    s.focus = {};
+    s.focus_panel = p;
+    // Which screen waits for the player, for the log (and the desktop tests that read it).
+    if (p)
+      log::info(str("panel: ", p->object().path(), " is up"));
+    else
+      log::info("panel: none is up");
+  }
+  if (!p) return;
+  if (s.focus && (!can_use(s.focus.get()) || !under(s.focus->object(), p->object()))) s.focus = {};
+  auto& in = input_state();
+  const Keys& k = keys();
+  const bool shift = in.held(k.lshift) || in.held(k.rshift);
+  int step = 0;
+  if (take(in, k.tab)) step = shift ? -1 : 1;
+  if (take(in, k.up)) step = -1;
+  if (take(in, k.down)) step = 1;
+  const bool left = take(in, k.left), right = take(in, k.right);
+  if (left != right) {
+    if (auto* sl = as<Slider>(s.focus.get())) {
+      const float range = sl->maxValue - sl->minValue;
+      const float by = sl->wholeNumbers ? 1.0f : range / 10;
+      sl->set_value(sl->value + (right ? by : -by));
+    } else {
+      step = right ? 1 : -1;
+    }
+  }
+  if (step != 0) move_focus(*p, step);
+  if (take(in, k.ret)) {
+    in.consume(k.submit);
+    if (can_use(s.focus.get())) {
+      activate(*s.focus);
+    } else if (Button* main = p->mainButton.get(); can_use(main)) {
+      main->press();
+    }
+  } else if (Button* back = p->backButton.get(); can_use(back) && take(in, k.esc)) {
+    in.consume(k.cancel);
+    back->press();
+  }
+}
+
 std::size_t label_count() { return st().label_frame == time::frame_count() ? st().labels.size() : 0; }
 
 LabelView label_at(std::size_t i) {
@@ -514,8 +759,26 @@ Ref<Sprite> make_sprite(std::string name, int width, int height, std::vector<uin
   return ref;
 }
 
+void pointer_hover(vec2 pos) {
+  st().hover_on = true;
+  st().hover_pos = pos;
+}
+
+void pointer_gone() {
+  st().hover_on = false;
+  st().hover = {};
+}
+
 void reset() {
   State& s = st();
+  s.panels.clear();
+  s.touch_seen = true;
+  s.notice.clear();
+  s.notice_until = -1;
+  s.hover_on = false;
+  s.hover = {};
+  s.focus = {};
+  s.focus_panel = nullptr;
   s.canvases.clear();
   s.items.clear();
   for (auto& p : s.presses) p = Press{};
@@ -527,6 +790,15 @@ void reset() {
 }  // namespace mf::engine::ui
 
 namespace mf::ui {
+
+bool panel_up() { return engine::ui::top_panel() != nullptr; }
+
+void notice(std::string_view text) {
+  auto& s = engine::ui::st();
+  s.notice.assign(text);
+  s.notice_until = time::realtime() + engine::ui::kNoticeSeconds;
+  log::info(str("notice: ", text));
+}
 
 void label(const Rect& rect, std::string_view text, const LabelStyle& style) {
   auto& s = engine::ui::st();

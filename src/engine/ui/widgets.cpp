@@ -13,13 +13,17 @@ void Canvas::describe(ClassBuilder<Canvas>& c) {
   c.field("sortOrder", &Canvas::sortOrder)
       .field("scaleWithScreenSize", &Canvas::scaleWithScreenSize)
       .field("referenceResolution", &Canvas::referenceResolution)
-      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .field("fitInside", &Canvas::fitInside);
 }
 MF_REGISTER(Canvas)
 
 float Canvas::scale_for(int width, int height) const {
   if (!scaleWithScreenSize || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
   if (width <= 0 || height <= 0) return 1;
+  if (fitInside)
+    return std::min(static_cast<float>(width) / referenceResolution.x,
+                    static_cast<float>(height) / referenceResolution.y);
   // A blend in log space, so that halving one side and doubling the other cancel out.
   const float lw = std::log2(static_cast<float>(width) / referenceResolution.x);
   const float lh = std::log2(static_cast<float>(height) / referenceResolution.y);
@@ -33,6 +37,17 @@ void Canvas::on_enable() {
 }
 void Canvas::on_disable() { engine::ui::remove_canvas(this); }
 
+void Panel::describe(ClassBuilder<Panel>& c) {
+  c.field("mainButton", &Panel::mainButton).field("backButton", &Panel::backButton);
+}
+MF_REGISTER(Panel)
+
+void Panel::on_enable() {
+  order_ = engine::ui::next_panel_order();
+  engine::ui::add_panel(this);
+}
+void Panel::on_disable() { engine::ui::remove_panel(this); }
+
 void UiRect::describe(ClassBuilder<UiRect>& c) {
   c.field("anchorMin", &UiRect::anchorMin)
       .field("anchorMax", &UiRect::anchorMax)
@@ -45,7 +60,8 @@ MF_REGISTER(UiRect)
 void CanvasGroup::describe(ClassBuilder<CanvasGroup>& c) {
   c.field("alpha", &CanvasGroup::alpha)
       .field("interactable", &CanvasGroup::interactable)
-      .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+      .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+      .field("touchOnly", &CanvasGroup::touchOnly);
 }
 MF_REGISTER(CanvasGroup)
 
@@ -83,7 +99,9 @@ void Selectable::describe(ClassBuilder<Selectable>& c) {
       .field("targetGraphic", &Selectable::targetGraphic)
       .field("normalColor", &Selectable::normalColor)
       .field("pressedColor", &Selectable::pressedColor)
-      .field("disabledColor", &Selectable::disabledColor);
+      .field("disabledColor", &Selectable::disabledColor)
+      .field("highlightedColor", &Selectable::highlightedColor)
+      .field("lockedText", &Selectable::lockedText);
 }
 MF_REGISTER(Selectable)
 

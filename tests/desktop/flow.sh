@@ -1,0 +1,153 @@
+#!/bin/bash
+# A newcomer's first run on the desktop, driven by real X input events (xdotool) through the game's
+# window: the first-start notice, the launch advert, the menu, a mission's panels, pause and
+# resume, a win, then a loss in a second run. Each step waits for the game's log to show what a
+# player would see. Run under a virtual display: flow.sh GAME WORKDIR
+set -u
+GAME=$1
+WORK=$2
+rm -rf "$WORK"
+mkdir -p "$WORK"
+export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
+LOG=""
+PID=0
+MARK=0
+
+fail() {
+  echo "FAIL: $*"
+  [ -n "$LOG" ] && tail -n 30 "$LOG"
+  [ "$PID" -ne 0 ] && kill "$PID" 2>/dev/null
+  exit 1
+}
+
+start() {  # NAME ARGS...: starts the game, its log in WORK/NAME.log
+  LOG=$WORK/$1.log
+  shift
+  "$GAME" -v --window 1280x720 --data-dir "$WORK/data" --seed 1 --seconds 120 "$@" >"$LOG" 2>&1 &
+  PID=$!
+  MARK=0
+}
+
+# Waits until a line matching PATTERN shows after the last mark, then marks past it. A panel that
+# opens or closes frees or takes the pointer in the same frame, logged just before the panel.
+see() {  # PATTERN SECONDS
+  local tries=$(($2 * 10)) line
+  while [ "$tries" -gt 0 ]; do
+    line=$(tail -n +$((MARK + 1)) "$LOG" | grep -n -m1 -e "$1" | cut -d: -f1)
+    if [ -n "$line" ]; then
+      MARK=$((MARK + line))
+      echo "[${SECONDS} s] $1"
+      return 0
+    fi
+    kill -0 "$PID" 2>/dev/null || fail "the game ended before \"$1\""
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  fail "not within $2 s: \"$1\""
+}
+
+# Fails if a line matching PATTERN showed since the last mark.
+not_seen() {
+  tail -n +$((MARK + 1)) "$LOG" | grep -q -e "$1" && fail "unexpected: \"$1\""
+  return 0
+}
+
+key() { xdotool key "$1"; }
+click() { xdotool mousemove "$1" "$2" sleep 0.1 mousedown 1 sleep 0.1 mouseup 1; }
+
+stop() {
+  kill "$PID" 2>/dev/null
+  wait "$PID" 2>/dev/null
+  PID=0
+}
+
+# Closes every full-screen advert that comes up within two and a half seconds, with Escape once it
+# may be closed (presses before that must do nothing, here or behind it).
+adverts() {
+  local quiet=0 up closed
+  while [ "$quiet" -lt 25 ]; do
+    up=$(grep -c 'advert: .* is up' "$LOG")
+    closed=$(grep -c 'advert: closed' "$LOG")
+    if [ "$up" -gt "$closed" ]; then
+      key Escape
+      sleep 0.3
+      quiet=0
+    else
+      sleep 0.1
+      quiet=$((quiet + 1))
+    fi
+  done
+}
+
+# Short adverts keep the run bounded: the data with a 1.5 s advert countdown.
+cp -r "$(dirname "$0")/../../data" "$WORK/root"
+sed -i 's/"fullscreen_seconds": [0-9.]*/"fullscreen_seconds": 1.5/' "$WORK/root/settings.json"
+
+# ---- The first start and the menu, up to a mission's start.
+start first --fresh-data --data-root "$WORK/root"
+see "panel: /Canvas/PrivacyPanel is up" 30
+sleep 0.5
+click 490 581  # Agree
+see "panel: /MainCanvas/MainPanel is up" 30
+see 'advert: .* is up' 20
+key Escape  # too early to close it: nothing happens, here or behind
+sleep 0.5
+not_seen "advert: closed"
+sleep 1.5
+key Escape
+see "advert: closed" 15
+sleep 1
+not_seen "ExitPanel"
+not_seen "advert: .* is up"
+key Return  # the main panel's main button: Play
+see "panel: /PickerCanvas/LevelPanel is up" 15
+click 480 300  # level 2, locked
+see "notice: Locked: win level 1" 15
+key Down
+key Return  # level 1, focused
+see "panel: /ArmouryCanvas/StorePanel is up" 15
+key Return  # the armoury's main button: start
+see 'advert: .* is up' 20
+sleep 2
+click 1186 52  # the advert's Close
+see "advert: closed" 15
+adverts
+see 'scene "Industry" loaded' 60
+stop
+
+# ---- A mission's panels, pause and resume, and a win (the fight is the autopilot's).
+start won --data-root "$WORK/root" --level 1 --autoplay --autoplay-fight-only
+see "panel: /Panels/ObjectivePanel is up" 60
+adverts
+key Return  # START
+see "pointer: held for mouse look" 15
+see "panel: none is up" 15
+key Escape
+see "pointer: free" 15
+see "panel: /Panels/PausePanel is up" 15
+adverts
+click 640 280  # Resume
+see "pointer: held for mouse look" 15
+see "panel: none is up" 15
+see "pointer: free" 90
+see "panel: .*/WinPanel is up" 15
+key Return  # OKAY
+see "pointer: held for mouse look" 15
+see "panel: /Panels/SavePanel is up" 90
+adverts
+click 640 435  # NEXT LEVEL
+see "panel: /Panels/LoadingPanel is up" 20
+stop
+
+# ---- A loss: a mission started with few hit points.
+start second --data-root "$WORK/root" --offline --level 14 --autoplay --autoplay-fight-only --autoplay-lose
+see "panel: /Panels/ObjectivePanel is up" 60
+key Return
+see "panel: /Health/healthpanelscifi is up" 20
+key Escape  # NO THANKS
+see "panel: none is up" 15
+see "panel: /Panels/LosePanel is up" 90
+key Return  # RESTART
+see "panel: /Panels/ObjectivePanel is up" 60
+stop
+echo "desktop flow: every step seen"
