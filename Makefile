@@ -1,5 +1,5 @@
 # The two commands of the README: `make play` and `make test`. Everything else is a helper.
-.PHONY: play test deps build build-release bench fuzz format clean sounds
+.PHONY: play test deps build build-release bench fuzz format clean sounds assets
 
 ARGS ?=
 
@@ -41,3 +41,22 @@ format:
 
 clean:
 	rm -rf build
+
+# Rebuilds the models in data/models/ and their pictures in docs/characters/ and docs/props/ with
+# Blender (scripts/install-deps --assets). Each model is its own Blender run, four at a time.
+BLENDER ?= blender
+CHARACTERS := alien creature friend_a friend_b hostage technician pilot drone
+PROPS := crate barrel briefcase health_kit flare_pickup lamp rock_a rock_b dome tank pipes radar door \
+  mounted_post landing_pad control_tower supply_store spaceship
+assets:
+	@scripts/install-deps --assets
+	@mkdir -p build/assets
+	@printf '%s\n' $(CHARACTERS:%=characters:%) $(PROPS:%=props:%) | xargs -P 4 -I{} sh -c \
+	  'set -- $$(echo {} | tr : " "); dir=$$([ $$1 = props ] && echo props || echo characters); \
+	   $(BLENDER) -b --factory-startup --python assets/models/$$1.py -- data/models $$2 \
+	   --preview docs/$$dir >build/assets/$$2.log 2>&1 \
+	   && grep -h "^$$1.py:" build/assets/$$2.log || { cat build/assets/$$2.log; exit 1; }'
+	@cd docs/characters && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
+	  ../characters.png 4 $(CHARACTERS:%=%.png) >../../build/assets/sheet.log 2>&1
+	@cd docs/props && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
+	  ../props.png 6 $(PROPS:%=%.png) >../../build/assets/sheet.log 2>&1
