@@ -48,11 +48,13 @@ BLENDER ?= blender
 CHARACTERS := alien creature friend_a friend_b hostage technician pilot drone
 PROPS := crate barrel briefcase health_kit flare_pickup lamp rock_a rock_b dome tank pipes radar door \
   mounted_post landing_pad control_tower supply_store spaceship
+GUNS := glock revolver357 deagle revolver500 carbine rifle smg shotgun sniper heavy mounted laser \
+  wave_gun flare_gun knife grenade mine flare_round
 assets:
 	@scripts/install-deps --assets
 	@mkdir -p build/assets
-	@printf '%s\n' $(CHARACTERS:%=characters:%) $(PROPS:%=props:%) | xargs -P 4 -I{} sh -c \
-	  'set -- $$(echo {} | tr : " "); dir=$$([ $$1 = props ] && echo props || echo characters); \
+	@printf '%s\n' $(CHARACTERS:%=characters:%) $(PROPS:%=props:%) $(GUNS:%=guns:%) | xargs -P 4 -I{} sh -c \
+	  'set -- $$(echo {} | tr : " "); dir=$$(case $$1 in props) echo props;; guns) echo guns;; *) echo characters;; esac); \
 	   $(BLENDER) -b --factory-startup --python assets/models/$$1.py -- data/models $$2 \
 	   --preview docs/$$dir >build/assets/$$2.log 2>&1 \
 	   && grep -h "^$$1.py:" build/assets/$$2.log || { cat build/assets/$$2.log; exit 1; }'
@@ -60,3 +62,5 @@ assets:
 	  ../characters.png 4 $(CHARACTERS:%=%.png) >../../build/assets/sheet.log 2>&1
 	@cd docs/props && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
 	  ../props.png 6 $(PROPS:%=%.png) >../../build/assets/sheet.log 2>&1
+	@cd docs/guns && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
+	  ../guns.png 6 $(GUNS:%=%.png) >../../build/assets/sheet.log 2>&1

@@ -272,10 +272,9 @@ bool GrenadeWeapon::Throw() {
   auto g = GameObject::create("Grenade");
   g->transform().set_position(from.position() + fwd * 0.7f - vec3(0, 0.15f, 0));
   auto look = GameObject::create("Shell", g);
-  look->transform().set_local_scale(vec3(0.16f, 0.2f, 0.16f));
-  auto mesh = look->add_component<MeshRenderer>();
-  mesh->set_mesh("sphere");
-  mesh->set_material(assets::get<Material>("Metal"));
+  // The held grenade's model, a little larger so it reads in flight; loaded once with the kit.
+  look->transform().set_local_scale(vec3(1.5f));
+  look->add_component<MeshRenderer>()->set_mesh("grenade.glb");
   auto rb = g->add_component<Rigidbody>();
   rb->mass = 0.4f;
   rb->drag = 0.1f;

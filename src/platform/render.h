@@ -180,6 +180,11 @@ class MeshRenderer : public Renderer {
   // Draws the model's parts that use its own material `name` (a model file's material, e.g. a
   // gun's "Body") with m instead; an unset m gives them theirs back. False when no part uses it.
   bool set_part_material(std::string_view name, const Ref<Material>& m);
+  // The model's own material `name`, as its parts use it before set_part_material; null when
+  // none is named so.
+  const Material* own_part_material(std::string_view name) const;
+  // True when the mesh is a model file that loaded.
+  bool has_model_file() const;
   // The material set for a part by set_part_material, or null.
   const Material* part_material(std::size_t part) const {
     return part < part_materials_.size() ? part_materials_[part].get() : nullptr;

@@ -15,6 +15,9 @@ Ref<GameObject> find_below(const GameObject& root, std::string_view name) {
   return {};
 }
 
+// A gun model file's materials, by finish slot.
+constexpr const char* kPartNames[] = {"Body", "Mag", "Parts"};
+
 }  // namespace
 
 void MaterialChanger::Materials::describe(RecordBuilder<Materials>& r) {
@@ -136,6 +139,13 @@ void MaterialChanger::start() {
       log::error(str(object().path(), ": MaterialChanger: no gun model named \"", gun.name, "\""));
       continue;
     }
+    if (auto r = (*gun.root)->get_component<MeshRenderer>(); r && r->mesh.ends_with(".glb")) {
+      // An unselected gun's renderer has not been enabled yet: load its model now.
+      if (!r->has_model_file()) r->set_mesh(r->mesh);
+      gun.model = r;
+      bind_model(gun);
+      continue;
+    }
     for (const Part& p : gun.parts) {
       *p.field = {};
       for (const auto& child : (*gun.root)->children()) {
@@ -151,6 +161,28 @@ void MaterialChanger::start() {
                        "\" with a mesh renderer"));
       gun.renderers.push_back(r);
     }
+  }
+}
+
+void MaterialChanger::bind_model(Gun& gun) {
+  const Material* own[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    own[k] = gun.model->own_part_material(kPartNames[k]);
+    if (!own[k])
+      log::error(str(object().path(), ": MaterialChanger: \"", gun.name, "\" model ", gun.model->mesh,
+                     " has no part material \"", kPartNames[k], "\"; finishes leave that part as it is"));
+  }
+  for (const Materials& f : *gun.finishes) {
+    const Ref<Material>* by_slot[] = {&f.MainBody, &f.MagAndReloderOrChamber, &f.Parts};
+    std::array<Ref<Material>, 3> set;
+    for (int k = 0; k < 3; ++k) {
+      const Ref<Material>& finish = *by_slot[k];
+      if (!own[k] || !finish.is_set()) continue;
+      // The model's textures keep their detail; the finish gives the colour.
+      set[static_cast<std::size_t>(k)] = own[k]->clone(finish->name());
+      set[static_cast<std::size_t>(k)]->color = finish->color;
+    }
+    gun.dressed.push_back(std::move(set));
   }
 }
 
@@ -174,6 +206,15 @@ void MaterialChanger::dress(Gun& gun) {
     return;
   }
   gun.reported = -1;
+  if (gun.model) {
+    if (gun.worn == i || !gun.model.alive()) return;
+    const auto& set = gun.dressed[static_cast<std::size_t>(i - 1)];
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (set[k].is_set()) gun.model->set_part_material(kPartNames[k], set[k]);
+    }
+    gun.worn = i;
+    return;
+  }
   const Materials& finish = (*gun.finishes)[static_cast<std::size_t>(i - 1)];
   const Ref<Material>* by_slot[] = {&finish.MainBody, &finish.MagAndReloderOrChamber, &finish.Parts};
   for (std::size_t k = 0; k < gun.parts.size(); ++k) {

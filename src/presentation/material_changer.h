@@ -2,6 +2,7 @@
 // Dresses the four handgun models in one of up to four finishes. Each gun is found by its object
 // name at start (among the active objects, else below this one), its parts by child name under it; every
 // frame the finish chosen by the gun's index (1-4) goes onto its parts' mesh renderers.
+#include <array>
 #include <vector>
 
 #include "platform/render.h"
@@ -53,10 +54,16 @@ class MaterialChanger : public Component {
     std::vector<Part> parts;
     std::vector<Ref<MeshRenderer>> renderers;  // by part, resolved at start
     int reported = -1;                         // the bad index logged last, so it is logged once
+    // A gun drawn from one model file with parts Body, Mag and Parts: per finish, the model's own
+    // materials in the finish's colours, made at start so a change costs no allocation.
+    Ref<MeshRenderer> model;
+    std::vector<std::array<Ref<Material>, 3>> dressed;
+    int worn = 0;  // the finish on the model now; 0 for its own look
   };
   std::vector<Gun> guns_;
   void build_table();
   void dress(Gun& gun);
+  void bind_model(Gun& gun);
 };
 
 }  // namespace mf

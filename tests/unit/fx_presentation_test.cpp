@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core_support.h"
+#include "engine/render/mesh.h"
 #include "presentation/material_changer.h"
 #include "presentation/motion.h"
 
@@ -137,6 +138,56 @@ TEST_F(FinishTest, AGunModelMissingByNameIsLoggedOnceAtStart) {
   EXPECT_EQ(log_.count("no gun model named \"Glock G22\""), 1);
   EXPECT_EQ(log_.count("no gun model named"), 3);
   EXPECT_EQ(part(s357, "MainBody")->name(), "s1 body");  // the one that exists is still dressed
+}
+
+TEST_F(FinishTest, AHandgunModelFileWearsTheFinishOnItsNamedPartsOverItsOwnTextures) {
+  auto glock = GameObject::create("Glock G22");
+  auto r = glock->add_component<MeshRenderer>();
+  r->mesh = "glock.glb";
+  auto changer = GameObject::create("Finishes")->add_component<MaterialChanger>();
+  changer->GlockG22Materials = {finish("g1"), finish("g2")};
+  changer->GlockG22Materials[1].MainBody->color = Color{0.9f, 0.7f, 0.2f, 1};
+  changer->GlockG22TexturesIndex = 2;
+  run_frames(2);
+  const char* const slots[][2] = {{"Body", "g2 body"}, {"Mag", "g2 mag"}, {"Parts", "g2 parts"}};
+  auto check = [&](const char* const(*want)[2]) {
+    for (int k = 0; k < 3; ++k) {
+      const Material* own = r->own_part_material(want[k][0]);
+      ASSERT_NE(own, nullptr) << want[k][0];
+      int dressed = 0;
+      for (std::size_t i = 0; i < r->model().parts.size(); ++i) {
+        if (r->model().parts[i].material.get() != own) continue;
+        const Material* worn = r->part_material(i);
+        ASSERT_NE(worn, nullptr);
+        EXPECT_EQ(worn->name(), want[k][1]);
+        EXPECT_EQ(worn->maps.base, own->maps.base);  // the texture stays; the colour is the finish's
+        ++dressed;
+      }
+      EXPECT_GT(dressed, 0) << want[k][0];
+    }
+  };
+  check(slots);
+  for (std::size_t i = 0; i < r->model().parts.size(); ++i) {
+    if (r->model().parts[i].material.get() != r->own_part_material("Body")) continue;
+    EXPECT_FLOAT_EQ(r->part_material(i)->color.r, 0.9f);
+    EXPECT_FLOAT_EQ(r->part_material(i)->color.b, 0.2f);
+  }
+  EXPECT_EQ(log_.count("MaterialChanger: \"Glock G22\" model"), 0);
+  changer->GlockG22TexturesIndex = 1;
+  run_frames(1);
+  const char* const first[][2] = {{"Body", "g1 body"}, {"Mag", "g1 mag"}, {"Parts", "g1 parts"}};
+  check(first);
+}
+
+TEST_F(FinishTest, AHandgunModelWithoutTheNamedPartsIsLoggedAndLeftAsItIs) {
+  auto s500 = GameObject::create("S & W 500");
+  auto r = s500->add_component<MeshRenderer>();
+  r->mesh = "carbine.glb";
+  auto changer = GameObject::create("Finishes")->add_component<MaterialChanger>();
+  changer->SAndW500Materials = {finish("w1")};
+  run_frames(3);
+  EXPECT_EQ(log_.count("\"S & W 500\" model carbine.glb has no part material \"Body\""), 1);
+  for (std::size_t i = 0; i < r->model().parts.size(); ++i) EXPECT_EQ(r->part_material(i), nullptr);
 }
 
 }  // namespace

@@ -391,6 +391,46 @@ TEST(ShippedData, EveryModelFileTheScenesNameIsThere) {
   }
 }
 
+// The kit's weapons: each model file has the clips its Animator names and the muzzle its flash
+// rides, and fires no slower than the gun (a fire clip longer than the time between shots would
+// hold automatic fire in its first kick).
+TEST(ShippedData, EveryKitWeaponModelHasItsClipsAndMuzzle) {
+  render::set_model_dir(std::string(MF_DATA_DIR) + "/models");
+  const auto kit = nlohmann::json::parse(slurp(std::string(MF_DATA_DIR) + "/templates/Kit/Player.json"));
+  int weapons = 0;
+  std::function<void(const nlohmann::json&, const GltfAsset*, double)> walk =
+      [&](const nlohmann::json& o, const GltfAsset* held, double fire_rate) {
+        const std::string name = o.value("name", "");
+        for (const auto& c : o.value("components", nlohmann::json::array())) {
+          if (c["type"] == "FirearmComponent") fire_rate = c.value("fireRate", 0.0);
+          if (c["type"] == "MeshRenderer" && c["mesh"].get<std::string>().ends_with(".glb")) {
+            const Model* m = render::find_model(c["mesh"].get<std::string>());
+            ASSERT_TRUE(m && m->gltf) << name;
+            held = m->gltf;
+          }
+        }
+        for (const auto& c : o.value("components", nlohmann::json::array())) {
+          if (c["type"] == "Animator") {
+            ASSERT_NE(held, nullptr) << name;
+            ++weapons;
+            for (const auto& st : c["states"]) {
+              const int at = held->clip_index(st["clip"]["name"].get<std::string>());
+              EXPECT_GE(at, 0) << name << ": " << held->file << " lacks clip " << st["clip"]["name"];
+              if (at >= 0 && st["name"] == "Fire" && fire_rate > 0) {
+                EXPECT_LE(held->clips[static_cast<std::size_t>(at)].length, fire_rate + 1e-3) << name;
+              }
+            }
+          }
+          if (c["type"] == "BoneAttachment" && held) {
+            EXPECT_GE(held->node_index(c["bone"].get<std::string>()), 0) << name << " in " << held->file;
+          }
+        }
+        for (const auto& child : o.value("children", nlohmann::json::array())) walk(child, held, fire_rate);
+      };
+  for (const auto& o : kit["objects"]) walk(o, nullptr, 0);
+  EXPECT_GE(weapons, 15);
+}
+
 }  // namespace
 
 namespace {

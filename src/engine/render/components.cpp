@@ -246,6 +246,15 @@ bool MeshRenderer::set_part_material(std::string_view name, const Ref<Material>&
   return found;
 }
 
+const Material* MeshRenderer::own_part_material(std::string_view name) const {
+  for (const auto& part : model().parts) {
+    if (part.material.is_set() && part.material->name() == name) return part.material.get();
+  }
+  return nullptr;
+}
+
+bool MeshRenderer::has_model_file() const { return model_ && model_->gltf; }
+
 const render::Model& MeshRenderer::model() const { return model_ ? *model_ : render::placeholder_model(); }
 
 void MeshRenderer::on_enable() {
