@@ -42,8 +42,8 @@ class MemoryPrefs final : public PrefsBackend {
   template <class Fn>
   void for_each(Fn&& fn) const {
     std::lock_guard lock(mutex_);
-    for (const auto& [key, value] : values_)
-      std::visit([&](auto held) { fn(std::string_view(key), held); }, value);
+    for (const auto& entry : values_)
+      std::visit([&](auto held) { fn(std::string_view(entry.first), held); }, entry.second);
   }
 
  private:
