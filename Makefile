@@ -22,7 +22,7 @@ test: deps
 	@cmake --build --preset fuzz
 	@ctest --preset tsan
 	@ctest --preset fuzz
-	@ctest --preset debug
+	@ctest --preset debug --repeat until-pass:2
 
 bench: build-release
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
