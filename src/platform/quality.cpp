@@ -1,5 +1,7 @@
 #include "platform/quality.h"
 
+#include <algorithm>
+
 #include "platform/audio.h"
 #include "platform/render.h"
 
@@ -8,6 +10,9 @@ namespace mf::quality {
 namespace {
 bool g_never_sleep = false;
 std::optional<Resolution> g_resolution;
+int g_shadow_map_size = 1024;
+float g_effect_density = 1.0f;
+float g_draw_distance = 400.0f;
 }  // namespace
 
 // Texture reduction and per-pixel lights live with the renderer's screen state (render components).
@@ -26,7 +31,17 @@ void set_resolution(int width, int height, bool fullscreen) {
 float global_volume() { return audio::listener_volume(); }
 void set_global_volume(float volume) { audio::set_listener_volume(volume); }
 
+int shadow_map_size() { return g_shadow_map_size; }
+void set_shadow_map_size(int texels) { g_shadow_map_size = texels <= 0 ? 0 : std::clamp(texels, 256, 4096); }
+float effect_density() { return g_effect_density; }
+void set_effect_density(float density) { g_effect_density = std::clamp(density, 0.0f, 1.0f); }
+float draw_distance() { return g_draw_distance; }
+void set_draw_distance(float metres) { g_draw_distance = std::clamp(metres, 20.0f, 2000.0f); }
+
 void reset() {
+  g_shadow_map_size = 1024;
+  g_effect_density = 1.0f;
+  g_draw_distance = 400.0f;
   set_texture_reduction(0);
   set_pixel_light_count(4);
   g_never_sleep = false;

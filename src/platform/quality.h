@@ -30,6 +30,17 @@ void set_resolution(int width, int height, bool fullscreen);
 float global_volume();
 void set_global_volume(float volume);
 
+// The world-look switches the quality preset sets; each is read where it is drawn or spawned.
+// Sun shadow map size in texels a side: 0 is no shadows, else clamped to 256..4096 (1024 by default).
+int shadow_map_size();
+void set_shadow_map_size(int texels);
+// The share of optional effects kept (sparks, dust, casings, decals), clamped to 0..1 (1 by default).
+float effect_density();
+void set_effect_density(float density);
+// How far the world is drawn in metres, clamped to 20..2000 (400 by default).
+float draw_distance();
+void set_draw_distance(float metres);
+
 // Back to the defaults (tests).
 void reset();
 
