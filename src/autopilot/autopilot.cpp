@@ -64,8 +64,9 @@ struct Goal {
 struct State {
   bool on = false;
   double limit = 300;
-  double level_time = 0;  // game time in this level
-  double run_time = 0;    // game time since it was switched on, menus and all
+  double level_time = 0;    // game time in this level
+  double outside_time = 0;  // game time since a mission was last up, while it plays the menus
+  double run_time = 0;      // game time since it was switched on, menus and all
   int level = -1;
   const void* manager = nullptr;  // the mission manager seen last; a new one is a new level run
   int won = 0;
@@ -342,6 +343,20 @@ void log_give_up() {
                  " objects left)"));
 }
 
+// Switches off after a give-up (already logged), and ends the run when asked to.
+void give_up() {
+  auto& s = st();
+  // The next run must not inherit this one's overrun and give up at its first frame.
+  s.level_time = 0;
+  s.outside_time = 0;
+  s.gave_up = true;
+  enable(false);
+  if (s.quit_on_give_up) {
+    log::error("autoplay: a level was given up; ends the run");
+    engine::World::get().request_quit();
+  }
+}
+
 // True once the panel may be pressed: at once without pictures, else when it has been up long
 // enough to have faded in and its picture was taken.
 bool pictured(const GameObject& panel, const char* kind, float dt) {
@@ -595,9 +610,18 @@ void frame(float unscaled_dt) {
   if (!gm || !pc || !walker || !gm->object().active_in_hierarchy()) {
     release_controls();
     s.doing = "waiting for a mission";
-    if (s.menus) step_menu();
+    if (!s.menus) return;
+    // Through the menus a mission starts within seconds; one that never comes (its scene did not
+    // load) is given up as a level would be, or an unattended run would wait on for ever.
+    if ((s.outside_time += unscaled_dt) > s.limit) {
+      log::error(str("autoplay: gave up after ", static_cast<int>(s.outside_time),
+                     " s of game time with no mission started from the menus"));
+      return give_up();
+    }
+    step_menu();
     return;
   }
+  s.outside_time = 0;
   if (gm.get() != s.manager || MainScript::levelCount != s.level) {
     // A new mission scene (next level, or the same one again after a restart).
     if (MainScript::levelCount != s.level) s.level_time = 0;
@@ -618,15 +642,7 @@ void frame(float unscaled_dt) {
   s.level_time += unscaled_dt;
   if (s.level_time > s.limit) {
     log_give_up();
-    // The next run must not inherit this one's overrun and give up at its first frame.
-    s.level_time = 0;
-    s.gave_up = true;
-    enable(false);
-    if (s.quit_on_give_up) {
-      log::error("autoplay: a level was given up; ends the run");
-      engine::World::get().request_quit();
-    }
-    return;
+    return give_up();
   }
   if (s.advert_up && s.advert_up()) {
     // The panel under the advert is pictured a while after it has gone.
@@ -655,6 +671,7 @@ void enable(bool on, double level_limit) {
     s.manager = nullptr;
     s.won = 0;
     s.level_time = 0;
+    s.outside_time = 0;
     s.run_time = 0;
     s.gave_up = false;
   }

@@ -8,7 +8,8 @@
 namespace mf::app::autopilot {
 
 // Switches the player on or off; off lets go of every control it holds. A level it has not won
-// within `level_limit` seconds of game time is given up (logged) and the autopilot switches off.
+// within `level_limit` seconds of game time is given up (logged) and the autopilot switches off;
+// playing the menus, so is a wait that long for a mission to start.
 void enable(bool on, double level_limit = 300);
 bool enabled();
 
