@@ -1,9 +1,10 @@
 # Plays one mission on the desktop build with the autopilot and checks that it won: the run ends
-# by itself on the save panel and leaves a picture of the win panel and of the save panel.
+# by itself on the save panel and leaves a picture of the win panel and of the save panel. -v puts
+# the autopilot's whereabouts every 10 s into DATA/marsfront.log, which outlives a run cut short.
 file(REMOVE_RECURSE ${SHOTS})
 execute_process(
   COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${GAME} --level ${LEVEL} --autoplay --autoplay-levels 1
-          --autoplay-shots ${SHOTS} --seconds 240 --seed 1 --data-dir ${DATA} --fresh-data --debug-build
+          --autoplay-shots ${SHOTS} --seconds 240 --seed 1 --data-dir ${DATA} --fresh-data --debug-build -v
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 message("${out}${err}")
 if(NOT code EQUAL 0)
