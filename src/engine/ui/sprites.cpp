@@ -39,24 +39,35 @@ bool in_triangle(float px, float py, float ax, float ay, float bx, float by, flo
 }
 
 bool in_round_box(float x, float y, float x0, float y0, float x1, float y1, float r) {
-  const float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
-  return x >= x0 && x <= x1 && y >= y0 && y <= y1 && std::hypot(x - cx, y - cy) <= r;
+  if (x < x0 || x > x1 || y < y0 || y > y1) return false;
+  const float dx = x - std::clamp(x, x0 + r, x1 - r), dy = y - std::clamp(y, y0 + r, y1 - r);
+  return dx * dx + dy * dy <= r * r;
 }
 
-// 4 x 4 samples a pixel, so the edges are smooth. The shape sees the sprite's width as 0..1 and
-// its height at the same scale, centred on 0.5.
+// 4 x 4 samples a pixel where its corners disagree, so the edges are smooth; a pixel whose four
+// corners agree is taken as wholly in or out (nothing here is thinner than a pixel), which spares
+// most of the samples at start-up. The shape sees the sprite's width as 0..1 and its height at the
+// same scale, centred on 0.5.
 void bake(const char* name, int width, int height, const Shape& inside, vec4 border = {}) {
-  std::vector<uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+  const auto uw = static_cast<std::size_t>(width), uh = static_cast<std::size_t>(height);
+  std::vector<uint8_t> px(uw * uh * 4, 255);
   const float w = static_cast<float>(width), top = 0.5f - static_cast<float>(height) / w / 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      int hits = 0;
-      for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx)
-          hits += inside((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4) / w,
-                         top + (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4) / w);
-      px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
-         3] = static_cast<uint8_t>(hits * 255 / 16);
+  std::vector<uint8_t> corner((uw + 1) * (uh + 1));
+  for (std::size_t y = 0; y <= uh; ++y)
+    for (std::size_t x = 0; x <= uw; ++x)
+      corner[y * (uw + 1) + x] = inside(static_cast<float>(x) / w, top + static_cast<float>(y) / w) ? 1 : 0;
+  for (std::size_t y = 0; y < uh; ++y) {
+    for (std::size_t x = 0; x < uw; ++x) {
+      const int corners = corner[y * (uw + 1) + x] + corner[y * (uw + 1) + x + 1] +
+                          corner[(y + 1) * (uw + 1) + x] + corner[(y + 1) * (uw + 1) + x + 1];
+      int hits = corners == 4 ? 16 : 0;
+      if (corners != 0 && corners != 4) {
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx)
+            hits += inside((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4) / w,
+                           top + (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4) / w);
+      }
+      px[(y * uw + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
     }
   }
   make_sprite(name, width, height, std::move(px), border);
@@ -75,9 +86,13 @@ bool in_ellipse(float x, float y, float cx, float cy, float rx, float ry) {
   return u * u + v * v <= 1;
 }
 
-// A bar of `width` along a segment: grips, legs, blades' backs.
+// A bar of `width` along a segment: grips, legs, blades' backs. Squared distances: these run a few
+// million times at start-up.
 bool in_bar(float x, float y, float ax, float ay, float bx, float by, float width) {
-  return seg_dist(x, y, ax, ay, bx, by) <= width / 2;
+  const float dx = bx - ax, dy = by - ay;
+  const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+  const float ex = x - ax - dx * t, ey = y - ay - dy * t;
+  return ex * ex + ey * ey <= width * width / 4;
 }
 
 // Side views of the weapon families, muzzle to the right, so each reads apart at a glance on the
@@ -217,8 +232,9 @@ void bake_gun_icons() {
   for (const auto& n : named) {
     const Shape& shape = n.shape;
     bake(n.name, 176, 80, [&shape](float x, float y) {
-      const float k = 1 + 2 * kMargin;
-      return shape(x * k - kMargin, 0.5f + (y - 0.5f) * k);
+      const float k = 1 + 2 * kMargin, u = x * k - kMargin, v = 0.5f + (y - 0.5f) * k;
+      // Every family stays inside this band.
+      return u >= 0 && u <= 1 && v >= 0.18f && v <= 0.82f && shape(u, v);
     });
   }
 }
