@@ -51,14 +51,14 @@ def crate():
     p = [Part('box', (s * 0.96, s * 0.96, s * 0.96), (0, 0, s / 2), mat='CrateGreen', bevel=0.02)]
     for x in (-1, 1):
         for y in (-1, 1):
-            p.append(Part('box', (0.08, 0.08, s), (x * 0.46, y * 0.46, s / 2), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, 0.04), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, s - 0.04), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, 0.04), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, s - 0.04), mat='DarkSteel', bevel=0.01))
+            p.append(Part('box', (0.08, 0.08, s), (x * 0.46, y * 0.46, s / 2), mat='DarkSteel'))
+        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, 0.04), mat='DarkSteel'))
+        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, s - 0.04), mat='DarkSteel'))
+        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, 0.04), mat='DarkSteel'))
+        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, s - 0.04), mat='DarkSteel'))
     p += [Part('box', (0.5, 0.02, 0.12), (0, -0.49, 0.62), mat='Hazard'),
-          Part('box', (0.02, 0.3, 0.06), (0.49, 0, 0.7), mat='DarkSteel', bevel=0.005),
-          Part('box', (0.02, 0.3, 0.06), (-0.49, 0, 0.7), mat='DarkSteel', bevel=0.005)]
+          Part('box', (0.02, 0.3, 0.06), (0.49, 0, 0.7), mat='DarkSteel'),
+          Part('box', (0.02, 0.3, 0.06), (-0.49, 0, 0.7), mat='DarkSteel')]
     return p, 256
 
 
@@ -164,7 +164,7 @@ def tank():
           Part('cyl', (0.5, 0.5, 0.08), (r + 0.1, 0, 0.9), rot=(0, 90, 0), mat='DarkSteel', segments=10),
           Part('cyl', (0.5, 0.5, 0.08), (r + 1.45, 0, 0.9), rot=(0, 90, 0), mat='DarkSteel', segments=10),
           Part('cyl', (0.3, 0.3, 0.5), (r + 0.6, 0, 1.4), mat='Hazard', segments=10)]
-    return p, 512
+    return p, 256
 
 
 def silo():
@@ -184,7 +184,7 @@ def silo():
     for i in range(15):
         p.append(Part('box', (0.5, 0.04, 0.04), (0, -r - 0.15, 0.8 + i * 0.75), mat='DarkSteel'))
     p.append(Part('box', (0.9, 0.1, 0.5), (0, -r - 0.02, 1.6), mat='Hazard', bevel=0.02))
-    return p, 512
+    return p, 256
 
 
 def solar():
@@ -281,7 +281,7 @@ def landing_pad():
         a = math.radians(45 * i)
         p.append(Part('cyl', (0.25, 0.25, 0.12), (math.cos(a) * r * 0.88, math.sin(a) * r * 0.88, 0.34),
                       mat='GreenLight' if i % 2 else 'RedLight', segments=6))
-    return p, 512
+    return p, 256
 
 
 def control_tower():
@@ -296,7 +296,7 @@ def control_tower():
          Part('box', (1.2, 0.1, 0.7), (-0.9, 0.7, 10.8), rot=(0, 0, 30), mat='Solar', bevel=0.01)]
     for i in range(5):
         p.append(Part('cyl', (1.9, 1.9, 0.12), (0, 0, 1.5 + i * 1.5), mat='Orange', segments=10))
-    return p, 512
+    return p, 256
 
 
 def supply_store():
@@ -313,7 +313,7 @@ def supply_store():
     for i in range(6):
         p.append(Part('box', (2.9, 0.12, 0.04), (0, -d / 2 - 0.06, 0.2 + i * 0.4), mat='DarkSteel'))
     p += [Part('box', (1.6, 1.0, 0.1), (x, 0.3, h + 0.55), rot=(20, 0, 0), mat='Solar') for x in (0.0,)]
-    return p, 512
+    return p, 256
 
 
 def spaceship():
@@ -334,7 +334,7 @@ def spaceship():
               Part('cyl', (0.7, 0.7, 0.12), (cx * 2.3, cy * 2.3, 0.06), mat='Steel', segments=8),
               Part('box', (0.6, 0.5, 0.35), (cx * 1.55, cy * 1.55, 2.0), rot=(0, 0, math.degrees(a)),
                    mat='Steel', bevel=0.03)]
-    return p, 512
+    return p, 256
 
 
 PROPS = {
