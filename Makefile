@@ -46,7 +46,7 @@ clean:
 # Blender (scripts/install-deps --assets). Each model is its own Blender run, four at a time.
 BLENDER ?= blender
 CHARACTERS := alien creature friend_a friend_b hostage technician pilot drone
-PROPS := crate barrel briefcase health_kit flare_pickup lamp rock_a rock_b dome tank pipes radar door \
+PROPS := crate barrel briefcase health_kit flare_pickup lamp rock_a rock_b dome tank silo solar pipes radar door \
   mounted_post landing_pad control_tower supply_store spaceship
 GUNS := glock revolver357 deagle revolver500 carbine rifle smg shotgun sniper heavy mounted laser \
   wave_gun flare_gun knife grenade mine flare_round
@@ -61,6 +61,6 @@ assets:
 	@cd docs/characters && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
 	  ../characters.png 4 $(CHARACTERS:%=%.png) >../../build/assets/sheet.log 2>&1
 	@cd docs/props && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
-	  ../props.png 6 $(PROPS:%=%.png) >../../build/assets/sheet.log 2>&1
+	  ../props.png 5 $(PROPS:%=%.png) >../../build/assets/sheet.log 2>&1
 	@cd docs/guns && $(BLENDER) -b --factory-startup --python ../../assets/models/sheet.py -- \
 	  ../guns.png 6 $(GUNS:%=%.png) >../../build/assets/sheet.log 2>&1
