@@ -144,6 +144,11 @@ TEST_P(BodyTest, AHitFlinchesAndGoesBack) {
 
 TEST_P(BodyTest, DeathPlaysASeededClipAndTheZonesGoDownWithTheBones) {
   auto o = make(GetParam().name, vec3(0, 0, 6));
+  // A collider on the fighter's own object cannot follow a bone: it must not stay standing either.
+  auto own = o->add_component<CapsuleCollider>();
+  own->radius = 0.3f;
+  own->height = 1.8f;
+  own->center = vec3(0, 0.9f, 0);
   frames(5);
   const float y = GetParam().stood;
   std::vector<Ref<Collider>> near;
@@ -173,6 +178,7 @@ TEST_P(BodyTest, DeathPlaysASeededClipAndTheZonesGoDownWithTheBones) {
   EXPECT_EQ(hit.collider->object_ref(), head);
 
   EXPECT_FALSE(blocked()) << "shots and the player pass where the body stood";
+  EXPECT_FALSE(own->enabled());
 }
 
 TEST_P(BodyTest, TheSameSeedPicksTheSameDeathAndSeedsReachBoth) {
