@@ -325,11 +325,11 @@ def detail_textures():
     h = h / np.abs(h).max()
     out["rock"] = (colour(h, (0.3, 0.17, 0.12), (0.58, 0.38, 0.29), 0.07, 203), normal_map(h, 6.0))
     # Regolith: packed soil strewn with pebbles.
-    peb = pebbles(n, 110, 2.0, 7.0, 301)
-    h = periodic_noise(n, 1.6, 302) * 0.35 + peb * 0.9 - 0.3
+    peb = pebbles(n, 170, 1.5, 4.5, 301)
+    h = periodic_noise(n, 1.6, 302) * 0.5 + peb * 0.6 - 0.3
     h = h / np.abs(h).max()
-    c = colour(h, (0.4, 0.2, 0.12), (0.62, 0.36, 0.24), 0.06, 303)
-    out["regolith"] = (c, normal_map(h, 5.0))
+    c = colour(h, (0.45, 0.24, 0.15), (0.6, 0.35, 0.23), 0.06, 303)
+    out["regolith"] = (c, normal_map(h, 3.5))
     # Dust: soft and smooth, barely any relief.
     h = periodic_noise(n, 2.6, 401)
     h = h / np.abs(h).max()
@@ -448,7 +448,8 @@ def main():
 
     textures = detail_textures()
     materials = []
-    tile = {"sand": 3.0, "rock": 5.0, "regolith": 3.5, "dust": 4.0}
+    # One repeat for all four: the renderer packs their texels together.
+    tile = {name: 4.0 for name in MATERIALS}
     for name in MATERIALS:
         c, nmap = textures[name]
         write_png(os.path.join(OUT, f"{name}_color.png"), c)
