@@ -272,3 +272,26 @@ TEST_F(TerrainTest, AgentsWalkOnTheGround) {
 
 }  // namespace
 }  // namespace mf
+
+namespace mf {
+namespace {
+
+// The shipped ground: flat where the base stands, low inside the mission edge, ridges beyond it.
+TEST(TerrainFile, TheShippedGroundKeepsTheBaseFlatAndRisesBeyondTheEdge) {
+  std::string error;
+  std::vector<std::string> warnings;
+  auto d = terrain::read(std::string(MF_DATA_DIR) + "/terrain/terrain.json", error, warnings);
+  ASSERT_TRUE(d) << error;
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  for (const vec2 p : {vec2(70, 0), vec2(-72, 6), vec2(-2, 2), vec2(92, 18), vec2(-70, -6), vec2(10, -8)})
+    EXPECT_NEAR(d->height_at(p.x, p.y), 0.0f, 0.01f) << p.x << ", " << p.y;
+  float highest = -1e9f;
+  for (float x = -116; x <= 116; x += 1)
+    for (float z = -66; z <= 66; z += 1) highest = std::max(highest, d->height_at(x, z));
+  EXPECT_LT(highest, 3.0f);
+  for (const vec2 p : {vec2(0, 100), vec2(0, -100), vec2(150, 0), vec2(-150, 0)})
+    EXPECT_GT(d->height_at(p.x, p.y), 8.0f);
+}
+
+}  // namespace
+}  // namespace mf
