@@ -42,8 +42,9 @@ format:
 clean:
 	rm -rf build
 
-# Rebuilds the models in data/models/ and their pictures in docs/characters/ and docs/props/ with
-# Blender (scripts/install-deps --assets). Each model is its own Blender run, four at a time.
+# Rebuilds the ground in data/terrain/ and the rocks on it (data/scenes/Industry/Rocks.json) with
+# assets/terrain/build.py, then the models in data/models/ and their pictures in docs/characters/
+# and docs/props/ with Blender (scripts/install-deps --assets). Each model is its own Blender run, four at a time.
 BLENDER ?= blender
 CHARACTERS := alien creature friend_a friend_b hostage technician pilot drone
 PROPS := crate barrel briefcase health_kit flare_pickup lamp rock_a rock_b dome tank silo solar pipes radar door \
@@ -53,6 +54,7 @@ GUNS := glock revolver357 deagle revolver500 carbine rifle smg shotgun sniper he
 assets:
 	@scripts/install-deps --assets
 	@mkdir -p build/assets
+	@/usr/bin/python3 assets/terrain/build.py data
 	@printf '%s\n' $(CHARACTERS:%=characters:%) $(PROPS:%=props:%) $(GUNS:%=guns:%) | xargs -P 4 -I{} sh -c \
 	  'set -- $$(echo {} | tr : " "); dir=$$(case $$1 in props) echo props;; guns) echo guns;; *) echo characters;; esac); \
 	   $(BLENDER) -b --factory-startup --python assets/models/$$1.py -- data/models $$2 \
