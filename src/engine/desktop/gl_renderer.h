@@ -27,12 +27,17 @@ class GlRenderer {
   void read_pixels(int width, int height, std::vector<uint8_t>& rgba);
   const Stats& stats() const { return stats_; }
 
- private:
+  static constexpr int kMaxUniforms = 40;
   struct Program {
     uint32_t id = 0;
     bool ok = false;
-    int u[32];  // uniform locations, resolved at build
+    int u[kMaxUniforms];  // uniform locations, resolved at build
   };
+  // For a program that declares the MF_SHADOW uniforms and is in use: binds the sun's shadow map
+  // of this frame and its uniforms (lit everywhere when the camera drawn has no map).
+  void bind_sun_shadow(const Program& p);
+
+ private:
   struct MeshRange {
     int32_t base_vertex = 0;
     uint32_t first_index = 0, count = 0;
@@ -56,6 +61,11 @@ class GlRenderer {
   // Binds a material's maps to units 0-2 (white where it has none).
   void bind_maps(const Material& m);
   void draw_skinned(const render::CameraView& view, bool transparent_pass);
+  // Draws the sun's shadow map about `view` when the quality asks for one (remade at a new size);
+  // leaves shadow_ready_ false when there is none this frame.
+  void draw_shadow_map(const render::CameraView& view);
+  void draw_shadow_casters();
+  void free_shadow_map();
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
   // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
@@ -72,6 +82,17 @@ class GlRenderer {
   uint32_t ui_texture(uint32_t id);
 
   Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
+  Program shadow_[2];  // casters: plain or model meshes, skinned ones
+  uint32_t shadow_fbo_ = 0, shadow_tex_ = 0, no_shadow_tex_ = 0, flat_normal_tex_ = 0;
+  int shadow_size_ = 0;             // texels a side of shadow_tex_, 0 when there is none
+  bool shadow_ready_ = false;       // drawn this frame, for the first camera
+  bool shadow_live_ = false;        // the camera being drawn samples it
+  float shadow_matrix_[16] = {};    // world to the map's texture coordinates and depth
+  glm::mat4 shadow_view_proj_{1};   // the sun's clip space
+  float shadow_params_[4] = {};     // as MF_SHADOW's uShadowParams
+  render::FrameData shadow_frame_;  // what the sun sees in the box
+  uint32_t shadow_instance_vbo_ = 0;
+  std::size_t shadow_instance_capacity_ = 0;
   Program model_lit_[2][kLitVariants];  // textured, skinned
   bool model_tried_[2][kLitVariants] = {};
   std::string fail_shader_;
