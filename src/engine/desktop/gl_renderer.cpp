@@ -194,10 +194,11 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
     return false;
   }
   // One lit program per count of per-pixel lights; when the plain one fails the others are not tried.
-  lit_[0] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader);
+  // These sample no shadow; the ones that do are built the first time a shadow map is drawn.
+  lit_[0] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, "#define MF_NO_SHADOW\n");
   for (int n = 1; n < kLitVariants && lit_[0].ok; ++n)
-    lit_[n] =
-        build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, str("#define MF_PIXEL_LIGHTS ", n, "\n"));
+    lit_[n] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader,
+                    str("#define MF_PIXEL_LIGHTS ", n, "\n#define MF_NO_SHADOW\n"));
   sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader,
                str("#define MF_SKY_COLUMNS ", shaders::kSkyColumns, "\n#define MF_SKY_ROWS ",
                    shaders::kSkyRows, "\n"));
@@ -206,8 +207,8 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
   ui_solid_ = build("ui", shaders::kUiVs, shaders::kUiSolidFs, fail_shader);
-  shadow_[0] = build("shadow", shaders::kShadowVs, shaders::kShadowFs, fail_shader);
-  shadow_[1] = build("shadow", shaders::kShadowVs, shaders::kShadowFs, fail_shader, "#define MF_SKINNED\n");
+  shadow_[0] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader);
+  shadow_[1] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader, "#define MF_SKINNED\n");
 
   // All primitive meshes share one vertex and one index buffer.
   std::vector<mf::render::Vertex> vertices;
@@ -289,11 +290,13 @@ void GlRenderer::shutdown() {
     if (p.id) glDeleteProgram(p.id);
     p = Program{};
   }
-  for (int k = 0; k < 2; ++k) {
-    for (int n = 0; n < kLitVariants; ++n) {
-      if (model_lit_[k][n].id) glDeleteProgram(model_lit_[k][n].id);
-      model_lit_[k][n] = Program{};
-      model_tried_[k][n] = false;
+  for (int s = 0; s < 2; ++s) {
+    for (int k = 0; k < kMeshKinds; ++k) {
+      for (int n = 0; n < kLitVariants; ++n) {
+        if (lazy_lit_[s][k][n].id) glDeleteProgram(lazy_lit_[s][k][n].id);
+        lazy_lit_[s][k][n] = Program{};
+        lazy_tried_[s][k][n] = false;
+      }
     }
   }
   for (ModelGeometry& g : model_geometry_) {
@@ -622,13 +625,14 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
-  draw_shadow_casters();
+  shadow_sun_ = d;
+  draw_shadow_casters(view);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   shadow_ready_ = true;
 }
 
-void GlRenderer::draw_shadow_casters() {
+void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
   const render::FrameData& f = shadow_frame_;
   if (f.instances.empty()) return;
   upload(GL_ARRAY_BUFFER, shadow_instance_vbo_, shadow_instance_capacity_, f.instances.data(),
@@ -637,12 +641,21 @@ void GlRenderer::draw_shadow_casters() {
   const auto casts = [](const Material& m) {
     return !m.transparent() && m.shading == Material::Shading::Lit && &m != Material::placeholder().get();
   };
-  const auto too_big = [](const render::Instance& in) {
+  // Nor what is as big as the box (the ground: it only receives), nor what neither the camera
+  // sees nor casts a shadow it could see: the capsule from the caster down along the sun to the
+  // ground, taken as a sphere about its middle.
+  const vec3 down = shadow_sun_;
+  const float reach = std::min(30.0f, 1.0f / std::max(0.05f, -down.y));
+  const auto skip = [&](const render::Instance& in, float mesh_radius) {
     const float* c = in.model;
-    const float s =
+    const float s2 =
         std::max({c[0] * c[0] + c[1] * c[1] + c[2] * c[2], c[4] * c[4] + c[5] * c[5] + c[6] * c[6],
                   c[8] * c[8] + c[9] * c[9] + c[10] * c[10]});
-    return s > kShadowHalf * kShadowHalf * 2.25f;
+    if (s2 > kShadowHalf * kShadowHalf * 2.25f) return true;
+    const vec3 centre(c[12], c[13], c[14]);
+    const float radius = mesh_radius * std::sqrt(s2);
+    const float len = std::clamp(centre.y + radius, 0.0f, 30.0f) * reach;
+    return !render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f);
   };
   const auto point_at = [](std::size_t first) {
     const auto stride = static_cast<GLsizei>(sizeof(render::Instance));
@@ -680,13 +693,16 @@ void GlRenderer::draw_shadow_casters() {
     glBindBuffer(GL_ARRAY_BUFFER, shadow_instance_vbo_);
     const MeshRange mr = model_mesh ? MeshRange{0, model_meshes_[slot].first_index, model_meshes_[slot].count}
                                     : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
-    // Runs of instances between the ones too big to cast.
+    // Runs of instances between the ones skipped.
+    const float r =
+        model_mesh ? model_meshes_[slot].radius
+                   : mf::render::primitive_mesh(b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0).radius;
     uint32_t i = b.first;
     const uint32_t end = b.first + b.count;
     while (i < end) {
-      while (i < end && too_big(f.instances[i])) ++i;
+      while (i < end && skip(f.instances[i], r)) ++i;
       uint32_t j = i;
-      while (j < end && !too_big(f.instances[j])) ++j;
+      while (j < end && !skip(f.instances[j], r)) ++j;
       if (j > i) {
         point_at(i);
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
@@ -703,7 +719,9 @@ void GlRenderer::draw_shadow_casters() {
     for (const render::SkinnedDraw& d : f.skinned) {
       const Material& m = *d.material;
       const std::size_t slot = std::size_t(d.mesh) - mf::render::kPrimitiveCount;
-      if (!casts(m) || d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size()) continue;
+      if (!casts(m) || d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size() ||
+          skip(d.instance, model_meshes_[slot].radius))
+        continue;
       cull(m);
       const ModelMesh& mm = model_meshes_[slot];
       glBindVertexArray(mm.vao);
@@ -743,16 +761,21 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
 }
 
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
-  if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
-  Program& p = model_lit_[kind - 1][pixel];
-  if (!model_tried_[kind - 1][pixel]) {
-    model_tried_[kind - 1][pixel] = true;
-    std::string defines =
-        kind == kSkinned ? "#define MF_TEXTURED\n#define MF_SKINNED\n" : "#define MF_TEXTURED\n";
+  const int shadow = shadow_live_ ? 1 : 0;
+  if (kind == kPlain && (!shadow || !lit_[pixel].ok)) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
+  Program& p = lazy_lit_[shadow][kind][pixel];
+  if (!lazy_tried_[shadow][kind][pixel]) {
+    lazy_tried_[shadow][kind][pixel] = true;
+    std::string defines = kind == kSkinned    ? "#define MF_TEXTURED\n#define MF_SKINNED\n"
+                          : kind == kTextured ? "#define MF_TEXTURED\n"
+                                              : "";
     if (pixel) defines += str("#define MF_PIXEL_LIGHTS ", pixel, "\n");
-    p = build(kind == kSkinned ? "skinned" : "textured", shaders::kLitVs, shaders::kLitFs, fail_shader_,
-              defines);
-    if (p.ok) {
+    if (!shadow) defines += "#define MF_NO_SHADOW\n";
+    p = build(kind == kSkinned    ? "skinned"
+              : kind == kTextured ? "textured"
+                                  : "lit",
+              shaders::kLitVs, shaders::kLitFs, fail_shader_, defines);
+    if (p.ok && kind != kPlain) {
       glUseProgram(p.id);
       glUniform1i(p.u[uBaseMap], 0);
       glUniform1i(p.u[uOcclusionMap], 1);
@@ -794,8 +817,15 @@ void GlRenderer::sync_models() {
     glBindVertexArray(0);
     const std::size_t first = std::size_t(a.mesh_base) - mf::render::kPrimitiveCount;
     if (model_meshes_.size() < first + a.ranges.size()) model_meshes_.resize(first + a.ranges.size());
-    for (std::size_t i = 0; i < a.ranges.size(); ++i)
-      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count};
+    for (std::size_t i = 0; i < a.ranges.size(); ++i) {
+      // How far the mesh reaches from its origin (skinned ones at rest, with room to move).
+      float r2 = 0;
+      for (uint32_t k = 0; k < a.ranges[i].count; ++k) {
+        const vec3 p = a.vertices[a.indices[a.ranges[i].first_index + k]].pos;
+        r2 = std::max(r2, glm::dot(p, p));
+      }
+      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count, std::sqrt(r2) * 1.25f};
+    }
     model_geometry_.push_back(g);
   }
 }

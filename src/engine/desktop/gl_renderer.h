@@ -51,7 +51,8 @@ class GlRenderer {
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
                 const std::string& defines = {});
   // The lit program for a kind of mesh (kPlain, kTextured, kSkinned) and a count of per-pixel
-  // lights; model files' programs are built the first time one is drawn. Null when it fails.
+  // lights, sampling the shadow when the camera drawn has one; all but the plain unshadowed ones
+  // are built the first time one is drawn. Null when it fails.
   enum MeshKind { kPlain, kTextured, kSkinned, kMeshKinds };
   const Program* lit_program(int kind, int pixel);
   // Uploads the model files loaded since the last frame.
@@ -64,7 +65,7 @@ class GlRenderer {
   // Draws the sun's shadow map about `view` when the quality asks for one (remade at a new size);
   // leaves shadow_ready_ false when there is none this frame.
   void draw_shadow_map(const render::CameraView& view);
-  void draw_shadow_casters();
+  void draw_shadow_casters(const render::CameraView& view);
   void free_shadow_map();
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
@@ -89,12 +90,15 @@ class GlRenderer {
   bool shadow_live_ = false;        // the camera being drawn samples it
   float shadow_matrix_[16] = {};    // world to the map's texture coordinates and depth
   glm::mat4 shadow_view_proj_{1};   // the sun's clip space
+  vec3 shadow_sun_{0, -1, 0};       // the way its light goes
   float shadow_params_[4] = {};     // as MF_SHADOW's uShadowParams
   render::FrameData shadow_frame_;  // what the sun sees in the box
   uint32_t shadow_instance_vbo_ = 0;
   std::size_t shadow_instance_capacity_ = 0;
-  Program model_lit_[2][kLitVariants];  // textured, skinned
-  bool model_tried_[2][kLitVariants] = {};
+  // Built on first use: without and with the shadow, by kind of mesh and per-pixel lights (the
+  // plain ones without the shadow are lit_).
+  Program lazy_lit_[2][kMeshKinds][kLitVariants];
+  bool lazy_tried_[2][kMeshKinds][kLitVariants] = {};
   std::string fail_shader_;
   struct ModelGeometry {
     uint32_t vao = 0, vbo = 0, ibo = 0;
@@ -102,6 +106,7 @@ class GlRenderer {
   std::vector<ModelGeometry> model_geometry_;  // by loaded file
   struct ModelMesh {
     uint32_t vao = 0, first_index = 0, count = 0;
+    float radius = 0;  // of a sphere about the mesh's origin that holds it
   };
   std::vector<ModelMesh> model_meshes_;   // by mesh id - kPrimitiveCount
   std::vector<uint32_t> model_textures_;  // by texture id - 1

@@ -31,23 +31,26 @@ namespace mf::engine::desktop::shaders {
   "#endif\n"
 
 // The sun's shadow, for any program that draws lit ground or walls: declare these uniforms, bind
-// the map with GlRenderer::bind_sun_shadow, and multiply the sun's light by sun_shadow(world).
+// the map with GlRenderer::bind_sun_shadow, and multiply the sun's light by sun_shadow(world),
+// world pushed out along the surface's normal by uShadowParams.z (a texel) against acne.
 // uShadowMatrix takes world positions to the map's texture coordinates and depth; uShadowParams is
-// (1 / texels a side, 1 when the map is live else 0, world metres per texel, depth bias). Four
-// compare taps half a texel apart, each filtered 2x2 by the hardware: soft edges for little fill.
-// Outside the map (its border is far) everything is lit.
+// (1 / texels a side, 1 when the map is live else 0, world metres per texel, depth bias). One
+// compare tap filtered 2x2 by the hardware: each more tap costs software GL about a tenth of a
+// frame. MF_NO_SHADOW makes it 1, for programs drawn where there is no map.
+// Shadows fade out towards the map's edge; past it everything is lit.
 #define MF_SHADOW                                                                          \
   "uniform sampler2DShadow uShadowMap;\n"                                                  \
   "uniform mat4 uShadowMatrix;\n"                                                          \
   "uniform vec4 uShadowParams;\n"                                                          \
   "float sun_shadow_at(vec3 s) {\n"                                                        \
+  "#ifdef MF_NO_SHADOW\n"                                                                  \
+  "  return 1.0;\n"                                                                        \
+  "#else\n"                                                                                \
   "  if (uShadowParams.y == 0.0) return 1.0;\n"                                            \
-  "  float o = uShadowParams.x * 0.5;\n"                                                   \
-  "  float z = s.z - uShadowParams.w;\n"                                                   \
-  "  return 0.25 * (texture(uShadowMap, vec3(s.x - o, s.y - o, z)) +\n"                    \
-  "                 texture(uShadowMap, vec3(s.x + o, s.y - o, z)) +\n"                    \
-  "                 texture(uShadowMap, vec3(s.x - o, s.y + o, z)) +\n"                    \
-  "                 texture(uShadowMap, vec3(s.x + o, s.y + o, z)));\n"                    \
+  "  float k = texture(uShadowMap, vec3(s.xy, s.z - uShadowParams.w));\n"                  \
+  "  vec2 e = abs(s.xy - 0.5);\n"                                                          \
+  "  return mix(k, 1.0, clamp((max(e.x, e.y) - 0.42) * 12.5, 0.0, 1.0));\n"                \
+  "#endif\n"                                                                               \
   "}\n"                                                                                    \
   "vec3 sun_shadow_coord(vec3 world) { return (uShadowMatrix * vec4(world, 1.0)).xyz; }\n" \
   "float sun_shadow(vec3 world) { return sun_shadow_at(sun_shadow_coord(world)); }\n"
@@ -144,6 +147,9 @@ void main() {
   vWorld = w.xyz;
   vNormal = n;
   vLight = acc;
+#elif defined(MF_NO_SHADOW)
+  // Nothing left per pixel: the whole colour, fog included, is made here.
+  vColor = mix(uFog.rgb, (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission + vSun, vFog);
 #else
   // What is left per pixel is the shadow and the fog.
   vColor = (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission;
@@ -222,6 +228,9 @@ void main() {
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + vSun * sun_shadow_at(vShadow) + uEmission;
   oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
 }
+#elif defined(MF_NO_SHADOW)
+in vec3 vColor;
+void main() { oColor = vec4(vColor, uColor.a); }
 #else
 in vec3 vColor;
 in vec3 vSun;
@@ -229,8 +238,14 @@ void main() { oColor = vec4(mix(uFog.rgb, vColor + vSun * sun_shadow_at(vShadow)
 #endif
 )";
 
-// Depth from the sun for the shadow map: the lit program's positions, nothing per pixel.
-inline constexpr const char* kShadowVs = R"(#version 330 core
+// Depth from the sun for the shadow map: kFlatVs draws its casters.
+inline constexpr const char* kShadowFs = R"(#version 330 core
+void main() {}
+)";
+
+// Flat colour for the placeholder, and the shadow map's casters: the lit program's positions, no
+// lighting.
+inline constexpr const char* kFlatVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec4 aM0;
 layout(location = 3) in vec4 aM1;
@@ -246,21 +261,6 @@ void main() {
 #endif
   gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * p);
 }
-)";
-
-inline constexpr const char* kShadowFs = R"(#version 330 core
-void main() {}
-)";
-
-// Flat colour for the placeholder: same inputs as the lit program, no lighting.
-inline constexpr const char* kFlatVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 2) in vec4 aM0;
-layout(location = 3) in vec4 aM1;
-layout(location = 4) in vec4 aM2;
-layout(location = 5) in vec4 aM3;
-uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0)); }
 )";
 
 inline constexpr const char* kFlatFs = R"(#version 330 core
