@@ -506,6 +506,7 @@ void OptionsScreen::Press(int code) {
   if (code == kResetKeys) {
     bd::reset();
     po::save_keys();
+    apply_scene();
     waiting = -1;
     show_conflict(false);
     say("The default keys are back.");
@@ -535,6 +536,7 @@ void OptionsScreen::finish(const input::binding::Answer& answer) {
   show_conflict(false);
   if (answer.outcome == bd::Outcome::Done) {
     po::save_keys();
+    apply_scene();
     say("");
   } else {
     log::info(str("options: key refused: ", answer.message));
@@ -559,7 +561,31 @@ void OptionsScreen::key_pressed(input::Id key) {
   finish(answer);
 }
 
+// The mission's line of controls names the keys in use once the player has changed them.
+void OptionsScreen::show_keys_in_help() {
+  auto help = GameObject::find("/FPS Player/HUD/Help");
+  Text* text = help ? help->get_component<Text>().get() : nullptr;
+  if (!text) return;
+  if (default_help_.empty()) default_help_ = text->text;
+  if (bd::defaults_in_use()) {
+    text->text = default_help_;
+    return;
+  }
+  // Each action by its first key.
+  auto k = [](bd::Action a) {
+    for (int s = 0; s < bd::kSlots; ++s)
+      if (bd::key(a, s) != bd::kNone) return bd::key_label(bd::key(a, s));
+    return std::string("-");
+  };
+  text->text = str(k(bd::Forward), "/", k(bd::StrafeLeft), "/", k(bd::Back), "/", k(bd::StrafeRight),
+                   " move  Mouse look  ", k(bd::Sprint), " sprint  ", k(bd::Jump), " jump  ", k(bd::Crouch),
+                   " crouch  ", k(bd::Prone), " prone  ", k(bd::LeanLeft), "/", k(bd::LeanRight), " lean  ",
+                   k(bd::Reload), " reload  ", k(bd::Grenade),
+                   " grenade  Wheel or 1-9 switch  Tab free the pointer  Esc pause");
+}
+
 void OptionsScreen::apply_scene() {
+  show_keys_in_help();
   const options::Show& show = options::show();
   if (auto pc = PlayerController::instance; pc && pc->crosshair) {
     Image& mark = *pc->crosshair;

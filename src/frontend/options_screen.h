@@ -70,6 +70,7 @@ class OptionsScreen : public Component {
   static void read_back();
   void show_section(int s);
   void apply_scene();
+  void show_keys_in_help();
   void key_pressed(input::Id key);
   // Ends a wait for a key with the answer: stores a change, shows a refusal.
   void finish(const input::binding::Answer& answer);
@@ -88,6 +89,7 @@ class OptionsScreen : public Component {
   Ref<Button> back_;
   float crosshair_base_ = -1;
   float fps_smooth_ = 0;
+  std::string default_help_;  // the scene's own line of controls
 };
 
 }  // namespace mf

@@ -35,6 +35,28 @@ namespace binding {
 inline constexpr int kSlots = 2;
 inline constexpr Id kNone = 0xFFFF;
 
+// The actions, in the order the options screen lists them.
+enum Action : int {
+  Fire,
+  Zoom,
+  Forward,
+  Back,
+  StrafeLeft,
+  StrafeRight,
+  Jump,
+  Sprint,
+  Crouch,
+  Prone,
+  LeanLeft,
+  LeanRight,
+  Reload,
+  Grenade,
+  Use,
+  NextGun,
+  PreviousGun,
+  kActionCount
+};
+
 enum class Outcome { Done, Conflict, Refused };
 // For a key another action has: ask, give that action this slot's old key, or take the key from it.
 enum class Resolve { Ask, Swap, Take };
@@ -57,6 +79,8 @@ Id key_of_code(int code);
 Answer bind(int action, int slot, Id key, Resolve resolve = Resolve::Ask);
 Answer clear(int action, int slot);
 void reset();
+// Whether the keys in use are the defaults.
+bool defaults_in_use();
 // Puts these keys in use (keys[action * kSlots + slot], count() * kSlots of them) when they pass
 // every rule; else returns what is wrong and changes nothing.
 std::string use(const Id* keys, int n);

@@ -340,6 +340,7 @@ Answer clear(int action, int slot) {
 }
 
 void reset() { ib::use(ib::default_keys()); }
+bool defaults_in_use() { return ib::in_use() == ib::default_keys(); }
 
 std::string use(const Id* keys, int n) {
   if (n != ib::kActionCount * kSlots) return "wrong number of keys";

@@ -43,26 +43,8 @@ void apply_key(const Table& table, InputState& state, ::mf::input::Id key);
 using ::mf::input::binding::kNone;
 using ::mf::input::binding::kSlots;
 
-enum Action : int {
-  Fire,
-  Zoom,
-  Forward,
-  Back,
-  StrafeLeft,
-  StrafeRight,
-  Jump,
-  Sprint,
-  Crouch,
-  Prone,
-  LeanLeft,
-  LeanRight,
-  Reload,
-  Grenade,
-  Use,
-  NextGun,
-  PreviousGun,
-  kActionCount
-};
+using ::mf::input::binding::Action;
+using enum ::mf::input::binding::Action;
 
 using Keys = std::array<std::array<::mf::input::Id, kSlots>, kActionCount>;
 
