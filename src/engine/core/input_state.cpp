@@ -1,5 +1,6 @@
 #include "engine/core/input_state.h"
 
+#include "engine/core/journal.h"
 #include "platform/config_error.h"
 
 namespace mf::engine {
@@ -40,6 +41,7 @@ bool InputState::lookup(std::string_view name, input::Id& out) const {
 
 void InputState::set_down(input::Id id, bool down) {
   if (id >= kMax) return;
+  if (journal::capturing() && (down_[id] != down || (down && release_due_[id]))) journal::key(id, down);
   if (down) release_due_[id] = false;
   if (down_[id] == down) return;
   if (!down && pressed_[id]) {
@@ -53,7 +55,9 @@ void InputState::set_down(input::Id id, bool down) {
 }
 
 void InputState::set_axis(input::Id id, float value) {
-  if (id < kMax) axes_[id] = value;
+  if (id >= kMax) return;
+  if (journal::capturing() && axes_[id] != value) journal::axis(id, value);
+  axes_[id] = value;
 }
 
 void InputState::end_frame() {
