@@ -133,7 +133,7 @@ constexpr CaptionLine kCaptions[] = {
     {"drone_hum", "[drone]", false},
 };
 constexpr int kCaptionCount = static_cast<int>(sizeof kCaptions / sizeof kCaptions[0]);
-constexpr double kCaptionSeconds = 3.5;
+constexpr double kCaptionSeconds = 2.5;
 
 std::array<const AudioClip*, kCaptionCount> g_caption_clips{};
 int g_caption = -1;
@@ -147,7 +147,8 @@ void on_play(const AudioClip& clip, const vec3* where) {
     const options::Show& show = options::show();
     if (line.voice ? !show.subtitles : !show.captions) return;
     g_caption = i;
-    g_caption_until = time::realtime() + kCaptionSeconds;
+    // As long as the line lasts, and long enough to read a short one.
+    g_caption_until = time::realtime() + std::max(kCaptionSeconds, static_cast<double>(clip.length()) + 0.5);
     g_caption_text = line.text;
     if (auto cam = Camera::main(); where && cam && !line.voice) {
       // Where it came from, as the player faces.
@@ -615,8 +616,12 @@ void OptionsScreen::update() {
   }
   if (captioned) {
     const float w = static_cast<float>(screen::width()), h = static_cast<float>(screen::height());
-    ui::label({w * 0.1f, h * 0.78f, w * 0.8f, 40}, g_caption_text,
-              {24, Color{1, 1, 1, 1}, MiddleCenter, true});
+    // A dark copy under the line keeps it readable over sand and sky alike.
+    const float px = std::max(16.0f, h / 30);
+    ui::label({w * 0.1f + 2, h * 0.83f + 2, w * 0.8f, px * 2}, g_caption_text,
+              {static_cast<int>(px), Color{0, 0, 0, 0.85f}, MiddleCenter, true});
+    ui::label({w * 0.1f, h * 0.83f, w * 0.8f, px * 2}, g_caption_text,
+              {static_cast<int>(px), Color{1, 1, 0.9f, 1}, MiddleCenter, true});
   }
 }
 
