@@ -605,8 +605,10 @@ void OptionsScreen::update() {
   if (options::display().show_fps) {
     char fps[16];  // no allocation per frame
     const int n = std::snprintf(fps, sizeof fps, "%.0f FPS", static_cast<double>(fps_smooth_));
-    ui::label({8, 6, 200, 30}, std::string_view(fps, static_cast<std::size_t>(std::max(n, 0))),
-              {20, Color{1, 1, 0.6f, 1}, UpperLeft, false});
+    // Top centre: the corners hold the HUD.
+    const float w = static_cast<float>(screen::width());
+    ui::label({w / 2 - 100, 6, 200, 30}, std::string_view(fps, static_cast<std::size_t>(std::max(n, 0))),
+              {20, Color{1, 1, 0.6f, 1}, UpperCenter, false});
   }
   const bool captioned = g_caption >= 0 && time::realtime() < g_caption_until;
   if (!captioned) {
