@@ -12,8 +12,10 @@ InputState::InputState() {
   // Appended, not "F" + to_string: g++ 12 at -O3 warns falsely (-Wrestrict) on the operator+ form.
   for (int f = 1; f <= 12; ++f) names_.push_back(std::string("F").append(std::to_string(f)));
   for (const char* k :
-       {"Escape", "Space", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
-        "RightControl", "LeftAlt", "Up", "Down", "Left", "Right", "Mouse0", "Mouse1", "Mouse2"}) {
+       {"Escape",      "Space",        "Return",  "Tab",    "Backspace", "LeftShift", "RightShift",
+        "LeftControl", "RightControl", "LeftAlt", "Up",     "Down",      "Left",      "Right",
+        "Mouse0",      "Mouse1",       "Mouse2",  "Pad A",  "Pad B",     "Pad X",     "Pad Y",
+        "Pad LS",      "Pad RS",       "Pad LT",  "Pad RT", "Pad Back"}) {
     names_.emplace_back(k);
   }
   first_button_ = static_cast<input::Id>(names_.size());
@@ -23,8 +25,8 @@ InputState::InputState() {
     names_.emplace_back(b);
   }
   first_axis_ = static_cast<input::Id>(names_.size());
-  for (const char* a :
-       {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X", "Look Y"}) {
+  for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X",
+                        "Look Y", "Pad X", "Pad Y"}) {
     names_.emplace_back(a);
   }
 }

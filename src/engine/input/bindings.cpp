@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <utility>
 
 namespace mf::engine::input_bindings {
 
@@ -52,26 +53,27 @@ struct ActionInfo {
   const char* label;
   bool needs_key;
   std::array<const char*, kSlots> keys;  // defaults, nullptr for an empty slot
+  const char* pad;                       // the game controller's button, kept whatever the keys
 };
 constexpr ActionInfo kActions[kActionCount] = {
-    {"Fire", "FIRE", true, {"Mouse0", "LeftControl"}},
-    {"Zoom", "ZOOM", true, {"Mouse1", "LeftAlt"}},
-    {"Forward", "MOVE FORWARD", true, {"W", "Up"}},
-    {"Back", "MOVE BACK", true, {"S", "Down"}},
-    {"StrafeLeft", "MOVE LEFT", true, {"A", "Left"}},
-    {"StrafeRight", "MOVE RIGHT", true, {"D", "Right"}},
-    {"Jump", "JUMP", true, {"Space", nullptr}},
-    {"Sprint", "SPRINT", true, {"LeftShift", nullptr}},
-    {"Crouch", "CROUCH", true, {"C", nullptr}},
-    {"Prone", "PRONE", true, {"Z", nullptr}},
-    {"LeanLeft", "LEAN LEFT", true, {"Q", nullptr}},
-    {"LeanRight", "LEAN RIGHT", true, {"E", nullptr}},
-    {"Reload", "RELOAD", true, {"R", nullptr}},
-    {"Grenade", "GRENADE", true, {"G", nullptr}},
-    {"Use", "USE", true, {"F", nullptr}},
+    {"Fire", "FIRE", true, {"Mouse0", "LeftControl"}, "Pad RT"},
+    {"Zoom", "ZOOM", true, {"Mouse1", "LeftAlt"}, "Pad LT"},
+    {"Forward", "MOVE FORWARD", true, {"W", "Up"}, nullptr},
+    {"Back", "MOVE BACK", true, {"S", "Down"}, nullptr},
+    {"StrafeLeft", "MOVE LEFT", true, {"A", "Left"}, nullptr},
+    {"StrafeRight", "MOVE RIGHT", true, {"D", "Right"}, nullptr},
+    {"Jump", "JUMP", true, {"Space", nullptr}, "Pad A"},
+    {"Sprint", "SPRINT", true, {"LeftShift", nullptr}, "Pad LS"},
+    {"Crouch", "CROUCH", true, {"C", nullptr}, "Pad B"},
+    {"Prone", "PRONE", true, {"Z", nullptr}, nullptr},
+    {"LeanLeft", "LEAN LEFT", true, {"Q", nullptr}, nullptr},
+    {"LeanRight", "LEAN RIGHT", true, {"E", nullptr}, nullptr},
+    {"Reload", "RELOAD", true, {"R", nullptr}, "Pad X"},
+    {"Grenade", "GRENADE", true, {"G", nullptr}, "Pad Y"},
+    {"Use", "USE", true, {"F", nullptr}, nullptr},
     // The mouse wheel changes guns whatever these say.
-    {"NextGun", "NEXT GUN", false, {nullptr, nullptr}},
-    {"PreviousGun", "PREVIOUS GUN", false, {nullptr, nullptr}},
+    {"NextGun", "NEXT GUN", false, {nullptr, nullptr}, nullptr},
+    {"PreviousGun", "PREVIOUS GUN", false, {nullptr, nullptr}, nullptr},
 };
 
 bool valid_slot(int action, int slot) {
@@ -161,7 +163,9 @@ Keys default_keys() {
 Table table_of(const Keys& keys) {
   Table table;
   auto button = [&](const char* b, int action) {
-    table.buttons.push_back({id_of(b), slots_of(keys, action)});
+    std::vector<Id> sources = slots_of(keys, action);
+    if (const char* pad = kActions[action].pad) sources.push_back(id_of(pad));
+    table.buttons.push_back({id_of(b), std::move(sources)});
   };
   button("Fire1", Fire);
   // The drone view zooms on "Fire2": the same keys as the player's zoom.
