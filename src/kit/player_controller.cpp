@@ -13,6 +13,7 @@
 #include "platform/kit/player_walker.h"
 #include "platform/kit/weapon_inventory.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -202,7 +203,7 @@ void PlayerController::ApplyDamage(float amount, const Ref<GameObject>& attacker
   }
   if (painSound && oneShotSource && !oneShotSource->isPlaying())
     oneShotSource->PlayOneShot(painSound, kit::sound_fx_volume());
-  if (auto rig = CameraRig::find()) rig->Kick(melee ? 4.0f : 1.5f, 0);
+  if (auto rig = CameraRig::find(); rig && options::look().screen_shake) rig->Kick(melee ? 4.0f : 1.5f, 0);
   input::rumble(melee ? 0.9f : 0.6f, 0.2f);
   if (hitPoints < 1) Die();
 }
@@ -212,6 +213,8 @@ void PlayerController::ReceiveDamage(const DamageInfo& hit) {
 }
 
 Routine PlayerController::pain_routine() {
+  // Reduced flashes: the red arc still says where the hit came from.
+  if (options::show().reduced_flashes) co_return;
   show(painOverlay, true);
   co_await seconds(painFlashTime);
   show(painOverlay, false);
