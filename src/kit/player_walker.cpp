@@ -18,11 +18,11 @@ struct Keys {
   input::Id h, v, mx, my, lx, ly, jump, sprint, crouch, prone, lean_l, lean_r, px, py, zoom;
 };
 const Keys& bindings() {
-  static const Keys k{input::id("Horizontal"), input::id("Vertical"), input::id("Mouse X"),
-                      input::id("Mouse Y"),    input::id("Look X"),   input::id("Look Y"),
-                      input::id("Jump"),       input::id("Sprint"),   input::id("Crouch"),
-                      input::id("Prone"),      input::id("LeanLeft"), input::id("LeanRight"),
-                      input::id("Pad X"),      input::id("Pad Y"),    input::id("Zoom")};
+  static const Keys k{input::id("Horizontal"), input::id("Vertical"),   input::id("Mouse X"),
+                      input::id("Mouse Y"),    input::id("Look X"),     input::id("Look Y"),
+                      input::id("Jump"),       input::id("Sprint"),     input::id("Crouch"),
+                      input::id("Prone"),      input::id("LeanLeft"),   input::id("LeanRight"),
+                      input::id("Pad Look X"), input::id("Pad Look Y"), input::id("Zoom")};
   return k;
 }
 constexpr float kMousePerPixel = 0.08f;  // degrees of turn per pixel at sensitivity 1

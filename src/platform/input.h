@@ -21,8 +21,8 @@ bool held(Id id);      // down now
 bool pressed(Id id);   // went down this frame
 bool released(Id id);  // went up this frame
 
-// Named axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y" (-1..1, mouse in pixels), "Pad X",
-// "Pad Y" (a game controller's view turn this frame, degrees).
+// Named axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y" (-1..1, mouse in pixels), "Pad Look X",
+// "Pad Look Y" (a game controller's view turn this frame, degrees).
 float axis(Id id);
 
 // The key or mouse button that went down this frame (a rebinding waits for it); binding::kNone if

@@ -26,7 +26,7 @@ InputState::InputState() {
   }
   first_axis_ = static_cast<input::Id>(names_.size());
   for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X",
-                        "Look Y", "Pad X", "Pad Y"}) {
+                        "Look Y", "Pad Look X", "Pad Look Y"}) {
     names_.emplace_back(a);
   }
 }

@@ -19,6 +19,7 @@ class InputState {
   // Finds an id by name; false if unknown.
   bool lookup(std::string_view name, input::Id& out) const;
   const std::string& name(input::Id id) const { return names_[id]; }
+  std::size_t count() const { return names_.size(); }
   bool is_axis(input::Id id) const { return id >= first_axis_; }
   // The last key or mouse button (not a virtual button) that went down this frame, or 0xFFFF.
   input::Id key_pressed_now() const { return key_pressed_; }
