@@ -1,14 +1,17 @@
 #pragma once
 // What the desktop check programs share: a check that prints its verdict and counts the failures,
 // and a screenshot read back as RGBA pixels. Each program is one source file, which holds the
-// image reader's implementation through this header.
+// image reader's implementation through this header (or through one included before it).
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+// A program that already holds the reader (another helper header brought it in first) keeps it.
+#ifndef STBI_INCLUDE_STB_IMAGE_H
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#endif
 
 namespace mf::desktop_checks {
 

@@ -16,17 +16,14 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #include "golden_image.h"
+// After golden_image.h, which holds the image reader here.
+#include "desktop_checks.h"
 
 using namespace mf;
+using desktop_checks::check;
+using desktop_checks::Image;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-  if (!ok) ++failures;
-}
 
 constexpr int kWidth = 480, kHeight = 270;
 
@@ -81,24 +78,18 @@ bool shoot(const std::string& file) {
   return engine::run_desktop(o, &report) == 0 && report.screenshots_written == 1;
 }
 
-struct Image {
-  int w = 0, h = 0;
-  unsigned char* px = nullptr;
-  explicit Image(const std::string& file) { px = stbi_load(file.c_str(), &w, &h, nullptr, 4); }
-  ~Image() { stbi_image_free(px); }
-  // Mean brightness of a 5 x 5 patch about a pixel.
-  float at(vec3 screen) const {
-    const int x0 = int(screen.x), y0 = int(screen.y);
-    float sum = 0;
-    int n = 0;
-    for (int y = std::max(0, y0 - 2); y <= std::min(h - 1, y0 + 2); ++y)
-      for (int x = std::max(0, x0 - 2); x <= std::min(w - 1, x0 + 2); ++x, ++n) {
-        const unsigned char* p = px + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-        sum += float(p[0] + p[1] + p[2]) / 3.0f;
-      }
-    return n ? sum / float(n) : 0;
-  }
-};
+// Mean brightness of a 5 x 5 patch about a pixel.
+float brightness(const Image& img, vec3 screen) {
+  const int x0 = int(screen.x), y0 = int(screen.y);
+  float sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0 - 2); y <= std::min(img.h - 1, y0 + 2); ++y)
+    for (int x = std::max(0, x0 - 2); x <= std::min(img.w - 1, x0 + 2); ++x, ++n) {
+      const unsigned char* p = img.at(x, y);
+      sum += float(p[0] + p[1] + p[2]) / 3.0f;
+    }
+  return n ? sum / float(n) : 0;
+}
 
 }  // namespace
 
@@ -131,13 +122,13 @@ int main(int argc, char** argv) {
     Image img(shot);
     check(img.px != nullptr, "the shadowed frame reads back");
     if (img.px) {
-      const float dark = img.at(shade_px), bright = img.at(lit_px);
+      const float dark = brightness(img, shade_px), bright = brightness(img, lit_px);
       check(dark < bright * 0.7f,
             str("the shadow falls where the sun puts it (", dark, " against ", bright, ")"));
       // Acne would stripe the lit ground: a row of patches across it stays even.
       float lo = 1e9f, hi = 0;
       for (float t = -1; t <= 1; t += 0.25f) {
-        const float v = img.at(s.camera->world_to_screen_point(lit + vec3(t, 0, t * 0.5f)));
+        const float v = brightness(img, s.camera->world_to_screen_point(lit + vec3(t, 0, t * 0.5f)));
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
@@ -152,12 +143,12 @@ int main(int argc, char** argv) {
   {
     Image img(flat);
     if (img.px) {
-      const float there = img.at(shade_px), bright = img.at(lit_px);
+      const float there = brightness(img, shade_px), bright = brightness(img, lit_px);
       check(there > bright * 0.9f,
             str("with the shadow size at 0 nothing is shadowed (", there, " against ", bright, ")"));
     }
   }
   quality::reset();
   engine::World::reset();
-  return failures == 0 ? 0 : 1;
+  return desktop_checks::result();
 }
