@@ -23,9 +23,9 @@ struct TerrainVertex {
 constexpr int kChunkCells = 16;
 constexpr float kSkirt = 3;  // metres
 // A chunk is drawn at the coarsest level that strays from the full grid by less than this, in
-// metres, plus the second figure per metre away: software GL pays for every triangle it sets up
-// and every tile a small triangle crosses, so flat and far ground must be few large cells.
-constexpr float kLevelError = 0.04f, kLevelErrorPerMetre = 0.04f;
+// metres, plus the second figure per metre away: software GL pays dearly for every triangle of
+// the ground (a few microseconds each, measured), so it must be few large cells.
+constexpr float kLevelError = 0.08f, kLevelErrorPerMetre = 0.04f;
 // Chunks further than this (metres) are drawn without their detail texture.
 constexpr float kDetailDistance = 50;
 
