@@ -59,6 +59,8 @@ bool file_name(const json& j, const std::string& where, const char* key, std::st
 // The PNG reader copies an empty data chunk into a buffer it has not made yet, and makes room for
 // a chunk's stated length before it sees whether the file holds it; such files are refused first.
 const char* chunk_problem(const uint8_t* png, std::size_t size) {
+  if (size < 8 || std::memcmp(png, "\x89PNG\r\n\x1a\n", 8) != 0)
+    return nullptr;  // the reader says what it is not
   std::size_t at = 8;
   while (at + 8 <= size) {
     const uint32_t len =
