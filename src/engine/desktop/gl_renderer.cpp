@@ -190,6 +190,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
   ui_solid_ = build("ui", shaders::kUiVs, shaders::kUiSolidFs, fail_shader);
+  init_effects(fail_shader);
 
   // All primitive meshes share one vertex and one index buffer.
   std::vector<mf::render::Vertex> vertices;
@@ -249,6 +250,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 }
 
 void GlRenderer::shutdown() {
+  shutdown_effects();
   for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
@@ -409,8 +411,10 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   draw_meshes(view, false);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
+  draw_decals(view);
   draw_meshes(view, true);
   draw_particles(view);
+  draw_effects(view);
   draw_lines(view);
   glDisable(GL_SCISSOR_TEST);
 }
