@@ -173,7 +173,8 @@ void NPCAttack::FireOneShot() {
   if (muzzleFlashTransform && impactFx)
     impactFx->Tracer(targetDir, muzzleFlashTransform->transform().position(), -3, 0, false);
   if (muzzleFlashTransform && !isMeleeAttack)
-    CombatFx::get().muzzle_flash(muzzleFlashTransform->transform().position(), targetDir, false);
+    CombatFx::get().muzzle_flash(muzzleFlashTransform->transform().position(), targetDir, false,
+                                 muzzleFlash.is_set());
 
   hitObject = false;
   physics::raycast_all(rayOrigin, targetDir, hits, glm::distance(rayOrigin, targetPos),

@@ -241,10 +241,10 @@ void CombatFx::impact(Surface surface, vec3 point, vec3 normal, bool melee, bool
   }
 }
 
-void CombatFx::muzzle_flash(vec3 at, vec3 dir, bool player) {
+void CombatFx::muzzle_flash(vec3 at, vec3 dir, bool player, bool own_flash) {
   const vec3 d = unit_or(dir, vec3(0, 0, 1));
   light(at + d * 0.15f, Color{1, 0.72f, 0.38f, 1}, player ? 2.4f : 1.8f, player ? 7.0f : 6.0f, 0.07f);
-  if (player) return;
+  if (own_flash) return;
   sprite_burst(1, Look::Flash, at + d * 0.08f, d, 0, 0, 0.55f, 0.7f, Color{1, 0.78f, 0.42f, 1},
                Color{1, 0.5f, 0.2f, 0}, 0.06f, 0, 0);
 }

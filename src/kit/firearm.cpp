@@ -157,7 +157,7 @@ void FirearmComponent::single_shot() {
     if (player_weapon_) {
       CombatFx& fx = CombatFx::get();
       const vec3 at = muzzleFlash ? muzzleFlash->transform().position() : transform().position();
-      fx.muzzle_flash(at, from.forward(), true);
+      fx.muzzle_flash(at, from.forward(), true, muzzleFlash.is_set());
       // The case leaves the ejection port, behind the muzzle on the right.
       fx.casing(at - from.forward() * 0.22f + from.up() * 0.03f, from.right(), from.up(), from.forward());
     }

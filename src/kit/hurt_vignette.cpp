@@ -23,6 +23,7 @@ Ref<HurtVignette> HurtVignette::add_to(const Ref<GameObject>& hud) {
   image->sprite = assets::get<Sprite>("vignette");
   image->raycastTarget = false;
   image->color = Color{0.7f, 0.02f, 0.02f, 0};
+  image->set_enabled(false);
   return o->add_component<HurtVignette>();
 }
 
@@ -51,6 +52,9 @@ void HurtVignette::update() {
   const float a = std::max(low_alpha, flash_alpha);
   const float hot = a > 0 ? flash_alpha / (flash_alpha + low_alpha + 1e-4f) : 0;
   image_->color = Color{0.42f + 0.38f * hot, 0.02f, 0.02f, a};
+  // A clear image over the whole screen would still be filled in every frame.
+  const bool shown = a > 0.004f;
+  if (image_->enabled() != shown) image_->set_enabled(shown);
 }
 
 }  // namespace mf

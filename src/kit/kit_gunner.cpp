@@ -112,7 +112,7 @@ void KitGunner::shoot_once() {
   const vec3 end = hit ? hit->point : origin + dir * range;
   const vec3 from = muzzle ? muzzle->transform().position() : origin + dir * 0.6f;
   if (tracer) tracer->Fire(from, end);
-  CombatFx::get().muzzle_flash(from, dir, false);
+  CombatFx::get().muzzle_flash(from, dir, false, false);
   // The player's own body shows its hits on the HUD, not in the world in front of the camera.
   if (hit && hit->collider) {
     const int layer = hit->collider->object().layer();

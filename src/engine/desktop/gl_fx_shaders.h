@@ -58,11 +58,11 @@ void main() {
   vec2 c = vCorner;
   float r2 = dot(c, c);
   if (vLook < 1.5) {
-    // Dust (0) and smoke (1): a lumpy soft puff, a little darker at the rim.
-    float a = atan(c.y, c.x);
+    // Dust (0) and smoke (1): a lumpy soft puff, a little darker at the rim. The lumps bend the
+    // corner coordinates rather than the angle: no atan per pixel.
     float s = vSeed * 40.0;
-    float lump = 1.0 + 0.16 * sin(a * 3.0 + s) + 0.09 * sin(a * 7.0 - s * 1.7);
-    float r = sqrt(r2) * lump;
+    vec2 w = c + 0.16 * vec2(sin(c.y * 3.1 + s), sin(c.x * 2.7 - s));
+    float r = length(w);
     float k = clamp(1.0 - r, 0.0, 1.0);
     float shade = vLook > 0.5 ? 0.72 + 0.28 * k + 0.08 * sin(c.x * 5.0 + s) * sin(c.y * 4.0 - s) : 1.0;
     oColor = vec4(vColor.rgb * shade, vColor.a * k * k * (3.0 - 2.0 * k));
@@ -74,9 +74,8 @@ void main() {
     oColor = vec4(vColor.rgb * (0.55 + 0.9 * band * band), vColor.a * a);
   } else if (vLook < 3.5) {
     // Fire: a hot core that whitens, its edge broken up.
-    float a = atan(c.y, c.x);
     float s = vSeed * 40.0;
-    float r = sqrt(r2) * (1.0 + 0.22 * sin(a * 5.0 + s) + 0.12 * sin(a * 9.0 - s));
+    float r = length(c + 0.22 * vec2(sin(c.y * 4.3 + s), sin(c.x * 3.9 - s)));
     float k = clamp(1.0 - r, 0.0, 1.0);
     vec3 hot = mix(vColor.rgb, vec3(1.0, 0.9, 0.7), k * k * 0.35);
     oColor = vec4(hot * vColor.a * k * k * 1.2, 1.0);

@@ -25,9 +25,9 @@ class CombatFx : public Component {
   // A shot struck `point` on a surface facing `normal`. A decal is left unless `movable` (bodies
   // that fly or slide would leave it in the air) or the shot was a blade's.
   void impact(Surface surface, vec3 point, vec3 normal, bool melee, bool movable, Color tint);
-  // A shot left a muzzle at `at` along `dir`: a brief light, and for fighters a flash of their own
-  // (the player's guns have one on the model).
-  void muzzle_flash(vec3 at, vec3 dir, bool player);
+  // A shot left a muzzle at `at` along `dir`: a brief light (brighter for the player's), and a
+  // flash sprite unless the gun shows one of its own.
+  void muzzle_flash(vec3 at, vec3 dir, bool player, bool own_flash);
   // The player's gun threw a spent case from `at`; right, up and forward are the gun's axes.
   void casing(vec3 at, vec3 right, vec3 up, vec3 forward);
   // A blast of that radius: flash, fireball, rising smoke, a light that dies out, a scorch mark.
