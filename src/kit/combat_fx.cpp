@@ -280,15 +280,16 @@ void CombatFx::explosion(vec3 center, float radius) {
     EffectLayer::Sprite& s = layer_->add_sprite();
     s.look = Look::Fire;
     const vec3 out = in_ball();
-    s.pos = center + out * (r * 0.3f) + vec3(0, 0.2f, 0);
+    // Held off the ground: half of each puff would be lost below it.
+    s.pos = center + out * (r * 0.3f) + vec3(0, r * 0.5f, 0);
     s.vel = out * (r * 2.4f) + vec3(0, r * range(0.6f, 1.2f), 0);
     s.drag = 3.2f;
     s.gravity = -1.5f;
-    s.size0 = r * range(0.45f, 0.65f);
-    s.size1 = r * range(0.9f, 1.2f);
+    s.size0 = r * range(0.7f, 0.9f);
+    s.size1 = r * range(1.3f, 1.6f);
     s.color0 = kFire;
     s.color1 = kFireEnd;
-    s.life = range(0.4f, 0.7f);
+    s.life = range(0.45f, 0.8f);
     s.seed = rand01();
   }
   // Smoke comes up through the fire and hangs, rising and spreading as it thins.

@@ -17,7 +17,10 @@ void add_sprite(const EffectLayer::Sprite& s, const CameraView& view, FrameData&
   // Puffs swell fast and then slow down; the rest grow evenly.
   const bool puff = s.look == Look::Smoke || s.look == Look::Fire || s.look == Look::Soft;
   const float grow = puff ? 1 - (1 - t) * (1 - t) : t;
-  const float size = s.size0 + (s.size1 - s.size0) * grow;
+  float size = s.size0 + (s.size1 - s.size0) * grow;
+  // Sparks and flashes keep about two pixels across however far they are, so a distant hit still shows.
+  if (s.look == Look::Spark || s.look == Look::Flash)
+    size = std::max(size, glm::dot(s.pos - view.position, view.forward) * 0.0035f);
   vec3 axis(0);
   if (s.look == Look::Spark) axis = s.vel * s.stretch;
   if (s.look == Look::Casing) axis = EffectLayer::casing_axis(s);
