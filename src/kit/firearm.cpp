@@ -162,6 +162,7 @@ void FirearmComponent::single_shot() {
       fx.casing(at - from.forward() * 0.22f + from.up() * 0.03f, from.right(), from.up(), from.forward());
     }
     if (rig) rig->Kick(recoil, random::range(-recoil, recoil) * 0.3f);
+    input::rumble(0.3f, 0.06f);
   }
   kit::weapon_hooks().shot_fired(*this);
 }
