@@ -18,6 +18,8 @@ using Look = EffectLayer::Look;
 using Mark = EffectLayer::Mark;
 
 constexpr Color kDustColor{0.66f, 0.45f, 0.31f, 0.55f};
+// Paler than the sand it rises from, so it reads against it.
+constexpr Color kFootDust{0.86f, 0.66f, 0.5f, 0.32f};
 constexpr Color kSpark{1, 0.86f, 0.52f, 1};
 constexpr Color kSparkEnd{1, 0.32f, 0.06f, 0};
 constexpr Color kFire{1, 0.55f, 0.18f, 0.85f};
@@ -330,8 +332,8 @@ void CombatFx::footstep(vec3 feet, float strength) {
   if (o.layer() != 0) return;
   const float k = std::clamp(strength, 0.5f, 3.0f);
   sprite_burst(optional(kDust, 2.5f * k), Look::Soft, ground.point + vec3(0, 0.06f, 0), vec3(0, 0.4f, 0),
-               0.5f, 0.55f * k, 0.1f, 0.32f * std::sqrt(k), with_alpha(kDustColor, 0.38f),
-               with_alpha(kDustColor, 0), 0.9f, 0.25f, 2.5f);
+               0.5f, 0.55f * k, 0.1f, 0.32f * std::sqrt(k), kFootDust, with_alpha(kFootDust, 0), 0.9f, 0.25f,
+               2.5f);
 }
 
 }  // namespace mf
