@@ -109,6 +109,20 @@ class GlRenderer {
   void drop_terrain();
   TerrainGl terrain_;
   Program terrain_program_, terrain_far_;
+  // The effect layers (gl_effects.cpp).
+  struct FxProgram {
+    enum { kViewProj, kRight, kUp, kCamPos, kFog, kLight, kCount };
+    Program p;
+    int u[kCount] = {-1, -1, -1, -1, -1, -1};
+  };
+  void init_effects(const std::string& fail_shader);
+  void shutdown_effects();
+  void use_effect_program(const FxProgram& f, const render::CameraView& view);
+  void draw_decals(const render::CameraView& view);
+  void draw_effects(const render::CameraView& view);
+  FxProgram fx_sprites_, fx_decals_;
+  uint32_t fx_vao_[2] = {0, 0}, fx_vbo_[2] = {0, 0}, decal_vao_ = 0, decal_vbo_ = 0;
+  std::size_t fx_capacity_[2] = {0, 0}, decal_capacity_ = 0;
 
   Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
   Program shadow_[2];  // casters: plain or model meshes, skinned ones
