@@ -56,6 +56,7 @@ enum Uniform {
   uNormalMap,
   uMetalRoughMap,
   uMetalRough,
+  uGroundShade,
   kUniformCount
 };
 const char* const kUniformNames[kUniformCount] = {
@@ -64,13 +65,15 @@ const char* const kUniformNames[kUniformCount] = {
     "uAmbient",      "uGround",       "uFog",           "uInvViewProj", "uTop",        "uHorizon",
     "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",     "uTex",
     "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",  "uShadowMatrix",
-    "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough"};
+    "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uGroundShade"};
 static_assert(kUniformCount <= GlRenderer::kMaxUniforms);
 
 // Texture units: a model's maps take 0-4, the sun's shadow map has its own.
 constexpr int kNormalUnit = 3, kMetalRoughUnit = 4, kShadowUnit = 5;
 // The shadow map's box about the fight: half its side and how far it reaches towards the sun.
 constexpr float kShadowHalf = 26.0f, kShadowReach = 120.0f;
+// The flat ground's shadow is drawn over cells of this many metres a side about the camera.
+constexpr float kGroundCell = 2.0f;
 
 std::string first_line(const char* log) {
   std::string s(log);
@@ -209,6 +212,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   ui_solid_ = build("ui", shaders::kUiVs, shaders::kUiSolidFs, fail_shader);
   shadow_[0] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader);
   shadow_[1] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader, "#define MF_SKINNED\n");
+  ground_shadow_ = build("ground shadow", shaders::kGroundShadowVs, shaders::kGroundShadowFs, fail_shader);
 
   // All primitive meshes share one vertex and one index buffer.
   std::vector<mf::render::Vertex> vertices;
@@ -274,6 +278,9 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenBuffers(1, &shadow_instance_vbo_);
+  make_stream_vao(ground_shadow_vao_, ground_shadow_vbo_);
+  float_attrib(0, 4, sizeof(vec4), 0, 1);
+  glBindVertexArray(0);
 
   // Meshes are made with cross(b - a, c - a) outward; in a left-handed world that shows clockwise.
   glFrontFace(GL_CW);
@@ -282,7 +289,8 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 
 void GlRenderer::shutdown() {
   free_shadow_map();
-  for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0], &shadow_[1]}) {
+  for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0], &shadow_[1],
+                     &ground_shadow_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
   }
@@ -316,6 +324,9 @@ void GlRenderer::shutdown() {
   GLuint own_textures[] = {white_tex_, flat_normal_tex_, no_shadow_tex_};
   glDeleteTextures(3, own_textures);
   glDeleteBuffers(1, &shadow_instance_vbo_);
+  glDeleteBuffers(1, &ground_shadow_vbo_);
+  glDeleteVertexArrays(1, &ground_shadow_vao_);
+  ground_shadow_capacity_ = 0;
   shadow_instance_capacity_ = 0;
   if (target_fbo_) {
     glDeleteFramebuffers(1, &target_fbo_);
@@ -452,6 +463,7 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   render::build_frame(view, frame_, 8, mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
+  if (shadow_live_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
   draw_meshes(view, true);
@@ -632,8 +644,72 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   shadow_ready_ = true;
 }
 
+void GlRenderer::mark_ground_shadow(vec3 centre, float radius, vec3 on_ground) {
+  const float spread = std::min(3.0f, 1.0f / std::max(0.3f, -shadow_sun_.y));
+  const float x0 = std::min(centre.x - radius, on_ground.x - radius * spread) - ground_origin_.x;
+  const float x1 = std::max(centre.x + radius, on_ground.x + radius * spread) - ground_origin_.x;
+  const float z0 = std::min(centre.z - radius, on_ground.z - radius * spread) - ground_origin_.y;
+  const float z1 = std::max(centre.z + radius, on_ground.z + radius * spread) - ground_origin_.y;
+  const auto cell = [](float v) { return std::clamp(int(std::floor(v / kGroundCell)), 0, kGroundCells - 1); };
+  if (x1 < 0 || z1 < 0 || x0 > kGroundCells * kGroundCell || z0 > kGroundCells * kGroundCell) return;
+  for (int z = cell(z0); z <= cell(z1); ++z)
+    for (int x = cell(x0); x <= cell(x1); ++x) ground_cells_[z * kGroundCells + x] = 1;
+}
+
+void GlRenderer::draw_ground_shadow(const render::CameraView& view) {
+  if (!ground_shadow_.ok) return;
+  // One rectangle per run of marked cells in a row: none overlaps, so none darkens twice.
+  ground_rects_.clear();
+  for (int z = 0; z < kGroundCells; ++z) {
+    for (int x = 0; x < kGroundCells;) {
+      if (!ground_cells_[z * kGroundCells + x]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < kGroundCells && ground_cells_[z * kGroundCells + end]) ++end;
+      ground_rects_.push_back(
+          vec4(ground_origin_.x + float(x) * kGroundCell, ground_origin_.y + float(z) * kGroundCell,
+               ground_origin_.x + float(end) * kGroundCell, ground_origin_.y + float(z + 1) * kGroundCell));
+      x = end;
+    }
+  }
+  if (ground_rects_.empty()) return;
+  const Environment& env = mf::render::environment();
+  const Color sun = frame_.directional.empty() ? Color{0, 0, 0, 1} : frame_.directional[0].color;
+  const float up = std::max(0.0f, -shadow_sun_.y);
+  const auto left = [&](float ambient, float direct) {
+    return ambient + direct * up > 1e-4f ? ambient / (ambient + direct * up) : 1.0f;
+  };
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  glUseProgram(ground_shadow_.id);
+  glUniformMatrix4fv(ground_shadow_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+  bind_sun_shadow(ground_shadow_);
+  glUniform4f(ground_shadow_.u[uGroundShade], left(env.ambient.r, sun.r), left(env.ambient.g, sun.g),
+              left(env.ambient.b, sun.b), 0.0f);
+  glBindVertexArray(ground_shadow_vao_);
+  upload(GL_ARRAY_BUFFER, ground_shadow_vbo_, ground_shadow_capacity_, ground_rects_.data(),
+         ground_rects_.size() * sizeof(vec4));
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(ground_rects_.size()));
+  ++stats_.draw_calls;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
   const render::FrameData& f = shadow_frame_;
+  std::fill(std::begin(ground_cells_), std::end(ground_cells_), uint8_t(0));
+  ground_origin_ =
+      vec2(std::floor(view.position.x / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f,
+           std::floor(view.position.z / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f);
   if (f.instances.empty()) return;
   upload(GL_ARRAY_BUFFER, shadow_instance_vbo_, shadow_instance_capacity_, f.instances.data(),
          f.instances.size() * sizeof(render::Instance));
@@ -655,7 +731,9 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
     const vec3 centre(c[12], c[13], c[14]);
     const float radius = mesh_radius * std::sqrt(s2);
     const float len = std::clamp(centre.y + radius, 0.0f, 30.0f) * reach;
-    return !render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f);
+    if (!render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f)) return true;
+    mark_ground_shadow(centre, radius, centre + down * (std::max(0.0f, centre.y) * reach));
+    return false;
   };
   const auto point_at = [](std::size_t first) {
     const auto stride = static_cast<GLsizei>(sizeof(render::Instance));
@@ -762,7 +840,9 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
 
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
   const int shadow = shadow_live_ ? 1 : 0;
-  if (kind == kPlain && (!shadow || !lit_[pixel].ok)) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
+  // Boxes sample no shadow (the ground under them is shaded by draw_ground_shadow): software GL
+  // draws them on its fastest path, and they are most of the screen.
+  if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
   Program& p = lazy_lit_[shadow][kind][pixel];
   if (!lazy_tried_[shadow][kind][pixel]) {
     lazy_tried_[shadow][kind][pixel] = true;
