@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <iterator>
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_shaders.h"
@@ -59,14 +60,14 @@ enum Uniform {
   uGroundShade,
   kUniformCount
 };
-const char* const kUniformNames[kUniformCount] = {
+const char* const kUniformNames[] = {
     "uViewProj",     "uPointCount",   "uPixelLights",   "uPoint",       "uPointColor", "uColor",
     "uEmission",     "uUnlit",        "uCamPos",        "uDirCount",    "uDirDir",     "uDirColor",
     "uAmbient",      "uGround",       "uFog",           "uInvViewProj", "uTop",        "uHorizon",
     "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",     "uTex",
     "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",  "uShadowMatrix",
     "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uGroundShade"};
-static_assert(kUniformCount <= GlRenderer::kMaxUniforms);
+static_assert(std::size(kUniformNames) == kUniformCount && kUniformCount <= GlRenderer::kMaxUniforms);
 
 // Texture units: a model's maps take 0-4, the sun's shadow map has its own.
 constexpr int kNormalUnit = 3, kMetalRoughUnit = 4, kShadowUnit = 5;
