@@ -220,8 +220,13 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   std::vector<uint32_t> indices;
   for (uint16_t i = 0; i < mf::render::kPrimitiveCount; ++i) {
     const auto& m = mf::render::primitive_mesh(i);
+    Bounds box{vec3(1e30f), vec3(-1e30f)};
+    for (const auto& v : m.vertices) {
+      box.lo = glm::min(box.lo, v.pos);
+      box.hi = glm::max(box.hi, v.pos);
+    }
     meshes_[i] = {static_cast<int32_t>(vertices.size()), static_cast<uint32_t>(indices.size()),
-                  static_cast<uint32_t>(m.indices.size())};
+                  static_cast<uint32_t>(m.indices.size()), box};
     vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
     indices.insert(indices.end(), m.indices.begin(), m.indices.end());
   }
@@ -645,12 +650,22 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   shadow_ready_ = true;
 }
 
-void GlRenderer::mark_ground_shadow(vec3 centre, float radius, vec3 on_ground) {
-  const float spread = std::min(3.0f, 1.0f / std::max(0.3f, -shadow_sun_.y));
-  const float x0 = std::min(centre.x - radius, on_ground.x - radius * spread) - ground_origin_.x;
-  const float x1 = std::max(centre.x + radius, on_ground.x + radius * spread) - ground_origin_.x;
-  const float z0 = std::min(centre.z - radius, on_ground.z - radius * spread) - ground_origin_.y;
-  const float z1 = std::max(centre.z + radius, on_ground.z + radius * spread) - ground_origin_.y;
+void GlRenderer::mark_ground_shadow(const float* m, const Bounds& b) {
+  // The box in the world: its middle, and how far it reaches along each world axis.
+  const vec3 mid = (b.lo + b.hi) * 0.5f, half = (b.hi - b.lo) * 0.5f;
+  const vec3 centre(m[0] * mid.x + m[4] * mid.y + m[8] * mid.z + m[12],
+                    m[1] * mid.x + m[5] * mid.y + m[9] * mid.z + m[13],
+                    m[2] * mid.x + m[6] * mid.y + m[10] * mid.z + m[14]);
+  const vec3 reach(std::abs(m[0]) * half.x + std::abs(m[4]) * half.y + std::abs(m[8]) * half.z,
+                   std::abs(m[1]) * half.x + std::abs(m[5]) * half.y + std::abs(m[9]) * half.z,
+                   std::abs(m[2]) * half.x + std::abs(m[6]) * half.y + std::abs(m[10]) * half.z);
+  // The top's shadow lands this far along the sun; the base's where it stands.
+  const float top = std::clamp(centre.y + reach.y, 0.0f, 30.0f) / std::max(0.05f, -shadow_sun_.y);
+  const float sx = shadow_sun_.x * top, sz = shadow_sun_.z * top;
+  const float x0 = centre.x - reach.x + std::min(0.0f, sx) - ground_origin_.x;
+  const float x1 = centre.x + reach.x + std::max(0.0f, sx) - ground_origin_.x;
+  const float z0 = centre.z - reach.z + std::min(0.0f, sz) - ground_origin_.y;
+  const float z1 = centre.z + reach.z + std::max(0.0f, sz) - ground_origin_.y;
   const auto cell = [](float v) { return std::clamp(int(std::floor(v / kGroundCell)), 0, kGroundCells - 1); };
   if (x1 < 0 || z1 < 0 || x0 > kGroundCells * kGroundCell || z0 > kGroundCells * kGroundCell) return;
   for (int z = cell(z0); z <= cell(z1); ++z)
@@ -723,7 +738,7 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
   // ground, taken as a sphere about its middle.
   const vec3 down = shadow_sun_;
   const float reach = std::min(30.0f, 1.0f / std::max(0.05f, -down.y));
-  const auto skip = [&](const render::Instance& in, float mesh_radius) {
+  const auto skip = [&](const render::Instance& in, float mesh_radius, const Bounds& bounds) {
     const float* c = in.model;
     const float s2 =
         std::max({c[0] * c[0] + c[1] * c[1] + c[2] * c[2], c[4] * c[4] + c[5] * c[5] + c[6] * c[6],
@@ -733,7 +748,7 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
     const float radius = mesh_radius * std::sqrt(s2);
     const float len = std::clamp(centre.y + radius, 0.0f, 30.0f) * reach;
     if (!render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f)) return true;
-    mark_ground_shadow(centre, radius, centre + down * (std::max(0.0f, centre.y) * reach));
+    mark_ground_shadow(c, bounds);
     return false;
   };
   const auto point_at = [](std::size_t first) {
@@ -770,18 +785,20 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
       vao = want;
     }
     glBindBuffer(GL_ARRAY_BUFFER, shadow_instance_vbo_);
-    const MeshRange mr = model_mesh ? MeshRange{0, model_meshes_[slot].first_index, model_meshes_[slot].count}
-                                    : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
+    const MeshRange mr = model_mesh
+                             ? MeshRange{0, model_meshes_[slot].first_index, model_meshes_[slot].count, {}}
+                             : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
     // Runs of instances between the ones skipped.
     const float r =
         model_mesh ? model_meshes_[slot].radius
                    : mf::render::primitive_mesh(b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0).radius;
+    const Bounds& box = model_mesh ? model_meshes_[slot].bounds : mr.bounds;
     uint32_t i = b.first;
     const uint32_t end = b.first + b.count;
     while (i < end) {
-      while (i < end && skip(f.instances[i], r)) ++i;
+      while (i < end && skip(f.instances[i], r, box)) ++i;
       uint32_t j = i;
-      while (j < end && !skip(f.instances[j], r)) ++j;
+      while (j < end && !skip(f.instances[j], r, box)) ++j;
       if (j > i) {
         point_at(i);
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
@@ -799,7 +816,7 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
       const Material& m = *d.material;
       const std::size_t slot = std::size_t(d.mesh) - mf::render::kPrimitiveCount;
       if (!casts(m) || d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size() ||
-          skip(d.instance, model_meshes_[slot].radius))
+          skip(d.instance, model_meshes_[slot].radius, model_meshes_[slot].bounds))
         continue;
       cull(m);
       const ModelMesh& mm = model_meshes_[slot];
@@ -901,11 +918,18 @@ void GlRenderer::sync_models() {
     for (std::size_t i = 0; i < a.ranges.size(); ++i) {
       // How far the mesh reaches from its origin (skinned ones at rest, with room to move).
       float r2 = 0;
+      Bounds box{vec3(1e30f), vec3(-1e30f)};
       for (uint32_t k = 0; k < a.ranges[i].count; ++k) {
         const vec3 p = a.vertices[a.indices[a.ranges[i].first_index + k]].pos;
         r2 = std::max(r2, glm::dot(p, p));
+        box.lo = glm::min(box.lo, p);
+        box.hi = glm::max(box.hi, p);
       }
-      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count, std::sqrt(r2) * 1.25f};
+      if (a.ranges[i].count == 0) box = Bounds{};
+      const vec3 mid = (box.lo + box.hi) * 0.5f;
+      box = {mid + (box.lo - mid) * 1.25f, mid + (box.hi - mid) * 1.25f};
+      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count, std::sqrt(r2) * 1.25f,
+                                  box};
     }
     model_geometry_.push_back(g);
   }

@@ -38,9 +38,13 @@ class GlRenderer {
   void bind_sun_shadow(const Program& p);
 
  private:
+  struct Bounds {
+    vec3 lo{0}, hi{0};  // a box about the mesh in its own axes
+  };
   struct MeshRange {
     int32_t base_vertex = 0;
     uint32_t first_index = 0, count = 0;
+    Bounds bounds;
   };
 
   // One lit program without per-pixel lights and one for each count up to 8.
@@ -66,9 +70,9 @@ class GlRenderer {
   // leaves shadow_ready_ false when there is none this frame.
   void draw_shadow_map(const render::CameraView& view);
   void draw_shadow_casters(const render::CameraView& view);
-  // The ground cells a caster's shadow may fall on (its sphere, and the same where the sun takes
-  // its centre down to the ground), and the pass that shades them.
-  void mark_ground_shadow(vec3 centre, float radius, vec3 on_ground);
+  // The ground cells a caster's shadow may fall on (its box, stretched along the sun down to the
+  // ground), and the pass that shades them.
+  void mark_ground_shadow(const float* model, const Bounds& b);
   void draw_ground_shadow(const render::CameraView& view);
   void free_shadow_map();
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
@@ -118,6 +122,7 @@ class GlRenderer {
   struct ModelMesh {
     uint32_t vao = 0, first_index = 0, count = 0;
     float radius = 0;  // of a sphere about the mesh's origin that holds it
+    Bounds bounds;
   };
   std::vector<ModelMesh> model_meshes_;   // by mesh id - kPrimitiveCount
   std::vector<uint32_t> model_textures_;  // by texture id - 1
