@@ -8,6 +8,7 @@
 #include "platform/kit/player_walker.h"
 #include "platform/kit/weapon_inventory.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/render.h"
 #include "platform/time.h"
 
@@ -97,12 +98,12 @@ void blast_effect(vec3 center, float radius, const Ref<AudioClip>& sound) {
   auto flash = o->add_component<Light>();
   flash->type = Light::Point;
   flash->color = Color{1, 0.7f, 0.35f, 1};
-  flash->intensity = 3;
+  flash->intensity = options::show().reduced_flashes ? 0.8f : 3.0f;
   flash->range = radius * 2.5f;
   destroy(o, 0.25f);
   if (auto rig = CameraRig::find()) {
     const float d = glm::distance(rig->transform().position(), center);
-    if (d < radius * 3) rig->Kick(3 * (1 - d / (radius * 3)), 0);
+    if (d < radius * 3 && options::look().screen_shake) rig->Kick(3 * (1 - d / (radius * 3)), 0);
   }
 }
 

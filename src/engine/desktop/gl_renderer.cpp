@@ -211,6 +211,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
   ui_solid_ = build("ui", shaders::kUiVs, shaders::kUiSolidFs, fail_shader);
+  init_terrain();
   shadow_[0] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader);
   shadow_[1] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader, "#define MF_SKINNED\n");
   ground_shadow_ = build("ground shadow", shaders::kGroundShadowVs, shaders::kGroundShadowFs, fail_shader);
@@ -294,6 +295,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 }
 
 void GlRenderer::shutdown() {
+  drop_terrain();
   free_shadow_map();
   for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0], &shadow_[1],
                      &ground_shadow_}) {
@@ -469,6 +471,8 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   render::build_frame(view, frame_, 8, mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
+  // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on it.
+  draw_terrain(view);
   if (shadow_live_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);

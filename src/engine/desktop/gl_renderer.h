@@ -2,12 +2,14 @@
 // The OpenGL 3.3 renderer: every camera in depth order (sky, instanced meshes, particles,
 // tracers), then the interface draw list. Needs a current GL context.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/frame.h"
 #include "engine/ui/ui_backend.h"
 #include "engine/ui/ui_quads.h"
+#include "platform/terrain.h"
 
 namespace mf::engine::desktop {
 
@@ -89,6 +91,28 @@ class GlRenderer {
   void draw_lines(const render::CameraView& view);
   void draw_ui(int width, int height, const ui::DrawList& ui);
   uint32_t ui_texture(uint32_t id);
+
+  // The ground (gl_terrain.cpp): its grid uploaded once per terrain file, drawn in culled chunks.
+  struct TerrainChunk {
+    vec3 centre{0};
+    float radius = 0;
+    uint32_t first = 0, count = 0;  // indices
+  };
+  struct TerrainGl {
+    std::shared_ptr<const TerrainData> data;  // what the buffers hold
+    uint32_t vao = 0, vbo = 0, ibo = 0;
+    uint32_t tex[4] = {0, 0, 0, 0};  // splat, detail, normals of sand and rock, of regolith and dust
+    std::vector<TerrainChunk> chunks;
+    Color tint[TerrainData::kMaterials];
+    float tile = 4;
+    int u_terrain = -1, u_tile = -1, u_tint = -1, u_offset = -1;
+  };
+  void init_terrain();
+  void upload_terrain(const std::shared_ptr<const TerrainData>& data);
+  void draw_terrain(const render::CameraView& view);
+  void drop_terrain();
+  TerrainGl terrain_;
+  Program terrain_program_;
 
   Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
   Program shadow_[2];  // casters: plain or model meshes, skinned ones
