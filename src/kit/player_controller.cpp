@@ -7,6 +7,7 @@
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
 #include "platform/kit/hooks.h"
+#include "platform/kit/hurt_vignette.h"
 #include "platform/kit/level_fade.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/one_shot.h"
@@ -112,6 +113,9 @@ void PlayerController::start() {
   set_alpha(killMarker, 0);
   if (killMarker)
     if (auto r = killMarker->object().get_component<UiRect>()) kill_marker_size_ = r->sizeDelta;
+  // The hurt vignette sits beside the pain image, over the same HUD.
+  if (painOverlay)
+    if (auto hud = painOverlay->parent()) HurtVignette::add_to(hud);
 }
 
 void PlayerController::update() {

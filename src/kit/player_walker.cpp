@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/input.h"
+#include "platform/kit/combat_fx.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
 #include "platform/log.h"
@@ -195,8 +196,12 @@ void PlayerWalker::move() {
   const int flags = body_->move(motion * dt);
   if (flags & kCollidedAbove && vertical_ > 0) vertical_ = 0;
   const bool now_grounded = body_->is_grounded();
-  if (now_grounded && !was_grounded_ && footstepSource && landSound)
-    footstepSource->PlayOneShot(landSound, kit::sound_fx_volume());
+  if (now_grounded && !was_grounded_) {
+    if (footstepSource && landSound) footstepSource->PlayOneShot(landSound, kit::sound_fx_volume());
+    // A landing kicks up more the harder it came down.
+    CombatFx::get().footstep(t.position(), 1.5f + std::min(-landing_speed_, 12.0f) * 0.15f);
+  }
+  if (!now_grounded) landing_speed_ = std::min(vertical_, 0.0f);
   was_grounded_ = now_grounded;
 
   // Footsteps: one per stepInterval of ground covered, scaled to the pace.
@@ -205,6 +210,7 @@ void PlayerWalker::move() {
     const float interval = stepInterval * (speed / walkSpeed) * 1.6f + 0.6f;
     if (step_distance_ >= interval) {
       step_distance_ = 0;
+      CombatFx::get().footstep(t.position(), speed > walkSpeed * 1.2f ? 1.3f : 0.8f);
       if (footstepSource && !footsteps.empty()) {
         const int i = random::range(0, int(footsteps.size()), random::Top::Excluded);
         const audio::Variation d = audio::vary(0.15f, 0.08f);
