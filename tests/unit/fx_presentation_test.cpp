@@ -1,10 +1,11 @@
-// Spinners, the follower and the gun finish changer.
+// Spinners, the follower, the gun finish changer and the night level's light.
 #include <gtest/gtest.h>
 
 #include "core_support.h"
 #include "engine/render/mesh.h"
 #include "presentation/material_changer.h"
 #include "presentation/motion.h"
+#include "presentation/night_light.h"
 
 namespace mf::test {
 namespace {
@@ -47,6 +48,32 @@ TEST_F(CoreTest, SpinnersPerSecondPerFrameAndWhenTimeStands) {
     EXPECT_TRUE(turned(circle, z_axis, -0.5f * c.scale * frames));
   }
   time::set_scale(1);
+}
+
+// A night level's moon stands in for the day's sun while the level plays, and gives it back.
+TEST_F(CoreTest, NightLightTurnsTheSunOffWhileItIsOn) {
+  auto sun = GameObject::create("Sun")->add_component<Light>();
+  auto lamp = GameObject::create("Lamp")->add_component<Light>();
+  lamp->type = Light::Point;
+  auto night = GameObject::create("Night");
+  night->set_active(false);
+  auto moon = GameObject::create("Moon");
+  moon->set_parent(night);
+  moon->add_component<Light>()->intensity = 0.4f;
+  moon->add_component<NightLight>();
+  const auto suns = [] {
+    std::vector<float> out;
+    for (const Light* l : Light::all())
+      if (l->type == Light::Directional) out.push_back(l->intensity);
+    return out;
+  };
+  EXPECT_EQ(suns(), std::vector<float>{1.0f});
+  night->set_active(true);
+  EXPECT_EQ(suns(), std::vector<float>{0.4f});
+  EXPECT_TRUE(lamp->is_active_and_enabled());  // lamps keep shining
+  night->set_active(false);
+  EXPECT_EQ(suns(), std::vector<float>{1.0f});
+  EXPECT_TRUE(sun->enabled());
 }
 
 TEST_F(CoreTest, MoveTowardsStopsWithinOneUnitAndFollowsAgain) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <iterator>
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_shaders.h"
@@ -56,21 +57,24 @@ enum Uniform {
   uNormalMap,
   uMetalRoughMap,
   uMetalRough,
+  uGroundShade,
   kUniformCount
 };
-const char* const kUniformNames[kUniformCount] = {
+const char* const kUniformNames[] = {
     "uViewProj",     "uPointCount",   "uPixelLights",   "uPoint",       "uPointColor", "uColor",
     "uEmission",     "uUnlit",        "uCamPos",        "uDirCount",    "uDirDir",     "uDirColor",
     "uAmbient",      "uGround",       "uFog",           "uInvViewProj", "uTop",        "uHorizon",
     "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",     "uTex",
     "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",  "uShadowMatrix",
-    "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough"};
-static_assert(kUniformCount <= GlRenderer::kMaxUniforms);
+    "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uGroundShade"};
+static_assert(std::size(kUniformNames) == kUniformCount && kUniformCount <= GlRenderer::kMaxUniforms);
 
 // Texture units: a model's maps take 0-4, the sun's shadow map has its own.
 constexpr int kNormalUnit = 3, kMetalRoughUnit = 4, kShadowUnit = 5;
 // The shadow map's box about the fight: half its side and how far it reaches towards the sun.
 constexpr float kShadowHalf = 26.0f, kShadowReach = 120.0f;
+// The flat ground's shadow is drawn over cells of this many metres a side about the camera.
+constexpr float kGroundCell = 2.0f;
 
 std::string first_line(const char* log) {
   std::string s(log);
@@ -210,6 +214,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   init_terrain();
   shadow_[0] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader);
   shadow_[1] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader, "#define MF_SKINNED\n");
+  ground_shadow_ = build("ground shadow", shaders::kGroundShadowVs, shaders::kGroundShadowFs, fail_shader);
   init_effects(fail_shader);
 
   // All primitive meshes share one vertex and one index buffer.
@@ -217,8 +222,13 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   std::vector<uint32_t> indices;
   for (uint16_t i = 0; i < mf::render::kPrimitiveCount; ++i) {
     const auto& m = mf::render::primitive_mesh(i);
+    Bounds box{vec3(1e30f), vec3(-1e30f)};
+    for (const auto& v : m.vertices) {
+      box.lo = glm::min(box.lo, v.pos);
+      box.hi = glm::max(box.hi, v.pos);
+    }
     meshes_[i] = {static_cast<int32_t>(vertices.size()), static_cast<uint32_t>(indices.size()),
-                  static_cast<uint32_t>(m.indices.size())};
+                  static_cast<uint32_t>(m.indices.size()), box};
     vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
     indices.insert(indices.end(), m.indices.begin(), m.indices.end());
   }
@@ -276,6 +286,9 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenBuffers(1, &shadow_instance_vbo_);
+  make_stream_vao(ground_shadow_vao_, ground_shadow_vbo_);
+  float_attrib(0, 4, sizeof(vec4), 0, 1);
+  glBindVertexArray(0);
 
   // Meshes are made with cross(b - a, c - a) outward; in a left-handed world that shows clockwise.
   glFrontFace(GL_CW);
@@ -286,7 +299,8 @@ void GlRenderer::shutdown() {
   drop_terrain();
   free_shadow_map();
   shutdown_effects();
-  for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0], &shadow_[1]}) {
+  for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0], &shadow_[1],
+                     &ground_shadow_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
   }
@@ -320,6 +334,9 @@ void GlRenderer::shutdown() {
   GLuint own_textures[] = {white_tex_, flat_normal_tex_, no_shadow_tex_};
   glDeleteTextures(3, own_textures);
   glDeleteBuffers(1, &shadow_instance_vbo_);
+  glDeleteBuffers(1, &ground_shadow_vbo_);
+  glDeleteVertexArrays(1, &ground_shadow_vao_);
+  ground_shadow_capacity_ = 0;
   shadow_instance_capacity_ = 0;
   if (target_fbo_) {
     glDeleteFramebuffers(1, &target_fbo_);
@@ -456,8 +473,9 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   render::build_frame(view, frame_, 8, mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
-  // The ground after what stands on it, whose depth hides most of it.
+  // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on it.
   draw_terrain(view);
+  if (shadow_live_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
   draw_decals(view);
@@ -640,8 +658,82 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   shadow_ready_ = true;
 }
 
+void GlRenderer::mark_ground_shadow(const float* m, const Bounds& b) {
+  // The box in the world: its middle, and how far it reaches along each world axis.
+  const vec3 mid = (b.lo + b.hi) * 0.5f, half = (b.hi - b.lo) * 0.5f;
+  const vec3 centre(m[0] * mid.x + m[4] * mid.y + m[8] * mid.z + m[12],
+                    m[1] * mid.x + m[5] * mid.y + m[9] * mid.z + m[13],
+                    m[2] * mid.x + m[6] * mid.y + m[10] * mid.z + m[14]);
+  const vec3 reach(std::abs(m[0]) * half.x + std::abs(m[4]) * half.y + std::abs(m[8]) * half.z,
+                   std::abs(m[1]) * half.x + std::abs(m[5]) * half.y + std::abs(m[9]) * half.z,
+                   std::abs(m[2]) * half.x + std::abs(m[6]) * half.y + std::abs(m[10]) * half.z);
+  // The top's shadow lands this far along the sun; the base's where it stands.
+  const float top = std::clamp(centre.y + reach.y, 0.0f, 30.0f) / std::max(0.05f, -shadow_sun_.y);
+  const float sx = shadow_sun_.x * top, sz = shadow_sun_.z * top;
+  const float x0 = centre.x - reach.x + std::min(0.0f, sx) - ground_origin_.x;
+  const float x1 = centre.x + reach.x + std::max(0.0f, sx) - ground_origin_.x;
+  const float z0 = centre.z - reach.z + std::min(0.0f, sz) - ground_origin_.y;
+  const float z1 = centre.z + reach.z + std::max(0.0f, sz) - ground_origin_.y;
+  const auto cell = [](float v) { return std::clamp(int(std::floor(v / kGroundCell)), 0, kGroundCells - 1); };
+  if (x1 < 0 || z1 < 0 || x0 > kGroundCells * kGroundCell || z0 > kGroundCells * kGroundCell) return;
+  for (int z = cell(z0); z <= cell(z1); ++z)
+    for (int x = cell(x0); x <= cell(x1); ++x) ground_cells_[z * kGroundCells + x] = 1;
+}
+
+void GlRenderer::draw_ground_shadow(const render::CameraView& view) {
+  if (!ground_shadow_.ok) return;
+  // One rectangle per run of marked cells in a row: none overlaps, so none darkens twice.
+  ground_rects_.clear();
+  for (int z = 0; z < kGroundCells; ++z) {
+    for (int x = 0; x < kGroundCells;) {
+      if (!ground_cells_[z * kGroundCells + x]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < kGroundCells && ground_cells_[z * kGroundCells + end]) ++end;
+      ground_rects_.push_back(
+          vec4(ground_origin_.x + float(x) * kGroundCell, ground_origin_.y + float(z) * kGroundCell,
+               ground_origin_.x + float(end) * kGroundCell, ground_origin_.y + float(z + 1) * kGroundCell));
+      x = end;
+    }
+  }
+  if (ground_rects_.empty()) return;
+  const Environment& env = mf::render::environment();
+  const Color sun = frame_.directional.empty() ? Color{0, 0, 0, 1} : frame_.directional[0].color;
+  const float up = std::max(0.0f, -shadow_sun_.y);
+  const auto left = [&](float ambient, float direct) {
+    return ambient + direct * up > 1e-4f ? ambient / (ambient + direct * up) : 1.0f;
+  };
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  glUseProgram(ground_shadow_.id);
+  glUniformMatrix4fv(ground_shadow_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+  bind_sun_shadow(ground_shadow_);
+  glUniform4f(ground_shadow_.u[uGroundShade], left(env.ambient.r, sun.r), left(env.ambient.g, sun.g),
+              left(env.ambient.b, sun.b), 0.0f);
+  glBindVertexArray(ground_shadow_vao_);
+  upload(GL_ARRAY_BUFFER, ground_shadow_vbo_, ground_shadow_capacity_, ground_rects_.data(),
+         ground_rects_.size() * sizeof(vec4));
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(ground_rects_.size()));
+  ++stats_.draw_calls;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
   const render::FrameData& f = shadow_frame_;
+  std::fill(std::begin(ground_cells_), std::end(ground_cells_), uint8_t(0));
+  ground_origin_ =
+      vec2(std::floor(view.position.x / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f,
+           std::floor(view.position.z / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f);
   if (f.instances.empty()) return;
   upload(GL_ARRAY_BUFFER, shadow_instance_vbo_, shadow_instance_capacity_, f.instances.data(),
          f.instances.size() * sizeof(render::Instance));
@@ -654,7 +746,7 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
   // ground, taken as a sphere about its middle.
   const vec3 down = shadow_sun_;
   const float reach = std::min(30.0f, 1.0f / std::max(0.05f, -down.y));
-  const auto skip = [&](const render::Instance& in, float mesh_radius) {
+  const auto skip = [&](const render::Instance& in, float mesh_radius, const Bounds& bounds) {
     const float* c = in.model;
     const float s2 =
         std::max({c[0] * c[0] + c[1] * c[1] + c[2] * c[2], c[4] * c[4] + c[5] * c[5] + c[6] * c[6],
@@ -663,7 +755,9 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
     const vec3 centre(c[12], c[13], c[14]);
     const float radius = mesh_radius * std::sqrt(s2);
     const float len = std::clamp(centre.y + radius, 0.0f, 30.0f) * reach;
-    return !render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f);
+    if (!render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f)) return true;
+    mark_ground_shadow(c, bounds);
+    return false;
   };
   const auto point_at = [](std::size_t first) {
     const auto stride = static_cast<GLsizei>(sizeof(render::Instance));
@@ -699,18 +793,20 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
       vao = want;
     }
     glBindBuffer(GL_ARRAY_BUFFER, shadow_instance_vbo_);
-    const MeshRange mr = model_mesh ? MeshRange{0, model_meshes_[slot].first_index, model_meshes_[slot].count}
-                                    : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
+    const MeshRange mr = model_mesh
+                             ? MeshRange{0, model_meshes_[slot].first_index, model_meshes_[slot].count, {}}
+                             : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
     // Runs of instances between the ones skipped.
     const float r =
         model_mesh ? model_meshes_[slot].radius
                    : mf::render::primitive_mesh(b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0).radius;
+    const Bounds& box = model_mesh ? model_meshes_[slot].bounds : mr.bounds;
     uint32_t i = b.first;
     const uint32_t end = b.first + b.count;
     while (i < end) {
-      while (i < end && skip(f.instances[i], r)) ++i;
+      while (i < end && skip(f.instances[i], r, box)) ++i;
       uint32_t j = i;
-      while (j < end && !skip(f.instances[j], r)) ++j;
+      while (j < end && !skip(f.instances[j], r, box)) ++j;
       if (j > i) {
         point_at(i);
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
@@ -728,7 +824,7 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
       const Material& m = *d.material;
       const std::size_t slot = std::size_t(d.mesh) - mf::render::kPrimitiveCount;
       if (!casts(m) || d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size() ||
-          skip(d.instance, model_meshes_[slot].radius))
+          skip(d.instance, model_meshes_[slot].radius, model_meshes_[slot].bounds))
         continue;
       cull(m);
       const ModelMesh& mm = model_meshes_[slot];
@@ -770,7 +866,9 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
 
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
   const int shadow = shadow_live_ ? 1 : 0;
-  if (kind == kPlain && (!shadow || !lit_[pixel].ok)) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
+  // Boxes sample no shadow (the ground under them is shaded by draw_ground_shadow): software GL
+  // draws them on its fastest path, and they are most of the screen.
+  if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
   Program& p = lazy_lit_[shadow][kind][pixel];
   if (!lazy_tried_[shadow][kind][pixel]) {
     lazy_tried_[shadow][kind][pixel] = true;
@@ -828,11 +926,18 @@ void GlRenderer::sync_models() {
     for (std::size_t i = 0; i < a.ranges.size(); ++i) {
       // How far the mesh reaches from its origin (skinned ones at rest, with room to move).
       float r2 = 0;
+      Bounds box{vec3(1e30f), vec3(-1e30f)};
       for (uint32_t k = 0; k < a.ranges[i].count; ++k) {
         const vec3 p = a.vertices[a.indices[a.ranges[i].first_index + k]].pos;
         r2 = std::max(r2, glm::dot(p, p));
+        box.lo = glm::min(box.lo, p);
+        box.hi = glm::max(box.hi, p);
       }
-      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count, std::sqrt(r2) * 1.25f};
+      if (a.ranges[i].count == 0) box = Bounds{};
+      const vec3 mid = (box.lo + box.hi) * 0.5f;
+      box = {mid + (box.lo - mid) * 1.25f, mid + (box.hi - mid) * 1.25f};
+      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count, std::sqrt(r2) * 1.25f,
+                                  box};
     }
     model_geometry_.push_back(g);
   }

@@ -40,9 +40,13 @@ class GlRenderer {
   void bind_sun_shadow(const Program& p);
 
  private:
+  struct Bounds {
+    vec3 lo{0}, hi{0};  // a box about the mesh in its own axes
+  };
   struct MeshRange {
     int32_t base_vertex = 0;
     uint32_t first_index = 0, count = 0;
+    Bounds bounds;
   };
 
   // One lit program without per-pixel lights and one for each count up to 8.
@@ -68,6 +72,10 @@ class GlRenderer {
   // leaves shadow_ready_ false when there is none this frame.
   void draw_shadow_map(const render::CameraView& view);
   void draw_shadow_casters(const render::CameraView& view);
+  // The ground cells a caster's shadow may fall on (its box, stretched along the sun down to the
+  // ground), and the pass that shades them.
+  void mark_ground_shadow(const float* model, const Bounds& b);
+  void draw_ground_shadow(const render::CameraView& view);
   void free_shadow_map();
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
@@ -127,12 +135,19 @@ class GlRenderer {
   Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
   Program shadow_[2];  // casters: plain or model meshes, skinned ones
   uint32_t shadow_fbo_ = 0, shadow_tex_ = 0, no_shadow_tex_ = 0, flat_normal_tex_ = 0;
-  int shadow_size_ = 0;             // texels a side of shadow_tex_, 0 when there is none
-  bool shadow_ready_ = false;       // drawn this frame, for the first camera
-  bool shadow_live_ = false;        // the camera being drawn samples it
-  float shadow_matrix_[16] = {};    // world to the map's texture coordinates and depth
-  glm::mat4 shadow_view_proj_{1};   // the sun's clip space
-  vec3 shadow_sun_{0, -1, 0};       // the way its light goes
+  int shadow_size_ = 0;            // texels a side of shadow_tex_, 0 when there is none
+  bool shadow_ready_ = false;      // drawn this frame, for the first camera
+  bool shadow_live_ = false;       // the camera being drawn samples it
+  float shadow_matrix_[16] = {};   // world to the map's texture coordinates and depth
+  glm::mat4 shadow_view_proj_{1};  // the sun's clip space
+  vec3 shadow_sun_{0, -1, 0};      // the way its light goes
+  static constexpr int kGroundCells = 48;
+  uint8_t ground_cells_[kGroundCells * kGroundCells] = {};  // row by row from ground_origin_
+  vec2 ground_origin_{0};                                   // world x, z of cell (0, 0)'s corner
+  std::vector<vec4> ground_rects_;
+  Program ground_shadow_;
+  uint32_t ground_shadow_vao_ = 0, ground_shadow_vbo_ = 0;
+  std::size_t ground_shadow_capacity_ = 0;
   float shadow_params_[4] = {};     // as MF_SHADOW's uShadowParams
   render::FrameData shadow_frame_;  // what the sun sees in the box
   uint32_t shadow_instance_vbo_ = 0;
@@ -149,6 +164,7 @@ class GlRenderer {
   struct ModelMesh {
     uint32_t vao = 0, first_index = 0, count = 0;
     float radius = 0;  // of a sphere about the mesh's origin that holds it
+    Bounds bounds;
   };
   std::vector<ModelMesh> model_meshes_;   // by mesh id - kPrimitiveCount
   std::vector<uint32_t> model_textures_;  // by texture id - 1

@@ -238,6 +238,33 @@ void main() { oColor = vec4(mix(uFog.rgb, vColor + vSun * sun_shadow_at(vShadow)
 #endif
 )";
 
+// The sun's shadow on the flat ground, drawn over it after the opaque meshes as rectangles about
+// the casters' shadows (uRect per instance: x0, z0, x1, z1 at height uGroundShade.w), multiplying
+// what is there: in full shadow by uGroundShade.rgb, the share of the ground's light left without
+// the sun. The ground itself then keeps the cheapest program, with nothing per pixel.
+inline constexpr const char* kGroundShadowVs = R"(#version 330 core
+layout(location = 0) in vec4 aRect;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform vec4 uShadowParams;
+uniform vec4 uGroundShade;
+out vec3 vShadow;
+void main() {
+  vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1);
+  vec3 w = vec3(mix(aRect.x, aRect.z, c.x), uGroundShade.w, mix(aRect.y, aRect.w, c.y));
+  vShadow = (uShadowMatrix * vec4(w.x, w.y + uShadowParams.z, w.z, 1.0)).xyz;
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+inline constexpr const char* kGroundShadowFs = R"(#version 330 core
+in vec3 vShadow;
+uniform vec4 uGroundShade;
+out vec4 oColor;
+)" MF_SHADOW R"(
+void main() { oColor = vec4(mix(uGroundShade.rgb, vec3(1.0), sun_shadow_at(vShadow)), 1.0); }
+)";
+
 // Depth from the sun for the shadow map: kFlatVs draws its casters.
 inline constexpr const char* kShadowFs = R"(#version 330 core
 void main() {}

@@ -170,12 +170,16 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
       out.point.push_back({t.position(), c, std::max(0.01f, l->range)});
     }
   }
-  // The lights whose reach comes nearest the camera first: those are kept, and lit per pixel.
-  const auto reach_gap = [&](const LightData& l) {
-    return glm::distance(l.dir_or_pos, view.position) - l.range;
-  };
-  std::stable_sort(out.point.begin(), out.point.end(),
-                   [&](const LightData& a, const LightData& b) { return reach_gap(a) < reach_gap(b); });
+  // The lights whose reach comes nearest the camera first: those are kept, and lit per pixel. An
+  // insertion sort: a handful of lights, already in order from the last frame, and no allocation.
+  const auto gap = [&](const LightData& l) { return glm::distance(l.dir_or_pos, view.position) - l.range; };
+  for (std::size_t i = 1; i < out.point.size(); ++i) {
+    const LightData l = out.point[i];
+    const float g = gap(l);
+    std::size_t j = i;
+    for (; j > 0 && gap(out.point[j - 1]) > g; --j) out.point[j] = out.point[j - 1];
+    out.point[j] = l;
+  }
   if (out.point.size() > static_cast<std::size_t>(std::max(0, max_point_lights)))
     out.point.resize(static_cast<std::size_t>(std::max(0, max_point_lights)));
   const int pixel = std::min({pixel_lights, static_cast<int>(out.point.size()), 8});
