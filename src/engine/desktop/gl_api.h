@@ -52,7 +52,8 @@
   X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                               \
   X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                         \
   X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                         \
-  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)
+  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                 \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)
 
 namespace mf::engine::gl {
 

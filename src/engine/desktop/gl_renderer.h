@@ -31,7 +31,7 @@ class GlRenderer {
   struct Program {
     uint32_t id = 0;
     bool ok = false;
-    int u[32];  // uniform locations, resolved at build
+    int u[40];  // uniform locations, resolved at build
   };
   struct MeshRange {
     int32_t base_vertex = 0;
@@ -58,9 +58,17 @@ class GlRenderer {
   void draw_skinned(const render::CameraView& view, bool transparent_pass);
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
+  // The two quarter-size bloom targets for a 3D view of that size; false when the driver refuses.
+  bool bind_bloom_targets(int width, int height);
+  // Puts the offscreen 3D view on the screen, scaled up, with bloom when asked.
+  void present(int width, int height, bool bloom);
   // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
   void draw_camera(const render::CameraView& view, bool clear_depth);
   void draw_sky(const render::CameraView& view);
+  void draw_stars(const render::CameraView& view, const Environment& env);
+  void draw_moons(const render::CameraView& view, const Environment& env, vec3 sun_dir);
+  // The fog, the haze's glow and height falloff and the sun's direction, for `p` (current).
+  void set_fog(const Program& p, const Environment& env);
   void draw_meshes(const render::CameraView& view, bool transparent_pass);
   // Makes `p` current with the camera, lights, ambient and fog of this frame.
   void set_scene_uniforms(const Program& p, const render::CameraView& view);
@@ -71,7 +79,8 @@ class GlRenderer {
   void draw_ui(int width, int height, const ui::DrawList& ui);
   uint32_t ui_texture(uint32_t id);
 
-  Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
+  Program lit_[kLitVariants], flat_, sky_, sun_, moon_, star_, particle_, line_, ui_, ui_solid_;
+  Program present_, present_bloom_, bright_, blur_;
   Program model_lit_[2][kLitVariants];  // textured, skinned
   bool model_tried_[2][kLitVariants] = {};
   std::string fail_shader_;
@@ -89,6 +98,8 @@ class GlRenderer {
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];
   uint32_t empty_vao_ = 0;
+  uint32_t star_vao_ = 0, star_vbo_ = 0;
+  int star_count_ = 0;
   uint32_t particle_vao_ = 0, particle_vbo_ = 0;
   std::size_t particle_capacity_ = 0;
   uint32_t line_vao_ = 0, line_vbo_ = 0;
@@ -105,7 +116,10 @@ class GlRenderer {
   std::vector<ui::UiRun> ui_runs_;
   render::FrameData frame_;
   int screen_h_ = 0;
-  uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
+  uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0}, target_tex_ = 0;
+  uint32_t bloom_fbo_[2] = {0, 0}, bloom_tex_[2] = {0, 0};
+  int bloom_w_ = 0, bloom_h_ = 0;
+  bool bloom_failed_ = false;
   int target_w_ = 0, target_h_ = 0;
   bool target_failed_ = false;
   float scale_x_ = 1, scale_y_ = 1;          // 3D target size over screen size this frame

@@ -14,6 +14,39 @@ namespace mf::engine::desktop::shaders {
   "  return uPointColor[i].rgb * (max(dot(n, l), 0.0) * inv * k * k);\n" \
   "}\n"
 
+// Colours arrive linear (the renderer squares the scene's colours, the shaders their texels: gamma
+// 2, one multiply each way). The last step makes them screen colours: a soft shoulder above 0.6
+// rolls bright light off towards 1 instead of clipping it, and the root encodes gamma 2.
+#define MF_TONE                                               \
+  "vec3 tone(vec3 c) {\n"                                     \
+  "  vec3 over = max(c - 0.6, 0.0);\n"                        \
+  "  return sqrt(min(c, 0.6) + over / (1.0 + over * 2.5));\n" \
+  "}\n"
+
+// Dust lit by the sun: a wide glow and a tighter one about it, in uHaze's colour (warm by day,
+// blue when the sun is low). `s` is the cosine of the angle to the sun.
+#define MF_GLOW                                                  \
+  "vec3 glow(float s) {\n"                                       \
+  "  float s2 = s * s, s4 = s2 * s2, s16 = s4 * s4 * s4 * s4;\n" \
+  "  return uHaze.rgb * (s4 * 0.35 + s16 * 0.6);\n"              \
+  "}\n"
+
+// Distance and height haze: what is seen keeps exp(-(density x distance)^2) of itself, with the
+// density thinning with height (by e every 1 / uHaze.w metres above the ground): the mean density
+// along the ray, exact for that falloff. The haze takes the sky's glow towards the sun.
+#define MF_FOG                                                                   \
+  MF_GLOW                                                                        \
+  "float fog_keep(vec3 w) {\n"                                                   \
+  "  float hc = max(uCamPos.y, 0.0) * uHaze.w, hp = max(w.y, 0.0) * uHaze.w;\n"  \
+  "  float a = exp(-hc), dh = hp - hc;\n"                                        \
+  "  float mean = abs(dh) > 1e-3 ? (a - exp(-hp)) / dh : a;\n"                   \
+  "  float f = uFog.w * length(w - uCamPos) * mean;\n"                           \
+  "  return exp(-f * f);\n"                                                      \
+  "}\n"                                                                          \
+  "vec3 fog_color(vec3 w) {\n"                                                   \
+  "  return uFog.rgb + glow(max(dot(normalize(w - uCamPos), -uSunDir), 0.0));\n" \
+  "}\n"
+
 // Ambient, sun and the point lights past the per-pixel count are lit per vertex (faces of boxes
 // are flat, so nothing is lost there); fog is per vertex too. Software GL is fill bound.
 // MF_TEXTURED (model files' meshes) multiplies in the base, occlusion and emission maps per pixel;
@@ -57,6 +90,8 @@ uniform vec4 uPointColor[8];
 uniform vec3 uAmbient;
 uniform vec3 uGround;
 uniform vec4 uFog;
+uniform vec4 uHaze;
+uniform vec3 uSunDir;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
@@ -65,13 +100,15 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLight;
 out float vFog;
+out vec3 vFogColor;
 #elif defined(MF_TEXTURED)
 out vec3 vColor;
 out float vFog;
+out vec3 vFogColor;
 #else
 out vec3 vColor;
 #endif
-)" MF_POINT_LIGHT R"(
+)" MF_POINT_LIGHT MF_FOG MF_TONE R"(
 void main() {
 #ifdef MF_SKINNED
   vec3 pos = skinned(vec4(aPos, 1.0));
@@ -88,19 +125,21 @@ void main() {
   vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
   for (int i = 0; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
   for (int i = uPixelLights; i < uPointCount; ++i) acc += point_light(i, w.xyz, n);
-  float f = uFog.w * length(w.xyz - uCamPos);
+  float keep = fog_keep(w.xyz);
 #ifdef MF_PIXEL_LIGHTS
   vWorld = w.xyz;
   vNormal = n;
   vLight = acc;
-  vFog = exp(-f * f);
+  vFog = keep;
+  vFogColor = fog_color(w.xyz);
 #elif defined(MF_TEXTURED)
   vColor = uUnlit == 1 ? uColor.rgb : uColor.rgb * acc;
-  vFog = exp(-f * f);
+  vFog = keep;
+  vFogColor = fog_color(w.xyz);
 #else
-  // Nothing left per pixel: the whole colour, fog included, is made here.
+  // Nothing left per pixel: the whole colour, fog and tone included, is made here.
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission;
-  vColor = mix(uFog.rgb, c, exp(-f * f));
+  vColor = tone(mix(fog_color(w.xyz), c, keep));
 #endif
   gl_Position = uViewProj * w;
 }
@@ -120,37 +159,40 @@ uniform sampler2D uEmissionMap;
 #ifdef MF_PIXEL_LIGHTS
 in vec3 vLight;
 in float vFog;
+in vec3 vFogColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
-uniform vec4 uFog;
 in vec3 vWorld;
 in vec3 vNormal;
 uniform vec4 uPoint[8];
 uniform vec4 uPointColor[8];
-)" MF_POINT_LIGHT R"(
+)" MF_POINT_LIGHT MF_TONE R"(
 void main() {
   vec3 light = vLight;
   vec3 n = normalize(vNormal);
   for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
 #ifdef MF_TEXTURED
   vec4 base = texture(uBaseMap, vUv);
+  vec3 e = texture(uEmissionMap, vUv).rgb;
   light *= texture(uOcclusionMap, vUv).r;
-  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * base.rgb + uEmission * texture(uEmissionMap, vUv).rgb;
-  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * (base.rgb * base.rgb) + uEmission * (e * e);
+  oColor = vec4(tone(mix(vFogColor, c, vFog)), uColor.a * base.a);
 #else
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + uEmission;
-  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
+  oColor = vec4(tone(mix(vFogColor, c, vFog)), uColor.a);
 #endif
 }
 #elif defined(MF_TEXTURED)
 in vec3 vColor;
 in float vFog;
+in vec3 vFogColor;
 uniform vec3 uEmission;
-uniform vec4 uFog;
+)" MF_TONE R"(
 void main() {
   vec4 base = texture(uBaseMap, vUv);
-  vec3 c = vColor * base.rgb * texture(uOcclusionMap, vUv).r + uEmission * texture(uEmissionMap, vUv).rgb;
-  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+  vec3 e = texture(uEmissionMap, vUv).rgb;
+  vec3 c = vColor * (base.rgb * base.rgb) * texture(uOcclusionMap, vUv).r + uEmission * (e * e);
+  oColor = vec4(tone(mix(vFogColor, c, vFog)), uColor.a * base.a);
 }
 #else
 in vec3 vColor;
@@ -188,7 +230,9 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
+uniform vec4 uHaze;
 out vec3 vColor;
+)" MF_GLOW MF_TONE R"(
 void main() {
   int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
   // Two triangles per cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
@@ -201,7 +245,7 @@ void main() {
   vec3 c = mix(uHorizon, up ? uTop : uGround, pow(abs(d.y), up ? 0.6 : 0.35));
   float s = max(dot(d, -uSunDir), 0.0);
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-  vColor = c + uSunColor * (s8 * s4 * 0.18);
+  vColor = tone(c + glow(s) + uSunColor * (s8 * s4 * 0.18));
   gl_Position = vec4(p, 0.999999, 1.0);
 }
 )";
@@ -245,6 +289,120 @@ void main() {
 }
 )";
 
+// A moon: a small disc at uMoon.xyz (a unit direction) of angular radius uMoon.w, lit on the side
+// that faces the sun, drawn over the sky with its edge blended.
+inline constexpr const char* kMoonVs = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec4 uMoon;
+out vec2 vCorner;
+flat out vec3 vLit;
+void main() {
+  vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
+  vec3 to = uMoon.xyz;
+  vec3 side = normalize(cross(to, abs(to.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+  vec3 up = cross(side, to);
+  vCorner = c;
+  // The sun's direction in the disc's frame (x side, y up, z towards the viewer).
+  vLit = vec3(dot(-uSunDir, side), dot(-uSunDir, up), dot(-uSunDir, -to));
+  vec4 p = uViewProj * vec4(uCamPos + to + (side * c.x + up * c.y) * uMoon.w, 1.0);
+  gl_Position = vec4(p.xy, p.w * 0.999999, p.w);
+}
+)";
+
+inline constexpr const char* kMoonFs = R"(#version 330 core
+in vec2 vCorner;
+flat in vec3 vLit;
+uniform vec3 uColor3;
+uniform float uStars;
+out vec4 oColor;
+void main() {
+  float r2 = dot(vCorner, vCorner);
+  vec3 n = vec3(vCorner, sqrt(max(1.0 - r2, 0.0)));
+  float lit = max(dot(n, vLit), 0.0) * 0.9 + 0.1;
+  oColor = vec4(uColor3 * lit, clamp((1.0 - r2) * 6.0, 0.0, 1.0) * uStars);
+}
+)";
+
+// Stars: points at fixed directions (aStar.xyz) and brightness (aStar.w), fading into the haze
+// near the horizon. One pixel each: nothing to fill.
+inline constexpr const char* kStarVs = R"(#version 330 core
+layout(location = 0) in vec4 aStar;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform float uStars;
+out vec3 vColor;
+void main() {
+  float horizon = clamp(aStar.y * 4.0, 0.0, 1.0);
+  vColor = vec3(0.9, 0.93, 1.0) * (aStar.w * uStars * horizon);
+  vec4 p = uViewProj * vec4(uCamPos + aStar.xyz, 1.0);
+  gl_Position = vec4(p.xy, p.w * 0.999999, p.w);
+}
+)";
+
+inline constexpr const char* kStarFs = R"(#version 330 core
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
+)";
+
+// Full-screen passes: one triangle over the target, uStep the size of a source texel.
+inline constexpr const char* kPassVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// The scaled 3D view onto the screen; MF_BLOOM adds the blurred glow.
+inline constexpr const char* kPresentFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSceneTex;
+#ifdef MF_BLOOM
+uniform sampler2D uBloomTex;
+#endif
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uSceneTex, vUv).rgb;
+#ifdef MF_BLOOM
+  vec3 b = texture(uBloomTex, vUv).rgb;
+  c = c + b * (1.0 - c * 0.5);
+#endif
+  oColor = vec4(c, 1.0);
+}
+)";
+
+// What is brighter than a lit wall glows: four bilinear taps (sixteen texels) per quarter-size
+// texel, less a threshold.
+inline constexpr const char* kBrightFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSceneTex;
+uniform vec2 uStep;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uSceneTex, vUv + uStep * vec2(-1.0, -1.0)).rgb + texture(uSceneTex, vUv + uStep * vec2(1.0, -1.0)).rgb +
+           texture(uSceneTex, vUv + uStep * vec2(-1.0, 1.0)).rgb + texture(uSceneTex, vUv + uStep * vec2(1.0, 1.0)).rgb;
+  oColor = vec4(max(c * 0.25 - 0.86, 0.0) * 4.0, 1.0);
+}
+)";
+
+// One direction of a separable blur (uStep along it): five bilinear taps reach nine texels.
+inline constexpr const char* kBlurFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSceneTex;
+uniform vec2 uStep;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uSceneTex, vUv).rgb * 0.227;
+  c += (texture(uSceneTex, vUv + uStep * 1.385).rgb + texture(uSceneTex, vUv - uStep * 1.385).rgb) * 0.316;
+  c += (texture(uSceneTex, vUv + uStep * 3.231).rgb + texture(uSceneTex, vUv - uStep * 3.231).rgb) * 0.070;
+  oColor = vec4(c, 1.0);
+}
+)";
+
 inline constexpr const char* kParticleVs = R"(#version 330 core
 layout(location = 0) in vec4 aPosSize;
 layout(location = 1) in vec4 aColor;
@@ -253,14 +411,16 @@ uniform vec3 uRight;
 uniform vec3 uUp;
 uniform vec3 uCamPos;
 uniform vec4 uFog;
+uniform vec4 uHaze;
+uniform vec3 uSunDir;
 out vec2 vCorner;
 out vec4 vColor;
+)" MF_FOG MF_TONE R"(
 void main() {
   vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
   vCorner = c;
   vec3 w = aPosSize.xyz + (uRight * c.x + uUp * c.y) * (aPosSize.w * 0.5);
-  float f = uFog.w * length(w - uCamPos);
-  vColor = vec4(mix(uFog.rgb, aColor.rgb, exp(-f * f)), aColor.a);
+  vColor = vec4(tone(mix(fog_color(w), aColor.rgb * aColor.rgb, fog_keep(w))), aColor.a);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
