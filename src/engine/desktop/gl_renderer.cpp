@@ -99,13 +99,17 @@ void set_lin(int loc, Color c) { set_vec3(loc, lin(c)); }
 
 // The dust's glow about the sun: warm by day, blue as the sun nears the horizon (fine dust scatters
 // blue light forward), dimmed with the sunlight.
+// Night (stars out) has no glow: the directional light then stands for the moons'.
 vec3 haze_glow(const Environment& env, vec3 sun_dir, Color sun_color) {
   const float elevation = -sun_dir.y;
   const float low = 1.0f - glm::smoothstep(0.08f, 0.5f, elevation);
-  const vec3 day(0.42f, 0.33f, 0.22f), dusk(0.10f, 0.24f, 0.55f);
+  const vec3 day(0.42f, 0.33f, 0.22f), dusk(0.08f, 0.3f, 0.8f);
   const vec3 light = lin(env.sunlight) * glm::min(vec3(sun_color.r, sun_color.g, sun_color.b), vec3(1.5f));
-  return glm::mix(day, dusk, low) * light * (elevation > -0.1f ? 1.0f : 0.0f);
+  return glm::mix(day, dusk, low) * light * (elevation > -0.1f ? 1.0f - env.stars : 0.0f);
 }
+
+// The sky away from the sun dims as it sets: 1 by day, under half with the sun on the horizon.
+float sky_daylight(vec3 sun_dir) { return 0.4f + 0.6f * glm::smoothstep(-0.05f, 0.4f, -sun_dir.y); }
 
 // A unit direction from (azimuth, elevation) degrees, azimuth clockwise from +z.
 vec3 sky_direction(vec2 degrees) {
@@ -581,11 +585,12 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   glm::mat4 inv = glm::inverse(view.view_proj);
   glUniformMatrix4fv(sky_.u[uInvViewProj], 1, GL_FALSE, &inv[0][0]);
   set_vec3(sky_.u[uCamPos], view.position);
-  set_lin(sky_.u[uTop], env.skyTop);
-  set_lin(sky_.u[uHorizon], env.skyHorizon);
-  set_lin(sky_.u[uGround], env.ground);
   const bool sun = !frame_.directional.empty();
   const vec3 sun_dir = sun ? glm::normalize(frame_.directional[0].dir_or_pos) : vec3(0, -1, 0);
+  const float daylight = sun && env.stars < 1.0f ? sky_daylight(sun_dir) : 1.0f;
+  set_vec3(sky_.u[uTop], lin(env.skyTop) * daylight);
+  set_vec3(sky_.u[uHorizon], lin(env.skyHorizon) * daylight);
+  set_vec3(sky_.u[uGround], lin(env.ground) * daylight);
   const vec3 light = lin(env.sunlight);
   const Color sun_color =
       sun ? Color{frame_.directional[0].color.r * light.x, frame_.directional[0].color.g * light.y,
@@ -600,7 +605,8 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   ++stats_.draw_calls;
   draw_stars(view, env);
   draw_moons(view, env, sun_dir);
-  if (sun && sun_.ok && (sun_color.r > 0.01f || sun_color.g > 0.01f || sun_color.b > 0.01f)) {
+  if (sun && sun_.ok && env.stars < 0.5f &&
+      (sun_color.r > 0.01f || sun_color.g > 0.01f || sun_color.b > 0.01f)) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glUseProgram(sun_.id);
@@ -648,13 +654,14 @@ void GlRenderer::draw_moons(const render::CameraView& view, const Environment& e
       glUseProgram(moon_.id);
       glUniformMatrix4fv(moon_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
       set_vec3(moon_.u[uCamPos], view.position);
-      set_vec3(moon_.u[uSunDir], sun_dir);
-      glUniform1f(moon_.u[uStars], 0.45f + 0.55f * env.stars);
+      glUniform1f(moon_.u[uStars], env.stars);
       glBindVertexArray(empty_vao_);
       ready = true;
     }
     const vec3 d = sky_direction(m.place);
     glUniform4f(moon_.u[uMoon], d.x, d.y, d.z, m.radius);
+    // At night the sun is below the horizon behind the viewer: the moons show nearly full.
+    set_vec3(moon_.u[uSunDir], env.stars >= 0.5f ? glm::normalize(d - vec3(0, 0.6f, 0)) : sun_dir);
     set_rgb(moon_.u[uColor3], m.color);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++stats_.draw_calls;

@@ -320,8 +320,10 @@ out vec4 oColor;
 void main() {
   float r2 = dot(vCorner, vCorner);
   vec3 n = vec3(vCorner, sqrt(max(1.0 - r2, 0.0)));
-  float lit = max(dot(n, vLit), 0.0) * 0.9 + 0.1;
-  oColor = vec4(uColor3 * lit, clamp((1.0 - r2) * 6.0, 0.0, 1.0) * uStars);
+  float lit = max(dot(n, vLit), 0.0);
+  // By day the unlit side is lost in the bright sky; at night it hides the stars behind it.
+  float a = clamp((1.0 - r2) * 6.0, 0.0, 1.0) * mix(min(lit * 1.5, 0.7), 1.0, uStars);
+  oColor = vec4(uColor3 * (lit * 0.9 + 0.05), a);
 }
 )";
 
