@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/desktop/desktop.h"
@@ -93,22 +94,45 @@ int main(int argc, char** argv) {
   night.fogColor = Color{0.08f, 0.07f, 0.09f, 1};
   night.sunlight = Color{0.3f, 0.33f, 0.45f, 1};
   night.stars = 1;
-  const Look looks[] = {{"sunset", 6, 200, sunset}, {"day", 40, 20, Environment{}}, {"night", 30, 20, night}};
+  const Look sunset_look{"sunset", 6, 200, sunset}, day_look{"day", 40, 20, Environment{}},
+      night_look{"night", 30, 20, night};
+  // A program that fails on a driver: the frame falls back to the low preset's programs, says why,
+  // and looks as medium does.
+  struct Run {
+    const Look& look;
+    quality::Preset preset;
+    const char* fail_shader;
+    const char* logged;
+  } const runs[] = {
+      {sunset_look, quality::Preset::Medium, "", nullptr},
+      {day_look, quality::Preset::Medium, "", nullptr},
+      {night_look, quality::Preset::Medium, "", nullptr},
+      {day_look, quality::Preset::High, "bloom", "drawing without bloom, as the low preset"},
+      {day_look, quality::Preset::Medium, "lit-pixel", "shader \"lit-pixel\" failed to build"},
+  };
 
+  std::vector<std::string> lines;
+  const int sink = log::add_sink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
   int failures = 0;
-  quality::apply_preset(quality::Preset::Medium);
-  for (const Look& look : looks) {
+  for (const Run& run : runs) {
+    const Look& look = run.look;
+    const bool forced = *run.fail_shader != 0;
+    if (update && forced) continue;
+    lines.clear();
+    quality::apply_preset(run.preset);
     build(look);
-    const std::string shot = out + "/" + look.name + ".png", want = golden + "/look_" + look.name + ".png";
+    const std::string tag = forced ? std::string(look.name) + "-without-" + run.fail_shader : look.name;
+    const std::string shot = out + "/" + tag + ".png", want = golden + "/look_" + look.name + ".png";
     engine::DesktopOptions o;
     o.width = 320;
     o.height = 180;
     o.audio = false;
+    o.fail_shader = run.fail_shader;
     o.screenshots.push_back({0.2, update ? want : shot});
     o.quit_after_seconds = 20;
     engine::DesktopReport report;
     if (engine::run_desktop(o, &report) != 0 || report.screenshots_written != 1) {
-      std::printf("FAILED: %s: the run wrote no picture\n", look.name);
+      std::printf("FAILED: %s: the run wrote no picture\n", tag.c_str());
       ++failures;
       continue;
     }
@@ -116,12 +140,20 @@ int main(int argc, char** argv) {
       std::printf("wrote %s\n", want.c_str());
       continue;
     }
+    if (run.logged) {
+      bool said = false;
+      for (const std::string& l : lines) said = said || l.find(run.logged) != std::string::npos;
+      std::printf("%s: %s: the failed program is logged with its reason\n", said ? "ok" : "FAILED",
+                  tag.c_str());
+      failures += said ? 0 : 1;
+    }
     const test::ImageDiff d = test::compare_images(shot, want);
     const bool ok = test::images_match(d);
-    std::printf("%s: %s: mean difference %.2f, %.2f %% of pixels off%s%s\n", ok ? "ok" : "FAILED", look.name,
-                d.mean, d.outliers * 100, d.what.empty() ? "" : "; ", d.what.c_str());
+    std::printf("%s: %s: mean difference %.2f, %.2f %% of pixels off%s%s\n", ok ? "ok" : "FAILED",
+                tag.c_str(), d.mean, d.outliers * 100, d.what.empty() ? "" : "; ", d.what.c_str());
     failures += ok ? 0 : 1;
   }
+  log::remove_sink(sink);
   engine::World::reset();
   return failures == 0 ? 0 : 1;
 }

@@ -167,7 +167,8 @@ void halve(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& 
 }  // namespace
 
 GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const char* fs,
-                                      const std::string& fail_shader, const std::string& defines) {
+                                      const std::string& fail_shader, const std::string& defines,
+                                      const char* instead) {
   Program p;
   std::fill(std::begin(p.u), std::end(p.u), -1);
   std::string error;
@@ -193,8 +194,8 @@ GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const ch
   if (v) glDeleteShader(v);
   if (f) glDeleteShader(f);
   if (!p.id) {
-    log::error(
-        str("shader \"", name, "\" failed to build (", error, "); drawing with the magenta placeholder"));
+    log::error(str("shader \"", name, "\" failed to build (", error, "); ",
+                   instead ? instead : "drawing with the magenta placeholder"));
     return p;
   }
   p.ok = true;
@@ -211,19 +212,25 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   }
   // One lit program per count of per-pixel lights; when the plain one fails the others are not tried.
   lit_[0] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader);
-  for (int n = 1; n < kLitVariants && lit_[0].ok; ++n)
-    lit_[n] =
-        build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, str("#define MF_PIXEL_LIGHTS ", n, "\n"));
+  // The per-pixel ones fall back to it, the low preset's lighting: every light per vertex.
+  constexpr const char* kPerVertex = "lighting every light per vertex, as the low preset's shaders do";
+  for (int n = 1; n < kLitVariants && lit_[0].ok && (n == 1 || lit_[n - 1].ok); ++n)
+    lit_[n] = build("lit-pixel", shaders::kLitVs, shaders::kLitFs, fail_shader,
+                    str("#define MF_PIXEL_LIGHTS ", n, "\n"), kPerVertex);
   sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader,
                str("#define MF_SKY_COLUMNS ", shaders::kSkyColumns, "\n#define MF_SKY_ROWS ",
                    shaders::kSkyRows, "\n"));
   sun_ = build("sun", shaders::kSunVs, shaders::kSunFs, fail_shader);
   moon_ = build("moon", shaders::kMoonVs, shaders::kMoonFs, fail_shader);
   star_ = build("star", shaders::kStarVs, shaders::kStarFs, fail_shader);
-  present_ = build("present", shaders::kPassVs, shaders::kPresentFs, fail_shader);
-  present_bloom_ = build("bloom", shaders::kPassVs, shaders::kPresentFs, fail_shader, "#define MF_BLOOM\n");
-  bright_ = build("bloom", shaders::kPassVs, shaders::kBrightFs, fail_shader);
-  blur_ = build("bloom", shaders::kPassVs, shaders::kBlurFs, fail_shader);
+  present_ = build("present", shaders::kPassVs, shaders::kPresentFs, fail_shader, {},
+                   "drawing the 3D view at the screen's size, without bloom");
+  constexpr const char* kNoBloom = "drawing without bloom, as the low preset's shaders do";
+  present_bloom_ =
+      build("bloom", shaders::kPassVs, shaders::kPresentFs, fail_shader, "#define MF_BLOOM\n", kNoBloom);
+  if (present_bloom_.ok)
+    bright_ = build("bloom", shaders::kPassVs, shaders::kBrightFs, fail_shader, {}, kNoBloom);
+  if (bright_.ok) blur_ = build("bloom", shaders::kPassVs, shaders::kBlurFs, fail_shader, {}, kNoBloom);
   particle_ = build("particle", shaders::kParticleVs, shaders::kParticleFs, fail_shader);
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
@@ -724,6 +731,12 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
   }
 }
 
+int GlRenderer::usable_pixel_lights(int kind, int pixel) {
+  if (pixel == 0) return 0;
+  if (kind == kPlain) return lit_[pixel].ok ? pixel : 0;
+  return lit_program(kind, pixel) ? pixel : 0;
+}
+
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
   if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
   Program& p = model_lit_[kind - 1][pixel];
@@ -733,7 +746,7 @@ const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
         kind == kSkinned ? "#define MF_TEXTURED\n#define MF_SKINNED\n" : "#define MF_TEXTURED\n";
     if (pixel) defines += str("#define MF_PIXEL_LIGHTS ", pixel, "\n");
     p = build(kind == kSkinned ? "skinned" : "textured", shaders::kLitVs, shaders::kLitFs, fail_shader_,
-              defines);
+              defines, pixel ? "lighting every light per vertex, as the low preset's shaders do" : nullptr);
     if (p.ok) {
       glUseProgram(p.id);
       glUniform1i(p.u[uBaseMap], 0);
@@ -881,7 +894,9 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       if (model_mesh && slot >= model_meshes_.size()) continue;
       const int kind = model_mesh ? 1 : 0;
       const bool placeholder = &m == Material::placeholder().get();
-      const int pixel = std::popcount(b.pixel_lights);
+      // A per-pixel program that did not build leaves the batch's lights to the vertices.
+      const int pixel = usable_pixel_lights(model_mesh ? kTextured : kPlain, std::popcount(b.pixel_lights));
+      const uint8_t pixel_mask = pixel ? b.pixel_lights : 0;
       const Program* lit = placeholder ? nullptr : lit_program(model_mesh ? kTextured : kPlain, pixel);
       const int which = lit ? pixel : kFlat;
       const Program& p = lit ? *lit : flat_;
@@ -893,8 +908,8 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       }
       current = &p;
       if (which != kFlat) {
-        if (lights_set[kind][which] != b.pixel_lights) set_point_lights(p, b.pixel_lights);
-        lights_set[kind][which] = b.pixel_lights;
+        if (lights_set[kind][which] != pixel_mask) set_point_lights(p, pixel_mask);
+        lights_set[kind][which] = pixel_mask;
         const vec3 rgb = lin(m.color);
         glUniform4f(p.u[uColor], rgb.x, rgb.y, rgb.z, m.color.a);
         set_lin(p.u[uEmission], m.emission ? m.emission_color : Color{0, 0, 0, 1});
@@ -946,7 +961,8 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
     if (m.transparent() != transparent_pass) continue;
     const std::size_t slot = std::size_t(d.mesh) - mf::render::kPrimitiveCount;
     if (d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size()) continue;
-    const int pixel = std::popcount(d.pixel_lights);
+    const int pixel = usable_pixel_lights(kSkinned, std::popcount(d.pixel_lights));
+    const uint8_t pixel_mask = pixel ? d.pixel_lights : 0;
     const bool placeholder = &m == Material::placeholder().get();
     const Program* p = placeholder ? nullptr : lit_program(kSkinned, pixel);
     if (!p) continue;  // logged when it failed to build
@@ -967,7 +983,7 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
     } else {
       glEnable(GL_CULL_FACE);
     }
-    set_point_lights(*p, d.pixel_lights);
+    set_point_lights(*p, pixel_mask);
     const vec3 rgb = lin(m.color);
     glUniform4f(p->u[uColor], rgb.x, rgb.y, rgb.z, m.color.a);
     set_lin(p->u[uEmission], m.emission ? m.emission_color : Color{0, 0, 0, 1});

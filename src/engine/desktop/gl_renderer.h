@@ -43,12 +43,16 @@ class GlRenderer {
   // Depth-clearing cameras past this many in one frame clear the buffer again instead of slicing it.
   static constexpr int kDepthSlices = 16;
 
+  // A program that fails logs its name, the driver's reason and what is drawn `instead` (by default
+  // the magenta placeholder).
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
-                const std::string& defines = {});
+                const std::string& defines = {}, const char* instead = nullptr);
   // The lit program for a kind of mesh (kPlain, kTextured, kSkinned) and a count of per-pixel
   // lights; model files' programs are built the first time one is drawn. Null when it fails.
   enum MeshKind { kPlain, kTextured, kSkinned, kMeshKinds };
   const Program* lit_program(int kind, int pixel);
+  // `pixel` when that many per-pixel lights have a program that builds, else 0.
+  int usable_pixel_lights(int kind, int pixel);
   // Uploads the model files loaded since the last frame.
   void sync_models();
   // The GL texture of a texture id at the quality's reduction, uploaded on first use; white for 0.
