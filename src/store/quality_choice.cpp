@@ -17,9 +17,9 @@ std::optional<quality::Preset> stored() {
   if (!PrefsStore::HasKey(keys::QualityPreset)) return std::nullopt;
   const int v = PrefsStore::GetInt(keys::QualityPreset);
   if (v < 1 || v > quality::kPresetCount) {
-    log::warn(str("store: ", keys::QualityPreset, " holds ", v,
-                  ", which names no quality preset (1 low, 2 medium, ",
-                  "3 high); the device's default is used"));
+    log::error(str("store: ", keys::QualityPreset, " holds ", v,
+                   ", which names no quality preset (1 low, 2 medium, ",
+                   "3 high); the device's default is used"));
     return std::nullopt;
   }
   return static_cast<quality::Preset>(v - 1);

@@ -368,12 +368,14 @@ uniform sampler2D uBloomTex;
 #endif
 out vec4 oColor;
 void main() {
-  vec3 c = texture(uSceneTex, vUv).rgb;
 #ifdef MF_BLOOM
+  vec3 c = texture(uSceneTex, vUv).rgb;
   vec3 b = texture(uBloomTex, vUv).rgb;
-  c = c + b * (1.0 - c * 0.5);
+  oColor = vec4(c + b * (1.0 - c * 0.5), 1.0);
+#else
+  // A plain copy of the scaled view.
+  oColor = texture(uSceneTex, vUv);
 #endif
-  oColor = vec4(c, 1.0);
 }
 )";
 
