@@ -37,6 +37,11 @@ set(cases
   "--bench-frames 0|--bench-frames"
   "--autoplay-levels -1 --frames 5|--autoplay-levels"
   "--autoplay --autoplay-limit nan --frames 5|--autoplay-limit"
+  "--record ${DATA}/fight.journal --frames 5|--record"
+  "--replay ${DATA}/no-such.journal|--replay"
+  "--replay ${SCRIPTS}/mission_briefing_ceasefire.scn|line 1: expected \"marsfront-journal 1\""
+  "--replay ${SCRIPTS}/mission_briefing_ceasefire.scn --seed 3|--replay"
+  "--replay ${SCRIPTS}/mission_briefing_ceasefire.scn --script ${SCRIPTS}/mission_briefing_ceasefire.scn|--replay"
 )
 set(failed "")
 foreach(case IN LISTS cases)

@@ -104,10 +104,9 @@ bool Launch::init() {
   prefs_ = engine::SqlitePrefs::open(data_dir_);
   set_prefs_backend(prefs_.get());
 
-  const uint64_t seed =
-      options_.seed ? *options_.seed
-                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  random::seed(seed);
+  seed_ = options_.seed ? *options_.seed
+                        : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  random::seed(seed_);
   if (options_.device_memory_mb) device::set_memory_mb(*options_.device_memory_mb);
   if (options_.offline) device::set_online(false);
   quality_choice::set_command_line(options_.quality);
@@ -129,7 +128,8 @@ bool Launch::init() {
   engine::physics::install(data_root_);
   scenes_ = std::make_unique<engine::JsonSceneSource>(data_root_);
   engine::World::get().set_scene_source(scenes_.get());
-  engine::World::get().set_deterministic_loads(options_.headless);
+  // A recorded run loads as a headless one does, so that its replay reaches each scene on the same frame.
+  engine::World::get().set_deterministic_loads(options_.headless || !options_.record.empty());
   // Scripts fire the networks' callbacks by hand; every other run lets the sandbox complete them.
   sdk::install_sandbox(data_dir_, !options_.headless || options_.script.empty());
   return true;

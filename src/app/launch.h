@@ -1,6 +1,7 @@
 #pragma once
 // Sets the engine up for a run (data directory, log, store, seed, device, scene source) and starts
 // the first scene the way a launch of the app does.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ class Launch {
   void run_headless();
 
   const Options& options() const { return options_; }
+  // The random generator's seed of this run (given or from the clock).
+  uint64_t seed() const { return seed_; }
   const std::string& data_dir() const { return data_dir_; }
   std::string first_scene() const;
   // The template of the ad manager the settings choose ("ads.manager": "main" or "variant").
@@ -48,6 +51,7 @@ class Launch {
   std::unique_ptr<engine::SqlitePrefs> prefs_;
   std::unique_ptr<engine::SceneSource> scenes_;
   bool started_ = false;
+  uint64_t seed_ = 0;
 };
 
 }  // namespace mf::app

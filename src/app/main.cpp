@@ -2,10 +2,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "app/bench_frames.h"
 #include "app/launch.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "autopilot/autopilot.h"
 #include "driver/scenario.h"
 #include "driver/state_dump.h"
@@ -14,6 +16,18 @@
 #include "sdk/screen_overlay.h"
 
 namespace {
+
+void fire_app_state(bool foreground) {
+  if (auto* sb = mf::sdk::sandbox())
+    sb->fire_app_state(foreground ? mf::sdk::AppState::Foreground : mf::sdk::AppState::Background);
+}
+
+// A recorded run and its replay end on the same state: this is what they compare.
+void print_state_hash() {
+  const auto hash = mf::engine::journal::hash_text(mf::app::dump_state().dump());
+  std::printf("state hash: %016llx\n", static_cast<unsigned long long>(hash));
+  std::fflush(stdout);
+}
 
 // Draws the sandbox adverts over the game and passes the window's focus on as the app's state.
 void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverlay& overlay) {
@@ -44,8 +58,8 @@ void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverla
     return true;
   });
   desktop.app_state = [](bool foreground) {
-    if (auto* sb = mf::sdk::sandbox())
-      sb->fire_app_state(foreground ? mf::sdk::AppState::Foreground : mf::sdk::AppState::Background);
+    mf::engine::journal::app_state(foreground);
+    fire_app_state(foreground);
   };
 }
 
@@ -54,6 +68,19 @@ void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverla
 int main(int argc, char** argv) {
   mf::app::Options options;
   if (auto code = mf::app::parse_options(argc, argv, options)) return *code;
+  std::optional<mf::engine::journal::Journal> journal;
+  if (!options.replay.empty()) {
+    std::string error;
+    journal = mf::engine::journal::load(options.replay, error);
+    if (!journal) {
+      std::fprintf(stderr, "marsfront: %s\n", error.c_str());
+      return 2;
+    }
+    options.seed = journal->header.seed;
+    if (journal->header.level >= 0) options.level = journal->header.level;
+    options.scene = journal->header.scene;
+    options.offline = journal->header.offline;
+  }
 
   mf::app::Launch launch(options);
   if (!launch.init()) return 1;
@@ -86,6 +113,9 @@ int main(int argc, char** argv) {
     std::printf("bench %s: %s\n",
                 options.level ? ("level " + std::to_string(*options.level)).c_str() : "scene",
                 mf::app::describe(result).c_str());
+  } else if (journal) {
+    mf::app::run_replay(*journal, &fire_app_state);
+    print_state_hash();
   } else if (options.headless) {
     launch.run_headless();
   } else {
@@ -113,7 +143,18 @@ int main(int argc, char** argv) {
     if (options.frames) desktop.quit_after_frames = *options.frames;
     mf::sdk::ScreenAdOverlay ad_overlay;
     attach_sandbox(desktop, ad_overlay);
+    if (!options.record.empty()) {
+      std::string error;
+      if (!mf::app::start_recording(launch, error)) {
+        std::fprintf(stderr, "marsfront: %s\n", error.c_str());
+        return 1;
+      }
+    }
     code = mf::engine::run_desktop(desktop);
+    if (mf::engine::journal::recording()) {
+      mf::engine::journal::stop_recording();
+      print_state_hash();
+    }
     mf::app::autopilot::watch_adverts(nullptr);
     if (auto* sandbox = mf::sdk::sandbox()) sandbox->set_overlay(nullptr);
   }

@@ -138,6 +138,15 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
          "SECONDS: with --autoplay, give a level up (and end the run, exit 3) after this much game time")
       ->check(finite_range(0.001, kMaxSeconds));
 
+  auto* record = cli.add_option("--record", o.record,
+                                "FILE: desktop, write every input with its frame and the run's seed")
+                     ->check(kFileInExistingFolder);
+  auto* replay = cli.add_option("--replay", o.replay,
+                                "FILE: play a recorded journal back headless and print the state hash")
+                     ->check(CLI::ExistingFile);
+  record->excludes(replay);
+  for (auto* taken : {seed, level, frames, seconds}) replay->excludes(taken);
+
   try {
     cli.parse(argc, argv);
     if (frames->count()) o.frames = frames->as<int>();
@@ -176,6 +185,17 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
       }
       o.screenshots.emplace_back(at, shots[i + 1]);
     }
+    if (replay->count()) {
+      if (!o.scene.empty() || !o.script.empty() || o.bench_frames || o.autoplay)
+        throw CLI::ValidationError("--replay",
+                                   "the journal holds the start and the input; give no --scene, "
+                                   "--script, --bench-frames or --autoplay with it");
+      o.headless = true;
+    }
+    if (record->count() && (o.headless || !o.script.empty() || o.autoplay))
+      throw CLI::ValidationError("--record",
+                                 "records the player's input on the desktop; give no --headless, "
+                                 "--script or --autoplay with it");
     if (!o.script.empty()) o.headless = true;
     if (audio_out->count() && !o.headless)
       throw CLI::ValidationError("--audio-out",

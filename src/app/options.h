@@ -41,6 +41,8 @@ struct Options {
   bool autoplay_fight_only = false;  // with autoplay: it leaves every menu and panel to the player
   bool autoplay_lose = false;        // with autoplay: missions start on few hit points and it never fires
   double autoplay_limit = 300;       // seconds of game time per level before the autopilot gives up
+  std::string record;                // desktop: write every input with its frame into this journal
+  std::string replay;                // headless: play a journal back (its seed and start included)
 };
 
 // Parses argv; returns an exit code to stop with (0 for --help), or nullopt to go on.

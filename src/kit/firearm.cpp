@@ -154,6 +154,7 @@ void FirearmComponent::single_shot() {
       flash_until_ = time::now() + kMuzzleFlashTime;
     }
     if (rig) rig->Kick(recoil, random::range(-recoil, recoil) * 0.3f);
+    input::rumble(0.3f, 0.06f);
   }
   kit::weapon_hooks().shot_fired(*this);
 }

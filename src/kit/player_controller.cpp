@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/input.h"
 #include "platform/kit/camera_rig.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
@@ -200,6 +201,7 @@ void PlayerController::ApplyDamage(float amount, const Ref<GameObject>& attacker
   if (painSound && oneShotSource && !oneShotSource->isPlaying())
     oneShotSource->PlayOneShot(painSound, kit::sound_fx_volume());
   if (auto rig = CameraRig::find()) rig->Kick(melee ? 4.0f : 1.5f, 0);
+  input::rumble(melee ? 0.9f : 0.6f, 0.2f);
   if (hitPoints < 1) Die();
 }
 

@@ -14,13 +14,14 @@ namespace mf {
 
 namespace {
 struct Keys {
-  input::Id h, v, mx, my, lx, ly, jump, sprint, crouch, prone, lean_l, lean_r;
+  input::Id h, v, mx, my, lx, ly, jump, sprint, crouch, prone, lean_l, lean_r, px, py;
 };
 const Keys& bindings() {
   static const Keys k{input::id("Horizontal"), input::id("Vertical"), input::id("Mouse X"),
                       input::id("Mouse Y"),    input::id("Look X"),   input::id("Look Y"),
                       input::id("Jump"),       input::id("Sprint"),   input::id("Crouch"),
-                      input::id("Prone"),      input::id("LeanLeft"), input::id("LeanRight")};
+                      input::id("Prone"),      input::id("LeanLeft"), input::id("LeanRight"),
+                      input::id("Pad X"),      input::id("Pad Y")};
   return k;
 }
 constexpr float kMousePerPixel = 0.08f;  // degrees of turn per pixel at sensitivity 1
@@ -125,8 +126,9 @@ void PlayerWalker::look() {
   const Keys& k = bindings();
   const float dx = input::axis(k.mx) * mouseSensitivity + input::axis(k.lx) * touchSensitivity;
   const float dy = input::axis(k.my) * mouseSensitivity + input::axis(k.ly) * touchSensitivity;
-  yaw_ += dx * kMousePerPixel;
-  pitch_ = glm::clamp(pitch_ - dy * kMousePerPixel, -pitchLimit, pitchLimit);
+  // A controller's turn comes in degrees already, at its own sensitivity.
+  yaw_ += dx * kMousePerPixel + input::axis(k.px);
+  pitch_ = glm::clamp(pitch_ - dy * kMousePerPixel - input::axis(k.py), -pitchLimit, pitchLimit);
   if (yaw_ > 360) yaw_ -= 360;
   if (yaw_ < -360) yaw_ += 360;
   transform().set_euler(vec3(0, yaw_, 0));

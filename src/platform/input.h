@@ -20,7 +20,22 @@ bool held(Id id);      // down now
 bool pressed(Id id);   // went down this frame
 bool released(Id id);  // went up this frame
 
-// Named axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y" (-1..1, mouse in pixels).
+// Named axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y" (-1..1, mouse in pixels), "Pad X",
+// "Pad Y" (a game controller's view turn this frame, degrees).
 float axis(Id id);
+
+// How a game controller's sticks feel; the setter clamps (sensitivity 0.1..10, dead zone 0..0.9,
+// response curve 1..3) and takes defaults for values that are not numbers.
+struct GamepadSettings {
+  float sensitivity = 1.0f;
+  float dead_zone = 0.15f;
+  float curve = 2.0f;
+  bool invert_y = false;
+  bool rumble = true;
+};
+const GamepadSettings& gamepad_settings();
+void set_gamepad_settings(const GamepadSettings& settings);
+// Shakes the connected game controllers (strength 0..1) unless rumble is switched off.
+void rumble(float strength, float seconds);
 
 }  // namespace mf::input

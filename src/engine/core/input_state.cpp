@@ -1,5 +1,6 @@
 #include "engine/core/input_state.h"
 
+#include "engine/core/journal.h"
 #include "platform/config_error.h"
 
 namespace mf::engine {
@@ -11,8 +12,10 @@ InputState::InputState() {
   // Appended, not "F" + to_string: g++ 12 at -O3 warns falsely (-Wrestrict) on the operator+ form.
   for (int f = 1; f <= 12; ++f) names_.push_back(std::string("F").append(std::to_string(f)));
   for (const char* k :
-       {"Escape", "Space", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
-        "RightControl", "LeftAlt", "Up", "Down", "Left", "Right", "Mouse0", "Mouse1", "Mouse2"}) {
+       {"Escape",      "Space",        "Return",  "Tab",    "Backspace", "LeftShift", "RightShift",
+        "LeftControl", "RightControl", "LeftAlt", "Up",     "Down",      "Left",      "Right",
+        "Mouse0",      "Mouse1",       "Mouse2",  "Pad A",  "Pad B",     "Pad X",     "Pad Y",
+        "Pad LS",      "Pad RS",       "Pad LT",  "Pad RT", "Pad Back"}) {
     names_.emplace_back(k);
   }
   for (const char* b :
@@ -21,8 +24,8 @@ InputState::InputState() {
     names_.emplace_back(b);
   }
   first_axis_ = static_cast<input::Id>(names_.size());
-  for (const char* a :
-       {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X", "Look Y"}) {
+  for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X",
+                        "Look Y", "Pad X", "Pad Y"}) {
     names_.emplace_back(a);
   }
 }
@@ -39,6 +42,7 @@ bool InputState::lookup(std::string_view name, input::Id& out) const {
 
 void InputState::set_down(input::Id id, bool down) {
   if (id >= kMax) return;
+  if (journal::capturing() && (down_[id] != down || (down && release_due_[id]))) journal::key(id, down);
   if (down) release_due_[id] = false;
   if (down_[id] == down) return;
   if (!down && pressed_[id]) {
@@ -51,7 +55,9 @@ void InputState::set_down(input::Id id, bool down) {
 }
 
 void InputState::set_axis(input::Id id, float value) {
-  if (id < kMax) axes_[id] = value;
+  if (id >= kMax) return;
+  if (journal::capturing() && axes_[id] != value) journal::axis(id, value);
+  axes_[id] = value;
 }
 
 void InputState::end_frame() {

@@ -5,6 +5,7 @@
 
 #include "engine/core/guard.h"
 #include "engine/core/input_state.h"
+#include "engine/core/journal.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
@@ -660,7 +661,9 @@ void World::end_of_frame() {
 
 void World::frame(double unscaled_dt) {
   drain_queue();
+  journal::begin_poll(unscaled_dt);
   if (present_ && !present_->poll()) quit_requested_ = true;
+  journal::end_poll();
   for (FrameHook hook : input_hooks()) hook(static_cast<float>(unscaled_dt));
 
   // A clock that stepped back (or a bad dt) counts as no time, never as negative time.

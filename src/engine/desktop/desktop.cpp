@@ -18,6 +18,7 @@
 #include "engine/core/device_hooks.h"
 #include "engine/core/input_state.h"
 #include "engine/core/world.h"
+#include "engine/desktop/gamepads.h"
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_renderer.h"
 #include "engine/desktop/png_write.h"
@@ -185,8 +186,14 @@ class DesktopPresent final : public PresentBackend {
     update_size();
   }
 
-  bool init_renderer(std::string& error) { return renderer_.init(error, options_.fail_shader); }
-  void shutdown() { renderer_.shutdown(); }
+  bool init_renderer(std::string& error) {
+    gamepads_.start();
+    return renderer_.init(error, options_.fail_shader);
+  }
+  void shutdown() {
+    gamepads_.stop(input_state());
+    renderer_.shutdown();
+  }
 
   bool poll() override {
     auto& in = input_state();
@@ -239,6 +246,10 @@ class DesktopPresent final : public PresentBackend {
         case SDL_WINDOWEVENT:
           window_event(e.window.event);
           break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+          gamepads_.handle(e, in);
+          break;
         default:
           break;
       }
@@ -249,6 +260,10 @@ class DesktopPresent final : public PresentBackend {
     in.set_axis(look_y_, ly);
     in.set_axis(wheel_, wheel);
     input_bindings::apply(input_bindings::defaults(), in);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double since = double(now - last_poll_) / double(SDL_GetPerformanceFrequency());
+    last_poll_ = now;
+    gamepads_.update(static_cast<float>(since), ui::top_panel() != nullptr || overlay_modal(), in);
     update_lock();
     update_size();
     return !closed_;
@@ -465,6 +480,8 @@ class DesktopPresent final : public PresentBackend {
   std::size_t next_shot_ = 0;
   int shots_written_ = 0;
   uint64_t start_ = SDL_GetPerformanceCounter();
+  uint64_t last_poll_ = SDL_GetPerformanceCounter();
+  desktop::Gamepads gamepads_;
 };
 
 int fail(const std::string& message) {

@@ -28,17 +28,17 @@ const Table& defaults() {
     auto button = [&](const char* b, std::initializer_list<const char*> keys) {
       table.buttons.push_back({id_of(b), ids(keys)});
     };
-    button("Fire1", {"Mouse0", "LeftControl"});
-    button("Fire2", {"Mouse1", "LeftAlt"});
+    button("Fire1", {"Mouse0", "LeftControl", "Pad RT"});
+    button("Fire2", {"Mouse1", "LeftAlt", "Pad LT"});
     button("Fire3", {"Mouse2"});
-    button("Zoom", {"Mouse1"});
-    button("Jump", {"Space"});
-    button("Reload", {"R"});
-    button("Sprint", {"LeftShift"});
-    button("Crouch", {"C"});
+    button("Zoom", {"Mouse1", "Pad LT"});
+    button("Jump", {"Space", "Pad A"});
+    button("Reload", {"R", "Pad X"});
+    button("Sprint", {"LeftShift", "Pad LS"});
+    button("Crouch", {"C", "Pad B"});
     button("Prone", {"Z"});
     button("Use", {"F"});
-    button("Grenade", {"G"});
+    button("Grenade", {"G", "Pad Y"});
     button("Submit", {"Return"});
     button("Cancel", {"Escape"});
     button("LeanLeft", {"Q"});

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/input_state.h"
+#include "engine/core/journal.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_backend.h"
 #include "engine/ui/ui_driver.h"
@@ -520,6 +521,7 @@ const Texture* texture(uint32_t id) {
 uint32_t texture_count() { return kFirstSprite + static_cast<uint32_t>(st().sprite_textures.size()); }
 
 bool pointer_down(int pointer_id, vec2 pos) {
+  journal::pointer(journal::Pointer::Down, pointer_id, pos);
   Selectable* h = nullptr;
   if (!hit(pos, h)) return false;
   if (h && !h->interactable_in_hierarchy() && !h->lockedText.empty() && !slot(pointer_id))
@@ -536,6 +538,7 @@ bool pointer_down(int pointer_id, vec2 pos) {
 }
 
 bool pointer_move(int pointer_id, vec2 pos) {
+  journal::pointer(journal::Pointer::Move, pointer_id, pos);
   Press* p = slot(pointer_id);
   if (!p) return false;
   if (p->target && p->target->interactable_in_hierarchy()) {
@@ -545,6 +548,7 @@ bool pointer_move(int pointer_id, vec2 pos) {
 }
 
 bool pointer_up(int pointer_id, vec2 pos) {
+  journal::pointer(journal::Pointer::Up, pointer_id, pos);
   Press* p = slot(pointer_id);
   Selectable* h = nullptr;
   const bool took = hit(pos, h);
@@ -760,11 +764,13 @@ Ref<Sprite> make_sprite(std::string name, int width, int height, std::vector<uin
 }
 
 void pointer_hover(vec2 pos) {
+  journal::pointer(journal::Pointer::Hover, 0, pos);
   st().hover_on = true;
   st().hover_pos = pos;
 }
 
 void pointer_gone() {
+  journal::pointer(journal::Pointer::Gone, 0, vec2(0));
   st().hover_on = false;
   st().hover = {};
 }
