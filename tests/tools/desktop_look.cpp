@@ -103,12 +103,14 @@ int main(int argc, char** argv) {
     quality::Preset preset;
     const char* fail_shader;
     const char* logged;
+    bool glows = false;  // high's bloom: the sun must glow past where medium draws it
   } const runs[] = {
       {sunset_look, quality::Preset::Medium, "", nullptr},
       {day_look, quality::Preset::Medium, "", nullptr},
       {night_look, quality::Preset::Medium, "", nullptr},
       {day_look, quality::Preset::High, "bloom", "drawing without bloom, as the low preset"},
       {day_look, quality::Preset::Medium, "lit-pixel", "shader \"lit-pixel\" failed to build"},
+      {sunset_look, quality::Preset::High, "", nullptr, true},
   };
 
   std::vector<std::string> lines;
@@ -117,11 +119,13 @@ int main(int argc, char** argv) {
   for (const Run& run : runs) {
     const Look& look = run.look;
     const bool forced = *run.fail_shader != 0;
-    if (update && forced) continue;
+    if (update && (forced || run.glows)) continue;
     lines.clear();
     quality::apply_preset(run.preset);
     build(look);
-    const std::string tag = forced ? std::string(look.name) + "-without-" + run.fail_shader : look.name;
+    const std::string tag = forced      ? std::string(look.name) + "-without-" + run.fail_shader
+                            : run.glows ? std::string(look.name) + "-high"
+                                        : look.name;
     const std::string shot = out + "/" + tag + ".png", want = golden + "/look_" + look.name + ".png";
     engine::DesktopOptions o;
     o.width = 320;
@@ -148,6 +152,14 @@ int main(int argc, char** argv) {
       failures += said ? 0 : 1;
     }
     const test::ImageDiff d = test::compare_images(shot, want);
+    if (run.glows) {
+      // A glow about the sun and the lamp; a broken frame would differ by far more.
+      const bool ok = d.loaded && d.mean > 0.3 && d.mean < 12;
+      std::printf("%s: %s: bloom changes the picture (mean difference %.2f)\n", ok ? "ok" : "FAILED",
+                  tag.c_str(), d.mean);
+      failures += ok ? 0 : 1;
+      continue;
+    }
     const bool ok = test::images_match(d);
     std::printf("%s: %s: mean difference %.2f, %.2f %% of pixels off%s%s\n", ok ? "ok" : "FAILED",
                 tag.c_str(), d.mean, d.outliers * 100, d.what.empty() ? "" : "; ", d.what.c_str());

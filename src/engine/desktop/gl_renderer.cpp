@@ -52,7 +52,6 @@ enum Uniform {
   uColor3,
   uStars,
   uSceneTex,
-  uBloomTex,
   uStep,
   kUniformCount
 };
@@ -61,7 +60,7 @@ const char* const kUniformNames[kUniformCount] = {
     "uUnlit",    "uCamPos",      "uDirCount",    "uDirDir",  "uDirColor",     "uAmbient",     "uGround",
     "uFog",      "uInvViewProj", "uTop",         "uHorizon", "uSunDir",       "uSunColor",    "uRight",
     "uUp",       "uScreen",      "uTex",         "uBaseMap", "uOcclusionMap", "uEmissionMap", "uJoints",
-    "uHaze",     "uMoon",        "uColor3",      "uStars",   "uSceneTex",     "uBloomTex",    "uStep"};
+    "uHaze",     "uMoon",        "uColor3",      "uStars",   "uSceneTex",     "uStep"};
 static_assert(kUniformCount <= 40);
 
 std::string first_line(const char* log) {
@@ -226,10 +225,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   present_ = build("present", shaders::kPassVs, shaders::kPresentFs, fail_shader, {},
                    "drawing the 3D view at the screen's size, without bloom");
   constexpr const char* kNoBloom = "drawing without bloom, as the low preset's shaders do";
-  present_bloom_ =
-      build("bloom", shaders::kPassVs, shaders::kPresentFs, fail_shader, "#define MF_BLOOM\n", kNoBloom);
-  if (present_bloom_.ok)
-    bright_ = build("bloom", shaders::kPassVs, shaders::kBrightFs, fail_shader, {}, kNoBloom);
+  bright_ = build("bloom", shaders::kPassVs, shaders::kBrightFs, fail_shader, {}, kNoBloom);
   if (bright_.ok) blur_ = build("bloom", shaders::kPassVs, shaders::kBlurFs, fail_shader, {}, kNoBloom);
   particle_ = build("particle", shaders::kParticleVs, shaders::kParticleFs, fail_shader);
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
@@ -319,7 +315,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 
 void GlRenderer::shutdown() {
   for (Program* p : {&flat_, &sky_, &sun_, &moon_, &star_, &particle_, &line_, &ui_, &ui_solid_, &present_,
-                     &present_bloom_, &bright_, &blur_}) {
+                     &bright_, &blur_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
   }
@@ -431,7 +427,7 @@ bool GlRenderer::bind_bloom_targets(int width, int height) {
   return true;
 }
 
-void GlRenderer::present(int width, int height, bool bloom) {
+void GlRenderer::present(int width, int height) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -439,40 +435,56 @@ void GlRenderer::present(int width, int height, bool bloom) {
   glDepthMask(GL_FALSE);
   glBindVertexArray(empty_vao_);
   glActiveTexture(GL_TEXTURE0);
-  if (bloom) {
-    // Bright parts at a quarter size, then blurred across and down: a few thousand pixels.
-    glViewport(0, 0, bloom_w_, bloom_h_);
-    glBindFramebuffer(GL_FRAMEBUFFER, bloom_fbo_[0]);
-    glUseProgram(bright_.id);
-    glUniform1i(bright_.u[uSceneTex], 0);
-    glUniform2f(bright_.u[uStep], 1.0f / float(target_w_), 1.0f / float(target_h_));
-    glBindTexture(GL_TEXTURE_2D, target_tex_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glUseProgram(blur_.id);
-    glUniform1i(blur_.u[uSceneTex], 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      glBindFramebuffer(GL_FRAMEBUFFER, bloom_fbo_[1 - pass]);
-      glBindTexture(GL_TEXTURE_2D, bloom_tex_[pass]);
-      glUniform2f(blur_.u[uStep], pass == 0 ? 1.0f / float(bloom_w_) : 0.0f,
-                  pass == 1 ? 1.0f / float(bloom_h_) : 0.0f);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
-    stats_.draw_calls += 3;
-  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
-  const Program& p = bloom ? present_bloom_ : present_;
-  glUseProgram(p.id);
-  glUniform1i(p.u[uSceneTex], 0);
+  glUseProgram(present_.id);
+  glUniform1i(present_.u[uSceneTex], 0);
   glBindTexture(GL_TEXTURE_2D, target_tex_);
-  if (bloom) {
-    glUniform1i(p.u[uBloomTex], 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, bloom_tex_[0]);
-    glActiveTexture(GL_TEXTURE0);
-  }
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.draw_calls;
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::apply_bloom(int width, int height) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(empty_vao_);
+  glActiveTexture(GL_TEXTURE0);
+  // The finished 3D view shrunk to a quarter a side by the blit, so the passes below touch a
+  // sixteenth of the pixels; only the last one, an added glow, covers the screen.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, bloom_fbo_[1]);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, bloom_w_, bloom_h_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glViewport(0, 0, bloom_w_, bloom_h_);
+  glBindFramebuffer(GL_FRAMEBUFFER, bloom_fbo_[0]);
+  glUseProgram(bright_.id);
+  glUniform1i(bright_.u[uSceneTex], 0);
+  glUniform2f(bright_.u[uStep], 0.5f / float(bloom_w_), 0.5f / float(bloom_h_));
+  glBindTexture(GL_TEXTURE_2D, bloom_tex_[1]);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glUseProgram(blur_.id);
+  glUniform1i(blur_.u[uSceneTex], 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    glBindFramebuffer(GL_FRAMEBUFFER, bloom_fbo_[1 - pass]);
+    glBindTexture(GL_TEXTURE_2D, bloom_tex_[pass]);
+    glUniform2f(blur_.u[uStep], pass == 0 ? 1.0f / float(bloom_w_) : 0.0f,
+                pass == 1 ? 1.0f / float(bloom_h_) : 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  // Screen blend: the glow lifts dark parts more than bright ones, and never past white.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+  glUseProgram(present_.id);
+  glUniform1i(present_.u[uSceneTex], 0);
+  glBindTexture(GL_TEXTURE_2D, bloom_tex_[0]);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDisable(GL_BLEND);
+  stats_.draw_calls += 4;
   glDepthMask(GL_TRUE);
 }
 
@@ -495,11 +507,11 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
     want_w = std::max(1, int(float(want_w) * render_scale + 0.5f));
     want_h = std::max(1, int(float(want_h) * render_scale + 0.5f));
   }
-  // Bloom reads the 3D view back, so it is drawn offscreen at any scale.
-  const bool bloom = mf::quality::bloom() && present_bloom_.ok && bright_.ok && blur_.ok && !target_failed_ &&
-                     bind_bloom_targets(want_w, want_h);
-  const bool scaled = !target_failed_ && present_.ok && (want_w < width || want_h < height || bloom) &&
+  const bool bloom =
+      mf::quality::bloom() && present_.ok && bright_.ok && blur_.ok && bind_bloom_targets(width, height);
+  const bool scaled = !target_failed_ && present_.ok && (want_w < width || want_h < height) &&
                       bind_scene_target(want_w, want_h);
+  if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // making the bloom targets bound theirs
   scale_x_ = scaled ? float(target_w_) / float(width) : 1.0f;
   scale_y_ = scaled ? float(target_h_) / float(height) : 1.0f;
   const int tw = scaled ? target_w_ : width, th = scaled ? target_h_ : height;
@@ -539,8 +551,9 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
     draw_camera(view, !slices);
   }
   if (slices) glDepthRange(0.0, 1.0);
-  // A textured triangle, not a blit: software GL scales a blit on a slow path.
-  if (scaled) present(width, height, bloom);
+  // A textured triangle, not a blit: software GL scales a blit up on a slow path.
+  if (scaled) present(width, height);
+  if (bloom) apply_bloom(width, height);
   draw_ui(width, height, ui);
 }
 

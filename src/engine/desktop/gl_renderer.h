@@ -64,8 +64,10 @@ class GlRenderer {
   bool bind_scene_target(int width, int height);
   // The two quarter-size bloom targets for a 3D view of that size; false when the driver refuses.
   bool bind_bloom_targets(int width, int height);
-  // Puts the offscreen 3D view on the screen, scaled up, with bloom when asked.
-  void present(int width, int height, bool bloom);
+  // Puts the offscreen 3D view on the screen, scaled up.
+  void present(int width, int height);
+  // Adds the glow of the screen's bright parts to it.
+  void apply_bloom(int width, int height);
   // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
   void draw_camera(const render::CameraView& view, bool clear_depth);
   void draw_sky(const render::CameraView& view);
@@ -84,7 +86,7 @@ class GlRenderer {
   uint32_t ui_texture(uint32_t id);
 
   Program lit_[kLitVariants], flat_, sky_, sun_, moon_, star_, particle_, line_, ui_, ui_solid_;
-  Program present_, present_bloom_, bright_, blur_;
+  Program present_, bright_, blur_;
   Program model_lit_[2][kLitVariants];  // textured, skinned
   bool model_tried_[2][kLitVariants] = {};
   std::string fail_shader_;

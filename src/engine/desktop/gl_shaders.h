@@ -359,28 +359,16 @@ void main() {
 }
 )";
 
-// The scaled 3D view onto the screen; MF_BLOOM adds the blurred glow.
+// The scaled 3D view onto the screen; with blending, the glow over it.
 inline constexpr const char* kPresentFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uSceneTex;
-#ifdef MF_BLOOM
-uniform sampler2D uBloomTex;
-#endif
 out vec4 oColor;
-void main() {
-#ifdef MF_BLOOM
-  vec3 c = texture(uSceneTex, vUv).rgb;
-  vec3 b = texture(uBloomTex, vUv).rgb;
-  oColor = vec4(c + b * (1.0 - c * 0.5), 1.0);
-#else
-  // A plain copy of the scaled view.
-  oColor = texture(uSceneTex, vUv);
-#endif
-}
+void main() { oColor = texture(uSceneTex, vUv); }
 )";
 
-// What is brighter than a lit wall glows: four bilinear taps (sixteen texels) per quarter-size
-// texel, less a threshold.
+// What is brighter than a lit wall glows: four bilinear taps about each quarter-size texel, less a
+// threshold.
 inline constexpr const char* kBrightFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uSceneTex;
@@ -389,7 +377,7 @@ out vec4 oColor;
 void main() {
   vec3 c = texture(uSceneTex, vUv + uStep * vec2(-1.0, -1.0)).rgb + texture(uSceneTex, vUv + uStep * vec2(1.0, -1.0)).rgb +
            texture(uSceneTex, vUv + uStep * vec2(-1.0, 1.0)).rgb + texture(uSceneTex, vUv + uStep * vec2(1.0, 1.0)).rgb;
-  oColor = vec4(max(c * 0.25 - 0.86, 0.0) * 4.0, 1.0);
+  oColor = vec4(max(c * 0.25 - 0.8, 0.0) * 3.0, 1.0);
 }
 )";
 
