@@ -56,7 +56,7 @@ enum class Preset { Low, Medium, High };
 inline constexpr int kPresetCount = 3;
 struct PresetSettings {
   Preset preset;
-  std::string_view name;  // as the command line and the store spell it
+  std::string_view name;  // as the command line spells it
   float render_scale;
   int shadow_map_size;
   float effect_density;

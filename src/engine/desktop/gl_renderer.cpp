@@ -551,7 +551,7 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
     draw_camera(view, !slices);
   }
   if (slices) glDepthRange(0.0, 1.0);
-  // A textured triangle, not a blit: software GL scales a blit up on a slow path.
+  // Scaled up by a textured triangle under the interface.
   if (scaled) present(width, height);
   if (bloom) apply_bloom(width, height);
   draw_ui(width, height, ui);
