@@ -3,47 +3,14 @@
 //   allocs_per_frame: operator new calls per frame once warm (target 0)
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
+#include "alloc_counter.h"
 #include "engine/core/world.h"
 #include "platform/component.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 #include "platform/time.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocs{0};
-
-}  // namespace
-
-// Counts every allocation of the process; the benchmarks read the count around their loops.
-// The replacements pair malloc with free themselves; g++ cannot see that once they are inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, std::align_val_t a) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  std::size_t align = static_cast<std::size_t>(a);
-  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace mf {
 namespace {
@@ -90,8 +57,8 @@ void BenchWaiter::describe(ClassBuilder<BenchWaiter>& c) { c.op("Tick", &BenchWa
 constexpr double kDt = 1.0 / 60;
 
 void set_allocs(benchmark::State& state, uint64_t before) {
-  state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(g_allocs.load() - before) /
-                                                          static_cast<double>(state.iterations()));
+  state.counters["allocs_per_frame"] = benchmark::Counter(
+      static_cast<double>(bench::allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 
 template <class C>
@@ -101,7 +68,7 @@ void frame_over_components(benchmark::State& state) {
   for (int i = 0; i < n; ++i) GameObject::create("o")->add_component<C>();
   auto& w = engine::World::get();
   for (int i = 0; i < 10; ++i) w.frame(kDt);  // started, lists merged, vectors at size
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) w.frame(kDt);
   set_allocs(state, before);
   state.counters["per_component"] = benchmark::Counter(
@@ -133,7 +100,7 @@ engine::World& world_with_pending_work() {
 
 void BM_FrameWithPendingWorkNoneDue(benchmark::State& state) {
   auto& w = world_with_pending_work();
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) w.frame(kDt);
   set_allocs(state, before);
   state.counters["pending_calls"] = static_cast<double>(w.scheduler().pending_invokes());
@@ -152,7 +119,7 @@ void BM_FrameThousandRoutinesEachFrame(benchmark::State& state) {
     c->start_routine("each", c->EveryFrame());
   }
   for (int i = 0; i < 10; ++i) w.frame(kDt);
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) w.frame(kDt);
   set_allocs(state, before);
   state.counters["per_routine"] =
@@ -171,7 +138,7 @@ void fire_one(benchmark::State& state, Arm arm, const char* missed) {
   auto& s = w.scheduler();
   const double now = w.time().now, real = w.time().realtime;
   s.run_due(now, real);
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) s.run_due(now, real);
   set_allocs(state, before);
   if (c->calls < static_cast<int>(state.iterations())) state.SkipWithError(missed);

@@ -1,30 +1,13 @@
 // Drawing a 40-widget HUD: time per collect, and heap allocations per collect once warm.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc_counter.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui_backend.h"
 #include "engine/ui/ui_engine.h"
 #include "platform/assets.h"
 #include "platform/object.h"
 #include "platform/ui.h"
-
-// Counts every heap allocation of the process; malloc and free pair up underneath.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> g_news{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_news.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -83,13 +66,13 @@ void BM_CollectHud40(benchmark::State& state) {
   build_hud();
   engine::ui::DrawList dl;
   for (int i = 0; i < 3; ++i) engine::ui::collect(dl, 1920, 1080);  // warm: buffers at size
-  const long before = g_news.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) {
     engine::ui::collect(dl, 1920, 1080);
     benchmark::DoNotOptimize(dl.cmds.data());
   }
   state.counters["allocs_per_collect"] =
-      static_cast<double>(g_news.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(bench::allocations.load() - before) / static_cast<double>(state.iterations());
   state.counters["draw_cmds"] = static_cast<double>(dl.cmds.size());
   engine::World::reset();
   engine::ui::reset();

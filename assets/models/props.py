@@ -51,14 +51,14 @@ def crate():
     p = [Part('box', (s * 0.96, s * 0.96, s * 0.96), (0, 0, s / 2), mat='CrateGreen', bevel=0.02)]
     for x in (-1, 1):
         for y in (-1, 1):
-            p.append(Part('box', (0.08, 0.08, s), (x * 0.46, y * 0.46, s / 2), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, 0.04), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, s - 0.04), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, 0.04), mat='DarkSteel', bevel=0.01))
-        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, s - 0.04), mat='DarkSteel', bevel=0.01))
+            p.append(Part('box', (0.08, 0.08, s), (x * 0.46, y * 0.46, s / 2), mat='DarkSteel'))
+        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, 0.04), mat='DarkSteel'))
+        p.append(Part('box', (0.08, s, 0.08), (x * 0.46, 0, s - 0.04), mat='DarkSteel'))
+        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, 0.04), mat='DarkSteel'))
+        p.append(Part('box', (s, 0.08, 0.08), (0, x * 0.46, s - 0.04), mat='DarkSteel'))
     p += [Part('box', (0.5, 0.02, 0.12), (0, -0.49, 0.62), mat='Hazard'),
-          Part('box', (0.02, 0.3, 0.06), (0.49, 0, 0.7), mat='DarkSteel', bevel=0.005),
-          Part('box', (0.02, 0.3, 0.06), (-0.49, 0, 0.7), mat='DarkSteel', bevel=0.005)]
+          Part('box', (0.02, 0.3, 0.06), (0.49, 0, 0.7), mat='DarkSteel'),
+          Part('box', (0.02, 0.3, 0.06), (-0.49, 0, 0.7), mat='DarkSteel')]
     return p, 256
 
 
@@ -164,7 +164,52 @@ def tank():
           Part('cyl', (0.5, 0.5, 0.08), (r + 0.1, 0, 0.9), rot=(0, 90, 0), mat='DarkSteel', segments=10),
           Part('cyl', (0.5, 0.5, 0.08), (r + 1.45, 0, 0.9), rot=(0, 90, 0), mat='DarkSteel', segments=10),
           Part('cyl', (0.3, 0.3, 0.5), (r + 0.6, 0, 1.4), mat='Hazard', segments=10)]
-    return p, 512
+    return p, 256
+
+
+def silo():
+    # a tall store with a domed cap and a ladder, no outlet, so it fills its footprint
+    r, h = 2.0, 12.0
+    p = [Part('cyl', (2 * r + 0.3, 2 * r + 0.3, 0.4), (0, 0, 0.2), mat='Concrete', segments=16),
+         Part('cyl', (2 * r, 2 * r, h - 0.4), (0, 0, 0.4 + (h - 0.4) / 2), mat='Paint', segments=16, bevel=0.03),
+         Part('sphere', (2 * r, 2 * r, 1.6), (0, 0, h), mat='Paint', segments=16,
+              cut=Part('box', (5, 5, 2), (0, 0, h - 1.0))),
+         Part('cyl', (2 * r + 0.12, 2 * r + 0.12, 0.6), (0, 0, 3.0), mat='Orange', segments=16),
+         Part('cyl', (2 * r + 0.3, 2 * r + 0.3, 0.1), (0, 0, h + 0.02), mat='DarkSteel', segments=16),
+         Part('cyl', (0.6, 0.6, 0.5), (0.6, 0.4, h + 0.85), mat='DarkSteel', segments=8)]
+    for z in (1.5, 5.0, 8.5, 11.2):
+        p.append(Part('cyl', (2 * r + 0.08, 2 * r + 0.08, 0.12), (0, 0, z), mat='DarkSteel', segments=16))
+    for x in (-0.25, 0.25):
+        p.append(Part('box', (0.05, 0.05, h - 0.6), (x, -r - 0.15, (h - 0.6) / 2 + 0.6), mat='DarkSteel'))
+    for i in range(15):
+        p.append(Part('box', (0.5, 0.04, 0.04), (0, -r - 0.15, 0.8 + i * 0.75), mat='DarkSteel'))
+    p.append(Part('box', (0.9, 0.1, 0.5), (0, -r - 0.02, 1.6), mat='Hazard', bevel=0.02))
+    return p, 256
+
+
+def solar():
+    # a 4 x 2.4 m panel tilted 25 degrees towards the front, its centre 1.4 m up, on four legs
+    tilt, cz = 25.0, 1.4
+    s, c = math.sin(math.radians(tilt)), math.cos(math.radians(tilt))
+
+    def on_panel(x, y, z=0.0):
+        # a point in the panel's own frame (y across its depth, z along its normal) in the model's
+        return (x, y * c - z * s, cz + y * s + z * c)
+
+    p = [Part('box', (4.0, 2.4, 0.1), on_panel(0, 0), rot=(tilt, 0, 0), mat='Solar'),
+         Part('box', (0.5, 0.3, 0.12), on_panel(1.2, 0.6, -0.12), rot=(tilt, 0, 0), mat='DarkSteel', bevel=0.01)]
+    for y in (-1.2, 1.2):
+        p.append(Part('box', (4.06, 0.06, 0.14), on_panel(0, y), rot=(tilt, 0, 0), mat='Alu'))
+    for x in (-2.0, 0.0, 2.0):
+        p.append(Part('box', (0.06, 2.4, 0.14), on_panel(x, 0), rot=(tilt, 0, 0), mat='Alu'))
+    for x in (-1.5, 1.5):
+        for y in (-0.75, 0.75):
+            top = on_panel(x, y, -0.06)
+            p += [Part('box', (0.08, 0.08, top[2]), (x, top[1], top[2] / 2), mat='DarkSteel'),
+                  Part('box', (0.3, 0.3, 0.12), (x, top[1], 0.06), mat='Concrete', bevel=0.02)]
+        front, back = on_panel(x, -0.75), on_panel(x, 0.75)
+        p.append(Part('box', (0.05, back[1] - front[1], 0.05), (x, 0, 0.5), mat='DarkSteel'))
+    return p, 256
 
 
 def pipes():
@@ -236,7 +281,7 @@ def landing_pad():
         a = math.radians(45 * i)
         p.append(Part('cyl', (0.25, 0.25, 0.12), (math.cos(a) * r * 0.88, math.sin(a) * r * 0.88, 0.34),
                       mat='GreenLight' if i % 2 else 'RedLight', segments=6))
-    return p, 512
+    return p, 256
 
 
 def control_tower():
@@ -251,7 +296,7 @@ def control_tower():
          Part('box', (1.2, 0.1, 0.7), (-0.9, 0.7, 10.8), rot=(0, 0, 30), mat='Solar', bevel=0.01)]
     for i in range(5):
         p.append(Part('cyl', (1.9, 1.9, 0.12), (0, 0, 1.5 + i * 1.5), mat='Orange', segments=10))
-    return p, 512
+    return p, 256
 
 
 def supply_store():
@@ -268,7 +313,7 @@ def supply_store():
     for i in range(6):
         p.append(Part('box', (2.9, 0.12, 0.04), (0, -d / 2 - 0.06, 0.2 + i * 0.4), mat='DarkSteel'))
     p += [Part('box', (1.6, 1.0, 0.1), (x, 0.3, h + 0.55), rot=(20, 0, 0), mat='Solar') for x in (0.0,)]
-    return p, 512
+    return p, 256
 
 
 def spaceship():
@@ -289,13 +334,13 @@ def spaceship():
               Part('cyl', (0.7, 0.7, 0.12), (cx * 2.3, cy * 2.3, 0.06), mat='Steel', segments=8),
               Part('box', (0.6, 0.5, 0.35), (cx * 1.55, cy * 1.55, 2.0), rot=(0, 0, math.degrees(a)),
                    mat='Steel', bevel=0.03)]
-    return p, 512
+    return p, 256
 
 
 PROPS = {
     'crate': crate, 'barrel': barrel, 'briefcase': briefcase, 'health_kit': health_kit,
     'flare_pickup': flare_pickup, 'lamp': lamp, 'rock_a': rock(3), 'rock_b': rock(11),
-    'dome': dome, 'tank': tank, 'pipes': pipes, 'radar': radar, 'door': door,
+    'dome': dome, 'tank': tank, 'silo': silo, 'solar': solar, 'pipes': pipes, 'radar': radar, 'door': door,
     'mounted_post': mounted_post, 'landing_pad': landing_pad, 'control_tower': control_tower,
     'supply_store': supply_store, 'spaceship': spaceship,
 }

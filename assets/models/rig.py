@@ -257,19 +257,21 @@ def human_clips(armed, style='soldier'):
           {'root': (0, 0.25, 0.17)})
     clips.append(c)
 
-    # death_b: spun by the shot, drops to the knees and falls on its side
+    # death_b: spun by the shot, drops to the knees and falls on its side, the gun arm down along the
+    # body so a rifle lies on the ground rather than pointing at the sky
     c = Clip('death_b', 1.4, False)
     c.key(0, carry)
     c.key(0.3, mix(carry, {'root': (0, 0, -35), 'spine': (15, 10, 0), 'head': (20, 0, 0),
                            'thigh.L': (-60, 0, 0), 'shin.L': (100, 0, 0), 'thigh.R': (-40, 0, 0),
                            'shin.R': (80, 0, 0)}), {'hips': (0, 0, -0.35)})
     c.key(0.8, {'root': (0, 75, -45), 'spine': (20, 0, 0), 'head': (10, 0, 20), 'upper_arm.L': (-40, -30, 0),
-                'upper_arm.R': (-60, 20, 0), 'forearm.R': (-40, 0, 0), 'thigh.L': (-50, 0, 0),
-                'shin.L': (80, 0, 0), 'thigh.R': (-30, 0, 0), 'shin.R': (60, 0, 0)},
+                'upper_arm.R': (-35, 20, 0), 'forearm.R': (-25, 0, 0), 'hand.R': (0, 45, 0),
+                'thigh.L': (-50, 0, 0), 'shin.L': (80, 0, 0), 'thigh.R': (-30, 0, 0), 'shin.R': (60, 0, 0)},
           {'root': (-0.25, 0, 0.05), 'hips': (0, 0, -0.2)})
     c.key(1.4, {'root': (0, 88, -45), 'spine': (25, 0, 0), 'head': (5, 10, 25), 'upper_arm.L': (-60, -20, 0),
-                'upper_arm.R': (-80, 10, 0), 'forearm.L': (-30, 0, 0), 'forearm.R': (-50, 0, 0),
-                'thigh.L': (-55, 0, 0), 'shin.L': (85, 0, 0), 'thigh.R': (-35, 0, 0), 'shin.R': (70, 0, 0)},
+                'upper_arm.R': (-15, 10, 0), 'forearm.L': (-30, 0, 0), 'forearm.R': (-10, 0, 0),
+                'hand.R': (0, 90, 0), 'thigh.L': (-55, 0, 0), 'shin.L': (85, 0, 0), 'thigh.R': (-35, 0, 0),
+                'shin.R': (70, 0, 0)},
           {'root': (-0.18, 0, 0.15), 'hips': (0, 0, -0.2)})
     clips.append(c)
     return clips, speeds

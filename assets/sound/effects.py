@@ -331,6 +331,16 @@ def build_all(work, out_dir, soundfont):
         b.layer(("synth", 0.16, "sine", 1976, "sine", 3952), ["fade", "l", 0.002, 0.16, 0.15], 0.6, 0.06),
         b.layer(("noise", 0.06, 810, "brown"), ["lowpass", 300, "fade", "l", 0, 0.06, 0.05], 0.7),
     ], [], -8)
+    # A shot of the player landing: a dry tick on the body, a bright ring on the head.
+    b.mix(d("hit_body"), [
+        b.layer(("noise", 0.006, 830), ["highpass", 2500, "fade", "l", 0, 0.006, 0.006], 0.7),
+        b.layer(("synth", 0.05, "sine", 1150), ["fade", "l", 0, 0.05, 0.049], 0.45),
+    ], [], -13)
+    b.mix(d("hit_head"), [
+        b.layer(("noise", 0.008, 831), ["highpass", 4000, "fade", "l", 0, 0.008, 0.008], 0.8),
+        b.layer(("synth", 0.14, "sine", 3150, "sine", 4720), ["fade", "l", 0, 0.14, 0.135], 0.5),
+        b.layer(("synth", 0.05, "triangle", 1600), ["fade", "l", 0, 0.05, 0.049], 0.35),
+    ], [], -10)
     b.mix(d("headshot"), [
         b.layer(("noise", 0.012, 820), ["highpass", 3500, "fade", "l", 0, 0.012, 0.012], 0.8),
         b.layer(("synth", 0.22, "sine", 2550, "sine", 3800), ["fade", "l", 0, 0.22, 0.21], 0.4),

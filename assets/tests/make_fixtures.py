@@ -2,6 +2,8 @@
 #   two_bone.glb         a bar skinned to two bones (root, tip) with a "bend" clip
 #   animated_cube.glb    a textured cube with "spin" (linear) and "hop" (step) clips
 #   missing_texture.glb  the cube again, its base colour naming an image that is not in the file
+#   normal_cube.glb      a cube with a normal map and the exporter's own tangents, one face's UVs
+#                        mirrored (the tangents' sign flips there)
 # Run: blender -b --factory-startup --python assets/tests/make_fixtures.py
 import json
 import math
@@ -21,11 +23,12 @@ def reset():
     scene.frame_start = 1
 
 
-def export(name):
+def export(name, tangents=False):
     os.makedirs(OUT, exist_ok=True)
     path = os.path.join(OUT, name)
     bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_animations=True,
-                              export_force_sampling=False, export_yup=True, export_apply=False)
+                              export_force_sampling=False, export_yup=True, export_apply=False,
+                              export_tangents=tangents)
     return path
 
 
@@ -158,6 +161,36 @@ def two_bone():
     return export("two_bone.glb")
 
 
+def normal_cube():
+    reset()
+    bpy.ops.mesh.primitive_cube_add(size=1)
+    cube = bpy.context.active_object
+    cube.name = "Bumpy"
+    uv = cube.data.uv_layers.active.data
+    for loop in cube.data.polygons[0].loop_indices:
+        uv[loop].uv.x = 1.0 - uv[loop].uv.x
+    # Ridges along v: the map's normals lean towards +u and -u in turn.
+    size = 8
+    img = bpy.data.images.new("Bumpy_normal", size, size)
+    img.colorspace_settings.name = "Non-Color"
+    px = []
+    for y in range(size):
+        for x in range(size):
+            lean = 0.4 if x % 2 == 0 else -0.4
+            px += [0.5 + lean * 0.5, 0.5, math.sqrt(1 - lean * lean) * 0.5 + 0.5, 1.0]
+    img.pixels = px
+    img.file_format = "PNG"
+    img.pack()
+    mat = textured_material("Bumpy")
+    tex = mat.node_tree.nodes.new("ShaderNodeTexImage")
+    tex.image = img
+    nmap = mat.node_tree.nodes.new("ShaderNodeNormalMap")
+    mat.node_tree.links.new(tex.outputs["Color"], nmap.inputs["Color"])
+    mat.node_tree.links.new(nmap.outputs["Normal"], mat.node_tree.nodes["Principled BSDF"].inputs["Normal"])
+    cube.data.materials.append(mat)
+    return export("normal_cube.glb", tangents=True)
+
+
 def read_glb(path):
     data = open(path, "rb").read()
     (json_len,) = struct.unpack_from("<I", data, 12)
@@ -182,3 +215,4 @@ def missing_texture(cube_path):
 
 missing_texture(animated_cube())
 two_bone()
+normal_cube()

@@ -3,6 +3,7 @@
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/one_shot.h"
+#include "platform/kit/player_controller.h"
 #include "platform/log.h"
 
 namespace mf {
@@ -48,8 +49,12 @@ void LocationDamage::ApplyDamage(float damage, vec3 attackDir, vec3 attackerPos,
   hit.explosion = isExplosion;
   hit.body_part = thisRigidBody;
   hit.push_force = damageForce;
+  const bool alive = health->hitPoints > 0;
   health->ApplyDamage(hit);
   if (!isPlayer) return;
+  // The head zone is the one with the headshot sound; a blast is no aimed shot.
+  if (headShot && !isExplosion && alive)
+    if (auto p = PlayerController::instance) p->ShowHitMarker(true);
 
   const vec3 here = (myTransform ? myTransform->transform() : transform()).position();
   if (headShot && !headShotState && health->hitPoints <= 0 &&

@@ -198,6 +198,7 @@ void NPCAttack::FireOneShot() {
   }
 
   gunshot();
+  brain->cue(NpcBrain::Cue::Shoot);
   --bulletsLeft;
   ++shotsFired;
   mFlashState = true;
@@ -259,6 +260,7 @@ void NPCAttack::gunshot() {
 
 Routine NPCAttack::Reload() {
   if (ammo <= 0) co_return;
+  if (brain) brain->cue(NpcBrain::Cue::Reload);
   if (aSource) {
     aSource->set_volume(1);
     aSource->pitch = 1;

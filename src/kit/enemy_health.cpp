@@ -60,7 +60,10 @@ void EnemyHealth::ApplyDamage(const DamageInfo& hit) {
   hitPoints -= hit.amount;
   last_hit_ = hit;
   if (hitPoints > 0) {
-    if (auto brain = get_component<NpcBrain>(); brain && brain->enabled()) brain->OnDamaged(hit);
+    if (auto brain = get_component<NpcBrain>(); brain && brain->enabled()) {
+      brain->cue(NpcBrain::Cue::Hit);
+      brain->OnDamaged(hit);
+    }
     return;
   }
   die(hit);
@@ -69,7 +72,8 @@ void EnemyHealth::ApplyDamage(const DamageInfo& hit) {
 void EnemyHealth::die(const DamageInfo& hit) {
   dead = true;
   GameObject& self = object();
-  if (auto brain = get_component<NpcBrain>()) brain->Die();
+  auto brain = get_component<NpcBrain>();
+  if (brain) brain->Die();
   if (auto agent = get_component<NavAgent>()) {
     agent->Stop();
     agent->set_enabled(false);
@@ -87,6 +91,8 @@ void EnemyHealth::die(const DamageInfo& hit) {
     body->isKinematic = false;
     body->useGravity = true;
     body->add_force(away * std::max(hit.push_force, 1.0f), ForceMode::Impulse);
+  } else if (brain && brain->play_death()) {
+    lie_down_with_the_bones();
   } else if (self.active_in_hierarchy()) {
     start_routine("fall", fall_routine(away));
   }
@@ -97,6 +103,13 @@ void EnemyHealth::die(const DamageInfo& hit) {
   } catch (const ConfigError& e) {
     log::error(str("EnemyHealth on ", self.path(), ": death step: ", e.what()));
   }
+}
+
+// The death clip lays the skeleton down but leaves the object standing: a collider of the object
+// itself cannot follow the bones, so it goes rather than stand where the body was.
+void EnemyHealth::lie_down_with_the_bones() {
+  for (const auto& c : object().get_components<Collider>())
+    if (c && !c->isTrigger) c->set_enabled(false);
 }
 
 // Tips the body over about its feet, away from the shot.

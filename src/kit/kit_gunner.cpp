@@ -126,6 +126,7 @@ void KitGunner::shoot_once() {
     source->pitch = random::range(0.88f, 1.0f);
     source->PlayOneShot(fireSound, 0.8f / source->volume);
   }
+  brain_->cue(NpcBrain::Cue::Shoot);
   ++shots_;
   --burst_left_;
   --bulletsLeft;
@@ -138,6 +139,7 @@ void KitGunner::shoot_once() {
 
 Routine KitGunner::reload_routine() {
   reloading_ = true;
+  if (brain_) brain_->cue(NpcBrain::Cue::Reload);
   if (source && reloadSound) source->PlayOneShot(reloadSound, 1);
   co_await seconds(reloadTime);
   bulletsLeft = bulletsPerClip;

@@ -446,7 +446,10 @@ void NpcBrain::attack_once() {
   }
   ++attacks_;
   if (creature_) {
-    if (auto anim = animator; anim) {
+    if (!cues_bound_) bind_cues();
+    if (auto anim = animator; anim && cue_ids_[static_cast<int>(Cue::Attack)] >= 0) {
+      cue(Cue::Attack);
+    } else if (anim) {
       if (attack_param_ >= 0 && anim.get() == animator.get())
         anim->set_parameter(attack_param_, 1);
       else
@@ -486,6 +489,33 @@ void NpcBrain::OnDamaged(const DamageInfo& hit) {
   last_seen_time_ = time::now();
   state = Chase;
   next_think_ = time::now();  // look round at once
+}
+
+void NpcBrain::bind_cues() {
+  static const char* const kNames[] = {"Hit", "Shoot", "Reload", "Attack"};
+  for (int i = 0; i < 4; ++i) cue_ids_[i] = animator ? animator->parameter_id(kNames[i]) : -1;
+  death_param_ = animator ? animator->parameter_id("IsDeath") : -1;
+  variant_param_ = animator ? animator->parameter_id("DeathVariant") : -1;
+  cues_bound_ = true;
+}
+
+void NpcBrain::cue(Cue c) {
+  if (!cues_bound_) bind_cues();
+  const int id = cue_ids_[static_cast<int>(c)];
+  if (id >= 0 && animator.alive()) animator->set_parameter(id, 1);
+}
+
+bool NpcBrain::play_death() {
+  if (!cues_bound_) bind_cues();
+  if (death_param_ < 0 || !animator.alive()) return false;
+  Animator& a = *animator;
+  const bool has_a = a.has_model_clip("death_a"), has_b = a.has_model_clip("death_b");
+  if (!has_a && !has_b) return false;
+  int variant = has_a ? 0 : 1;
+  if (has_a && has_b) variant = random::range(0, 1, random::Top::Included);
+  if (variant_param_ >= 0) a.set_parameter(variant_param_, static_cast<float>(variant));
+  a.set_parameter(death_param_, 1);
+  return true;
 }
 
 void NpcBrain::Die() {

@@ -1,6 +1,8 @@
 #include "platform/kit/objective_pointer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/kit/camera_rig.h"
@@ -21,9 +23,38 @@ void ObjectivePointer::describe(ClassBuilder<ObjectivePointer>& c) {
       .field("raise", &ObjectivePointer::raise)
       .field("rimColor", &ObjectivePointer::rimColor)
       .field("nearHide", &ObjectivePointer::nearHide)
-      .field("pointAtHostiles", &ObjectivePointer::pointAtHostiles);
+      .field("pointAtHostiles", &ObjectivePointer::pointAtHostiles)
+      .field("keepClear", &ObjectivePointer::keepClear);
 }
 MF_REGISTER(ObjectivePointer)
+
+vec2 clear_of_boxes(vec2 at, vec2 lo, vec2 hi, int axis, float from, float to, std::span<const vec4> boxes) {
+  const auto blocked = [&](vec2 p) {
+    for (const vec4& b : boxes)
+      if (p.x + lo.x < b.x + b.z && b.x < p.x + hi.x && p.y + lo.y < b.y + b.w && b.y < p.y + hi.y)
+        return true;
+    return false;
+  };
+  if (!blocked(at)) return at;
+  // The clear spots nearest a box are just past one of its sides; the nearest of those that no
+  // other box covers wins.
+  constexpr float kGap = 4;
+  const int a = axis == 0 ? 0 : 1;
+  vec2 best = at;
+  float best_d = std::numeric_limits<float>::infinity();
+  for (const vec4& b : boxes) {
+    const float start = a == 0 ? b.x : b.y, length = a == 0 ? b.z : b.w;
+    for (const float v : {start - hi[a] - kGap, start + length - lo[a] + kGap}) {
+      if (v < from || v > to || std::abs(v - at[a]) >= best_d) continue;
+      vec2 p = at;
+      p[a] = v;
+      if (blocked(p)) continue;
+      best = p;
+      best_d = std::abs(v - at[a]);
+    }
+  }
+  return best;
+}
 
 void ObjectivePointer::start() {
   if (!playerObject) playerObject = GameObject::find_with_tag("Player");
@@ -36,6 +67,7 @@ void ObjectivePointer::start() {
     if (!onScreenSprite) onScreenSprite = pointer->sprite;
   }
   if (distanceText) text_rect_ = distanceText->object().get_component<UiRect>();
+  boxes_.reserve(keepClear.size());
   // Placed in screen terms from the canvas's top left corner.
   for (const Ref<UiRect>& r : {rect_, text_rect_}) {
     if (!r) continue;
@@ -108,6 +140,10 @@ void ObjectivePointer::late_update() {
     at.y -= raise;
     if (pointer->sprite.get() != onScreenSprite.get()) pointer->sprite = onScreenSprite;
   }
+  // The distance sits above the pointer over a target, below it on the rim (above it at the
+  // screen's bottom).
+  const auto label_offset = [&] { return !on_rim_ || at.y + 34 > size.y - 8 ? -30.0f : 34.0f; };
+  keep_clear(at, scale, size, label_offset());
   rect_->anchoredPosition = vec2(at.x, -at.y);
   // Over the target it takes the marker's colour; on the rim, where it crosses every kind of
   // ground, a colour of its own.
@@ -124,13 +160,33 @@ void ObjectivePointer::late_update() {
       distanceText->text = std::to_string(whole);
       distanceText->text += " m";
     }
-    if (text_rect_) {
-      // Above the pointer over a target, below it on the rim (above it at the screen's bottom).
-      const float below = !on_rim_ || at.y + 34 > size.y - 8 ? -30.0f : 34.0f;
-      text_rect_->anchoredPosition = vec2(at.x, -(at.y + below));
-    }
+    if (text_rect_) text_rect_->anchoredPosition = vec2(at.x, -(at.y + label_offset()));
     if (!distanceText->object().active_self()) distanceText->object().set_active(true);
   }
+}
+
+void ObjectivePointer::keep_clear(vec2& at, float scale, vec2 size, float below) const {
+  boxes_.clear();
+  for (const Ref<UiRect>& r : keepClear) {
+    if (!r || !r->object().active_in_hierarchy()) continue;
+    const vec4 px = r->screen_rect();
+    if (px.z > 0 && px.w > 0) boxes_.push_back(px / scale);
+  }
+  if (boxes_.empty()) return;
+  // The footprint: the pointer and, when shown, its distance.
+  vec2 half = rect_->sizeDelta * 0.5f;
+  vec2 lo = -half, hi = half;
+  if (distanceText && text_rect_) {
+    const vec2 t = text_rect_->sizeDelta * 0.5f;
+    lo = glm::min(lo, vec2(-t.x, below - t.y));
+    hi = glm::max(hi, vec2(t.x, below + t.y));
+  }
+  const float m = edgeMargin;
+  // On the left or right edge it slides up or down; on the top or bottom, and over a target in
+  // view, sideways.
+  const bool side = on_rim_ && (at.x <= m + 0.5f || at.x >= size.x - m - 0.5f);
+  at = side ? clear_of_boxes(at, lo, hi, 1, m, size.y - m, boxes_)
+            : clear_of_boxes(at, lo, hi, 0, m, size.x - m, boxes_);
 }
 
 }  // namespace mf

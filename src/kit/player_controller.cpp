@@ -45,6 +45,8 @@ void PlayerController::describe(ClassBuilder<PlayerController>& c) {
       .field("hitMarker", &PlayerController::hitMarker)
       .field("killMarker", &PlayerController::killMarker)
       .field("killSound", &PlayerController::killSound)
+      .field("hitSound", &PlayerController::hitSound)
+      .field("headHitSound", &PlayerController::headHitSound)
       .field("reloadIndicator", &PlayerController::reloadIndicator)
       .field("weaponIcon", &PlayerController::weaponIcon)
       .field("painOverlay", &PlayerController::painOverlay)
@@ -215,7 +217,25 @@ Routine PlayerController::pain_routine() {
   show(painOverlay, false);
 }
 
-void PlayerController::ShowHitMarker() {
+void PlayerController::ShowHitMarker(bool head) {
+  // One marker and one sound a frame (a shotgun's pellets), the head's winning: its zone reports
+  // the hit before the shot does.
+  const uint64_t frame = time::frame_count();
+  if (frame == hit_marker_frame_ && (head_marker_ || !head)) return;
+  hit_marker_frame_ = frame;
+  head_marker_ = head;
+  const Ref<AudioClip>& clip = head ? headHitSound : hitSound;
+  if (clip && oneShotSource) oneShotSource->PlayOneShot(clip, kit::sound_fx_volume());
+  if (!hitMarker) return;
+  auto rect = hitMarker->object().get_component<UiRect>();
+  if (marker_base_of_ != hitMarker.get()) {
+    // The marker's own look, taken once: the head's is drawn from it.
+    marker_base_of_ = hitMarker.get();
+    hit_marker_color_ = hitMarker->color;
+    hit_marker_size_ = rect ? rect->sizeDelta : vec2(0);
+  }
+  hitMarker->color = head ? Color(1.0f, 0.22f, 0.16f, hit_marker_color_.a) : hit_marker_color_;
+  if (rect && hit_marker_size_.x > 0) rect->sizeDelta = hit_marker_size_ * (head ? 1.4f : 1.0f);
   stop_routine("hitmarker");
   start_routine("hitmarker", hit_marker_routine());
 }

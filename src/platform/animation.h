@@ -113,6 +113,8 @@ class Animator : public Component {
   // A float parameter the Animator sets every frame to its object's speed over the ground (metres
   // a second, horizontal, smoothed over about a tenth of a second); "" for none.
   std::string groundSpeedParameter;
+  // Read only, for scripts and the state dump: the state playing now and its clip's name.
+  std::string playingState, playingClip;
 
   Animator();
   ~Animator() override;
@@ -140,6 +142,8 @@ class Animator : public Component {
   const std::string& previous_state() const;
   // The rate the current state plays at now (speeds and the speed parameter).
   float state_rate() const;
+  // Whether the model file it poses has a clip of that name (finding the model first).
+  bool has_model_clip(std::string_view clip);
 
   void awake() override;
   void on_enable() override;
@@ -151,6 +155,7 @@ class Animator : public Component {
   void set_by_name(std::string_view name, float v, const char* what);
   // Finds the model file it poses and its clips for the states, when that changed.
   void bind_model();
+  void show_playing();
 };
 
 // Named clips played on request: Play, CrossFade, IsPlaying. playAutomatically plays `clip` (or

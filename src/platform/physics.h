@@ -33,7 +33,7 @@ struct Contact {
 };
 
 // Which collider class a Collider is.
-enum class ColliderShape { Box, Sphere, Capsule, Mesh, Character };
+enum class ColliderShape { Box, Sphere, Capsule, Mesh, Character, Heightfield };
 
 // Base of every collider. It joins the simulation while enabled on an active object; with no
 // physics installed it does nothing.

@@ -328,10 +328,7 @@ struct Environment {
   Color fogColor{0.78f, 0.55f, 0.38f, 1};
   // Per unit of distance from the camera: what is seen keeps exp(-(density x distance)^2) of itself.
   float fogDensity = 0.008f;
-  // The dust thins with height: by e every hazeHeight metres above the ground (at least 1).
-  float hazeHeight = 30.0f;
-  // What reaches the scene of the directional lights, and how bright their disc is: white by day,
-  // a dim blue at night (the light then stands for the moons').
+  // The tint of the sun's disc and of the dust's glow about it: white by day.
   Color sunlight{1, 1, 1, 1};
   // Star brightness, 0 (day) to 1.
   float stars = 0.0f;
@@ -342,8 +339,7 @@ struct Environment {
 };
 
 // The scene's Environment as scene data: the fields are copied over when it is enabled
-// (ambientLight to ambient; a negative fogDensity counts as 0, stars are clamped to 0..1 and
-// hazeHeight to at least 1).
+// (ambientLight to ambient; a negative fogDensity counts as 0, stars are clamped to 0..1).
 class RenderSettings : public Component {
   MF_CLASS(RenderSettings)
  public:
@@ -354,7 +350,6 @@ class RenderSettings : public Component {
   bool fog = Environment{}.fog;
   Color fogColor = Environment{}.fogColor;
   float fogDensity = Environment{}.fogDensity;
-  float hazeHeight = Environment{}.hazeHeight;
   Color sunlight = Environment{}.sunlight;
   float stars = Environment{}.stars;
   vec2 phobos = Environment{}.phobos;

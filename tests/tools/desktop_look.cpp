@@ -1,6 +1,6 @@
-// Golden pictures of small fixed scenes on the desktop renderer (software GL under Xvfb): the tone
-// map over lit, bright and emissive boxes against a low sun's blue glow and the moons, and the same
-// place at night with stars. Each is compared with its committed picture within a tolerance.
+// Golden pictures of small fixed scenes on the desktop renderer (software GL under Xvfb): lit,
+// bright and emissive boxes against a low sun's blue glow and the moons, by day, and the same place
+// at night with stars. Each is compared with its committed picture within a tolerance.
 //   desktop_look GOLDEN_DIR OUTDIR            compare
 //   desktop_look GOLDEN_DIR OUTDIR --update   write the pictures as the new golden ones
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include "engine/core/world.h"
 #include "engine/desktop/desktop.h"
-#include "image_compare.h"
+#include "golden_image.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/quality.h"
@@ -109,7 +109,6 @@ int main(int argc, char** argv) {
       {day_look, quality::Preset::Medium, "", nullptr},
       {night_look, quality::Preset::Medium, "", nullptr},
       {day_look, quality::Preset::High, "bloom", "drawing without bloom, as the low preset"},
-      {day_look, quality::Preset::Medium, "lit-pixel", "shader \"lit-pixel\" failed to build"},
       {sunset_look, quality::Preset::High, "", nullptr, true},
   };
 
@@ -151,18 +150,18 @@ int main(int argc, char** argv) {
                   tag.c_str());
       failures += said ? 0 : 1;
     }
-    const test::ImageDiff d = test::compare_images(shot, want);
+    const golden::Result d = golden::compare(shot, want);
     if (run.glows) {
       // A glow about the sun and the lamp; a broken frame would differ by far more.
-      const bool ok = d.loaded && d.mean > 0.3 && d.mean < 12;
+      const bool ok = d.why != "the sizes differ" && d.mean > 0.3 && d.mean < 12;
       std::printf("%s: %s: bloom changes the picture (mean difference %.2f)\n", ok ? "ok" : "FAILED",
                   tag.c_str(), d.mean);
       failures += ok ? 0 : 1;
       continue;
     }
-    const bool ok = test::images_match(d);
+    const bool ok = d.ok;
     std::printf("%s: %s: mean difference %.2f, %.2f %% of pixels off%s%s\n", ok ? "ok" : "FAILED",
-                tag.c_str(), d.mean, d.outliers * 100, d.what.empty() ? "" : "; ", d.what.c_str());
+                tag.c_str(), d.mean, d.share_off * 100, d.why.empty() ? "" : "; ", d.why.c_str());
     failures += ok ? 0 : 1;
   }
   log::remove_sink(sink);

@@ -15,28 +15,13 @@
 #include "platform/object.h"
 #include "platform/render.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "desktop_checks.h"
 
 using namespace mf;
+using desktop_checks::check;
+using desktop_checks::Image;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-  if (!ok) ++failures;
-}
-
-struct Image {
-  int w = 0, h = 0;
-  unsigned char* px = nullptr;
-  ~Image() { stbi_image_free(px); }
-  const unsigned char* at(int x, int y) const {
-    return px + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-  }
-};
 
 struct Box {
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -95,8 +80,7 @@ void skinning(const std::string& dir) {
   const std::string shot = dir + "/skinned.png";
   check(shoot(shot), "the skinned frame is drawn");
 
-  Image img;
-  img.px = stbi_load(shot.c_str(), &img.w, &img.h, nullptr, 4);
+  const Image img(shot);
   if (!img.px) return check(false, "the skinned screenshot reads back");
   Box drawn;
   for (int y = 0; y < img.h; ++y)
@@ -148,8 +132,7 @@ void textured(const std::string& dir) {
   bool built = true;
   for (const auto& l : lines) built = built && l.find("failed to build") == std::string::npos;
   check(built, "every model program builds");
-  Image img;
-  img.px = stbi_load(shot.c_str(), &img.w, &img.h, nullptr, 4);
+  const Image img(shot);
   if (!img.px) return check(false, "the textured screenshot reads back");
   int orange = 0, dark = 0, magenta = 0;
   for (int y = 0; y < img.h; ++y) {
@@ -176,5 +159,5 @@ int main(int argc, char** argv) {
   skinning(argv[2]);
   textured(argv[2]);
   engine::World::reset();
-  return failures == 0 ? 0 : 1;
+  return desktop_checks::result();
 }

@@ -16,19 +16,14 @@
 #include "platform/object.h"
 #include "platform/render.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "desktop_checks.h"
 
 using namespace mf;
+using desktop_checks::check;
+using desktop_checks::Image;
+using desktop_checks::near;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-  if (!ok) ++failures;
-}
 
 Ref<Material> material(const char* name, Color c) {
   auto m = std::make_shared<Material>();
@@ -99,17 +94,6 @@ void build_scene() {
   box("Hidden", vec3(0, 0.6f, 0), vec3(2), material("Yellow", Color{1, 1, 0, 1}))->set_layer(9);
 }
 
-struct Image {
-  int w = 0, h = 0;
-  unsigned char* px = nullptr;
-  ~Image() { stbi_image_free(px); }
-  const unsigned char* at(int x, int y) const { return px + (std::size_t(y) * w + x) * 4; }
-};
-
-bool near(const unsigned char* p, int r, int g, int b, int tol = 6) {
-  return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
-}
-
 int run_window(const std::string& dir) {
   std::filesystem::create_directories(dir);
   const std::string shot = dir + "/scene.png", placeholder_shot = dir + "/placeholder.png";
@@ -137,8 +121,7 @@ int run_window(const std::string& dir) {
   check(code == 0, "run_desktop returns 0");
   check(report.screenshots_written == 1, "one screenshot written");
 
-  Image img;
-  img.px = stbi_load(shot.c_str(), &img.w, &img.h, nullptr, 4);
+  const Image img(shot);
   check(img.px && img.w == 640 && img.h == 360, "screenshot is a 640x360 PNG");
   if (img.px) {
     std::set<uint32_t> colours;
@@ -184,8 +167,7 @@ int run_window(const std::string& dir) {
     code = engine::run_desktop(o, &report);
     engine::render::screen_state().render_width = engine::render::screen_state().render_height = 0;
     check(code == 0 && report.screenshots_written == 1, "the scaled run writes its screenshot");
-    Image sc;
-    sc.px = stbi_load(scaled_shot.c_str(), &sc.w, &sc.h, nullptr, 4);
+    const Image sc(scaled_shot);
     check(sc.px && sc.w == 640 && sc.h == 360, "the scaled screenshot is a 640x360 PNG");
     if (sc.px) {
       check(near(sc.at(101, 61), 0, 255, 0, 2) && near(sc.at(178, 98), 0, 255, 0, 2) &&
@@ -208,12 +190,11 @@ int run_window(const std::string& dir) {
   int shader_lines = 0;
   for (auto& l : lines) shader_lines += l.find("shader \"lit\" failed to build") != std::string::npos ? 1 : 0;
   check(shader_lines == 1, mf::str("the failing shader is logged once (", shader_lines, ")"));
-  Image ph;
-  ph.px = stbi_load(placeholder_shot.c_str(), &ph.w, &ph.h, nullptr, 4);
+  const Image ph(placeholder_shot);
   check(ph.px && near(ph.at(320, 215), 255, 0, 255, 3), "objects draw magenta without their shader");
   log::remove_sink(sink);
   engine::World::reset();
-  return failures == 0 ? 0 : 1;
+  return desktop_checks::result();
 }
 
 int run_no_display() {
@@ -241,7 +222,7 @@ int run_no_display() {
     said = said ||
            (l.find("no display found (SDL: ") == 0 && l.find("run with --headless") != std::string::npos);
   check(said, "and says so, pointing at --headless");
-  return failures == 0 ? 0 : 1;
+  return desktop_checks::result();
 }
 
 }  // namespace

@@ -57,6 +57,37 @@ TEST_F(ZoneTest, ThePlayersFirearmPathReachesTheZone) {
   EXPECT_FLOAT_EQ(health->hitPoints, 80);
 }
 
+TEST_F(ZoneTest, TheHeadsHitMarkerIsRedderAndLargerAndOutranksTheShotsOwn) {
+  auto marker = GameObject::create("Hit Marker")->add_component<Image>();
+  marker->object().add_component<UiRect>()->sizeDelta = vec2(40, 40);
+  controller->hitMarker = marker;
+  frames(1);  // the controller takes the marker's own size and colour at its start
+  const auto rect = marker->object().get_component<UiRect>();
+  head->ReceiveDamage([] {
+    DamageInfo shot;
+    shot.amount = 1;
+    shot.from_player = true;
+    return shot;
+  }());
+  controller->ShowHitMarker();  // the shot's own report, after its zone's
+  EXPECT_GT(marker->color.r, 0.9f);
+  EXPECT_LT(marker->color.g, 0.3f) << "the head's marker is red";
+  EXPECT_FLOAT_EQ(rect->sizeDelta.x, 56);
+  frames(1);
+  controller->ShowHitMarker();
+  EXPECT_GT(marker->color.g, 0.9f) << "a body hit has the marker's own colour";
+  EXPECT_FLOAT_EQ(rect->sizeDelta.x, 40);
+  health->hitPoints = 0;
+  frames(1);
+  head->ReceiveDamage([] {
+    DamageInfo shot;
+    shot.amount = 1;
+    shot.from_player = true;
+    return shot;
+  }());
+  EXPECT_GT(marker->color.g, 0.9f) << "a corpse's head marks nothing";
+}
+
 struct HeadShotCase {
   const char* what;
   float distance;

@@ -152,6 +152,35 @@ TEST_F(FightTest, AMeleeCreatureRaisesItsAttackStateInsteadOfShooting) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(FightTest, AMeleeCreatureWithAnAttackClipPlaysItOnEachStrike) {
+  floor();
+  auto p = player(vec3(6, 0, 0));
+  auto c = fighter({.name = "Creature", .tag = "Creature", .pos = vec3(0, 0, 0), .gunner = false});
+  auto body = GameObject::create("Body", c);
+  body->set_active(false);
+  auto anim = body->add_component<Animator>();
+  anim->parameters = {{"IsAttackState", "bool", 0}, {"Attack", "trigger", 0}};
+  AnimStateDef idle, attack;
+  idle.name = "Idle";
+  idle.clip = {"idle", 1, true, {}, {}};
+  attack.name = "Attack";
+  attack.clip = {"attack", 0.5f, false, {}, {}};
+  anim->states = {idle, attack};
+  anim->transitions = {{"Idle", "Attack", {{"Attack", "If", 0}}, 0.1f, -1}, {"Attack", "Idle", {}, 0.1f, 1}};
+  body->set_active(true);
+  brain(c).animator = anim;
+  brain(c).meleeDamage = 5;
+  ASSERT_TRUE(run_until([&] { return anim->playingState == "Attack"; }, 6));
+  EXPECT_GT(dummy(p).taken, 0.0f);
+  EXPECT_FALSE(anim->GetBool("IsAttackState")) << "the trigger stands for the state";
+  // Back to idle between strikes, and the next strike plays it again.
+  ASSERT_TRUE(run_until([&] { return anim->playingState == "Idle"; }, 2));
+  const int strikes = brain(c).attacks();
+  ASSERT_TRUE(run_until([&] { return anim->playingState == "Attack"; }, 3));
+  EXPECT_GT(brain(c).attacks(), strikes);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(FightTest, StoppedRoutinesHoldTheBrainForTheFrame) {
   floor();
   auto p = player(vec3(10, 0, 0));

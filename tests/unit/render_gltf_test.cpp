@@ -126,6 +126,71 @@ TEST_F(GltfTest, ReadsThePipelinesFixtures) {
   EXPECT_NEAR(skin.color.r, 0.485f, 0.01f);
 }
 
+// The normal-mapped cube brings its normal map and the exporter's tangents; the tangents made at
+// load for files without them must agree with those, mirrored face included, or the maps light
+// the wrong side of every ridge.
+TEST_F(GltfTest, NormalMapAndTangentsMatchTheExporters) {
+  const Model* m = render::find_model("normal_cube.glb");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->gltf, nullptr);
+  const Material& mat = *m->parts[0].material.get();
+  ASSERT_NE(mat.maps.normal, 0u);
+  const render::TextureData* t = render::texture(mat.maps.normal);
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(t->srgb);
+  // The ridges lean the normal a good way towards +u and -u.
+  EXPECT_GT(std::abs(int(t->rgba[0]) - int(t->rgba[4])), 60);
+  std::vector<render::SkinVertex> made = m->gltf->vertices;
+  for (auto& v : made) v.tangent = vec4(0);
+  render::compute_tangents(made.data(), made.size(), m->gltf->indices.data(), m->gltf->indices.size());
+  int mirrored = 0;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    const vec4 want = m->gltf->vertices[i].tangent;
+    EXPECT_GT(glm::dot(vec3(made[i].tangent), vec3(want)), 0.99f);
+    EXPECT_EQ(made[i].tangent.w, want.w);
+    mirrored += want.w != m->gltf->vertices[0].tangent.w;
+  }
+  EXPECT_GT(mirrored, 0);  // the flipped face is in the fixture
+}
+
+// Tangents made from UVs: along +u, the sign chosen so cross(normal, tangent) * w runs along -v.
+TEST(Tangents, FollowTheUvsOfTheirTriangles) {
+  struct Case {
+    const char* name;
+    vec2 uv[4];  // at the corners (0,0,0) (1,0,0) (1,0,1) (0,0,1) of a quad facing +y
+    vec3 tangent;
+    float w;
+  } cases[] = {
+      {"u along x, v along z", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 0, 0}, 1},
+      {"v flipped", {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, {1, 0, 0}, -1},
+      {"u mirrored", {{1, 0}, {0, 0}, {0, 1}, {1, 1}}, {-1, 0, 0}, -1},
+      {"turned a quarter", {{0, 0}, {0, 1}, {-1, 1}, {-1, 0}}, {0, 0, -1}, 1},
+      {"stretched", {{0, 0}, {8, 0}, {8, 0.5f}, {0, 0.5f}}, {1, 0, 0}, 1},
+      {"no UV area", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, {0, 0, 0}, 1},
+  };
+  const vec3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+  const uint32_t idx[6] = {0, 2, 1, 0, 3, 2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    render::SkinVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+      v[i].pos = corners[i];
+      v[i].normal = vec3(0, 1, 0);
+      v[i].uv = c.uv[i];
+    }
+    render::compute_tangents(v, 4, idx, 6);
+    for (const auto& x : v) {
+      const vec3 t(x.tangent);
+      EXPECT_NEAR(glm::length(t), 1.0f, 1e-5f);
+      EXPECT_NEAR(glm::dot(t, x.normal), 0.0f, 1e-5f);
+      if (glm::length(c.tangent) == 0) continue;  // any vector across the normal will do
+      EXPECT_GT(glm::dot(t, c.tangent), 0.999f);
+      EXPECT_EQ(x.tangent.w, c.w);
+    }
+  }
+}
+
 TEST_F(GltfTest, RefusesBrokenFilesSayingWhatIsWrongAndDrawsAPlaceholder) {
   test::TempData dir;
   struct Case {

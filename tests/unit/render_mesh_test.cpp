@@ -316,6 +316,27 @@ TEST_F(RenderFrame, LightsParticlesAndTracersReachTheFrame) {
   EXPECT_TRUE(build().lines.empty());
 }
 
+// Past the limit the lights whose reach comes nearest the camera are kept, nearest first (those
+// are the ones lit per pixel); a light turned down to nothing takes no place.
+TEST_F(RenderFrame, TheNearestPointLightsAreKeptNearestFirst) {
+  struct Lamp {
+    float z, range, intensity;
+  } lamps[] = {{90, 5, 1}, {20, 30, 1}, {-9, 1, 0}, {40, 5, 1}, {0, 2, 1},  {70, 5, 1},
+               {50, 5, 1}, {60, 5, 1},  {80, 5, 1}, {30, 5, 1}, {100, 5, 1}};
+  for (const Lamp& l : lamps) {
+    auto o = GameObject::create("Lamp");
+    o->transform().set_position(vec3(0, 0, l.z));
+    auto p = o->add_component<Light>();
+    p->type = Light::Point;
+    p->range = l.range;
+    p->intensity = l.intensity;
+  }
+  auto f = build();
+  ASSERT_EQ(f.point.size(), 8u);
+  const float want[] = {20, 0, 30, 40, 50, 60, 70, 80};  // the one of range 30 reaches nearest
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(f.point[i].dir_or_pos.z, want[i]) << i;
+}
+
 TEST(RenderBindings, KeysDriveVirtualButtonsAndAxes) {
   auto& in = engine::input_state();
   in.reset();

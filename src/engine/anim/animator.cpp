@@ -118,7 +118,9 @@ void Animator::describe(ClassBuilder<Animator>& c) {
       .field("defaultState", &Animator::defaultState)
       .field("speed", &Animator::speed)
       .field("renderer", &Animator::renderer)
-      .field("groundSpeedParameter", &Animator::groundSpeedParameter);
+      .field("groundSpeedParameter", &Animator::groundSpeedParameter)
+      .field("playingState", &Animator::playingState)
+      .field("playingClip", &Animator::playingClip);
 }
 MF_REGISTER(Animator)
 
@@ -221,7 +223,16 @@ void Animator::on_enable() {
   r.previous = -1;
   r.t = r.prev_t = 0;
   r.fade = r.fade_len = 0;
+  show_playing();
   if (r.current >= 0) r.clips[r.current].fire(-1, 0);
+}
+
+void Animator::show_playing() {
+  const int c = rt_->current;
+  const bool any = c >= 0 && c < static_cast<int>(states.size());
+  // Only on a change of state; short names stay in the strings' own buffers.
+  playingState = any ? states[static_cast<std::size_t>(c)].name : kNone;
+  playingClip = any ? states[static_cast<std::size_t>(c)].clip.name : kNone;
 }
 
 int Animator::parameter_id(std::string_view name) const {
@@ -274,6 +285,12 @@ const std::string& Animator::previous_state() const {
 float Animator::state_rate() const {
   const Runtime& r = *rt_;
   return r.current < 0 ? 0.0f : r.rate(states, r.current) * speed;
+}
+
+bool Animator::has_model_clip(std::string_view clip) {
+  bind_model();
+  const render::Model* m = rt_->bound;
+  return m && m->gltf && m->gltf->clip_index(clip) >= 0;
 }
 
 void Animator::bind_model() {
@@ -368,6 +385,7 @@ void Animator::update() {
       r.t = 0;
       r.fade = 0;
       r.fade_len = tr.duration;
+      show_playing();
       r.clips[r.current].fire(-1, 0);
       break;
     }

@@ -47,13 +47,13 @@
   X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                 \
   X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                           \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                 \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                       \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                   \
   X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                               \
   X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                               \
   X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                         \
   X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                         \
-  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                 \
-  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)
+  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)
 
 namespace mf::engine::gl {
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_shaders.h"
@@ -11,6 +13,7 @@
 #include "engine/render/render_state.h"
 #include "engine/ui/ui_quads.h"
 #include "platform/log.h"
+#include "platform/quality.h"
 
 namespace mf::engine::desktop {
 
@@ -47,6 +50,12 @@ enum Uniform {
   uOcclusionMap,
   uEmissionMap,
   uJoints,
+  uShadowMap,
+  uShadowMatrix,
+  uShadowParams,
+  uNormalMap,
+  uMetalRoughMap,
+  uMetalRough,
   uHaze,
   uMoon,
   uColor3,
@@ -56,12 +65,19 @@ enum Uniform {
   kUniformCount
 };
 const char* const kUniformNames[kUniformCount] = {
-    "uViewProj", "uPointCount",  "uPixelLights", "uPoint",   "uPointColor",   "uColor",       "uEmission",
-    "uUnlit",    "uCamPos",      "uDirCount",    "uDirDir",  "uDirColor",     "uAmbient",     "uGround",
-    "uFog",      "uInvViewProj", "uTop",         "uHorizon", "uSunDir",       "uSunColor",    "uRight",
-    "uUp",       "uScreen",      "uTex",         "uBaseMap", "uOcclusionMap", "uEmissionMap", "uJoints",
-    "uHaze",     "uMoon",        "uColor3",      "uStars",   "uSceneTex",     "uStep"};
-static_assert(kUniformCount <= 40);
+    "uViewProj",     "uPointCount",   "uPixelLights",   "uPoint",       "uPointColor", "uColor",
+    "uEmission",     "uUnlit",        "uCamPos",        "uDirCount",    "uDirDir",     "uDirColor",
+    "uAmbient",      "uGround",       "uFog",           "uInvViewProj", "uTop",        "uHorizon",
+    "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",     "uTex",
+    "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",  "uShadowMatrix",
+    "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uHaze",       "uMoon",
+    "uColor3",       "uStars",        "uSceneTex",      "uStep"};
+static_assert(kUniformCount <= GlRenderer::kMaxUniforms);
+
+// Texture units: a model's maps take 0-4, the sun's shadow map has its own.
+constexpr int kNormalUnit = 3, kMetalRoughUnit = 4, kShadowUnit = 5;
+// The shadow map's box about the fight: half its side and how far it reaches towards the sun.
+constexpr float kShadowHalf = 26.0f, kShadowReach = 120.0f;
 
 std::string first_line(const char* log) {
   std::string s(log);
@@ -94,7 +110,6 @@ void set_rgb(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 // Scene colours are written as screen colours; lighting adds and multiplies them linear (gamma 2,
 // which the shaders' last step undoes).
 vec3 lin(Color c) { return vec3(c.r * c.r, c.g * c.g, c.b * c.b); }
-void set_lin(int loc, Color c) { set_vec3(loc, lin(c)); }
 
 // The dust's glow about the sun: warm by day, blue as the sun nears the horizon (fine dust scatters
 // blue light forward), dimmed with the sunlight.
@@ -109,6 +124,11 @@ vec3 haze_glow(const Environment& env, vec3 sun_dir, Color sun_color) {
 
 // The sky away from the sun dims as it sets: 1 by day, under half with the sun on the horizon.
 float sky_daylight(vec3 sun_dir) { return 0.4f + 0.6f * glm::smoothstep(-0.05f, 0.4f, -sun_dir.y); }
+
+// Thick enough that the quality's draw distance is lost in it: exp(-4) is left there.
+float fog_density(const Environment& env) {
+  return std::max(env.fogDensity, 2.0f / mf::quality::draw_distance());
+}
 
 // A unit direction from (azimuth, elevation) degrees, azimuth clockwise from +z.
 vec3 sky_direction(vec2 degrees) {
@@ -210,12 +230,11 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
     return false;
   }
   // One lit program per count of per-pixel lights; when the plain one fails the others are not tried.
-  lit_[0] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader);
-  // The per-pixel ones fall back to it, the low preset's lighting: every light per vertex.
-  constexpr const char* kPerVertex = "lighting every light per vertex, as the low preset's shaders do";
-  for (int n = 1; n < kLitVariants && lit_[0].ok && (n == 1 || lit_[n - 1].ok); ++n)
-    lit_[n] = build("lit-pixel", shaders::kLitVs, shaders::kLitFs, fail_shader,
-                    str("#define MF_PIXEL_LIGHTS ", n, "\n"), kPerVertex);
+  // These sample no shadow; the ones that do are built the first time a shadow map is drawn.
+  lit_[0] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, "#define MF_NO_SHADOW\n");
+  for (int n = 1; n < kLitVariants && lit_[0].ok; ++n)
+    lit_[n] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader,
+                    str("#define MF_PIXEL_LIGHTS ", n, "\n#define MF_NO_SHADOW\n"));
   sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader,
                str("#define MF_SKY_COLUMNS ", shaders::kSkyColumns, "\n#define MF_SKY_ROWS ",
                    shaders::kSkyRows, "\n"));
@@ -231,6 +250,9 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
   ui_solid_ = build("ui", shaders::kUiVs, shaders::kUiSolidFs, fail_shader);
+  init_terrain();
+  shadow_[0] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader);
+  shadow_[1] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader, "#define MF_SKINNED\n");
 
   // All primitive meshes share one vertex and one index buffer.
   std::vector<mf::render::Vertex> vertices;
@@ -302,11 +324,24 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &white_tex_);
-  glBindTexture(GL_TEXTURE_2D, white_tex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  const uint8_t flat_normal[4] = {128, 128, 255, 255};
+  for (auto [tex, px] : {std::pair{&white_tex_, white}, std::pair{&flat_normal_tex_, flat_normal}}) {
+    glGenTextures(1, tex);
+    glBindTexture(GL_TEXTURE_2D, *tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  // Bound where no shadow map is drawn: a shadow sampler must always have a depth texture.
+  const float far_depth = 1.0f;
+  glGenTextures(1, &no_shadow_tex_);
+  glBindTexture(GL_TEXTURE_2D, no_shadow_tex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &far_depth);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenBuffers(1, &shadow_instance_vbo_);
 
   // Meshes are made with cross(b - a, c - a) outward; in a left-handed world that shows clockwise.
   glFrontFace(GL_CW);
@@ -314,8 +349,10 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 }
 
 void GlRenderer::shutdown() {
-  for (Program* p : {&flat_, &sky_, &sun_, &moon_, &star_, &particle_, &line_, &ui_, &ui_solid_, &present_,
-                     &bright_, &blur_}) {
+  drop_terrain();
+  free_shadow_map();
+  for (Program* p : {&flat_, &sky_, &sun_, &moon_, &star_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0],
+                     &shadow_[1], &present_, &bright_, &blur_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
   }
@@ -323,11 +360,13 @@ void GlRenderer::shutdown() {
     if (p.id) glDeleteProgram(p.id);
     p = Program{};
   }
-  for (int k = 0; k < 2; ++k) {
-    for (int n = 0; n < kLitVariants; ++n) {
-      if (model_lit_[k][n].id) glDeleteProgram(model_lit_[k][n].id);
-      model_lit_[k][n] = Program{};
-      model_tried_[k][n] = false;
+  for (int s = 0; s < 2; ++s) {
+    for (int k = 0; k < kMeshKinds; ++k) {
+      for (int n = 0; n < kLitVariants; ++n) {
+        if (lazy_lit_[s][k][n].id) glDeleteProgram(lazy_lit_[s][k][n].id);
+        lazy_lit_[s][k][n] = Program{};
+        lazy_tried_[s][k][n] = false;
+      }
     }
   }
   for (ModelGeometry& g : model_geometry_) {
@@ -340,12 +379,16 @@ void GlRenderer::shutdown() {
   if (!model_textures_.empty())
     glDeleteTextures(static_cast<GLsizei>(model_textures_.size()), model_textures_.data());
   model_textures_.clear();
-  GLuint buffers[] = {mesh_vbo_, mesh_ibo_, instance_vbo_, particle_vbo_, line_vbo_, ui_vbo_, star_vbo_};
-  glDeleteBuffers(7, buffers);
+  GLuint buffers[] = {mesh_vbo_, mesh_ibo_, instance_vbo_, particle_vbo_, line_vbo_, ui_vbo_};
+  glDeleteBuffers(6, buffers);
   GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_, star_vao_};
   glDeleteVertexArrays(6, vaos);
+  glDeleteBuffers(1, &star_vbo_);
   star_count_ = 0;
-  glDeleteTextures(1, &white_tex_);
+  GLuint own_textures[] = {white_tex_, flat_normal_tex_, no_shadow_tex_};
+  glDeleteTextures(3, own_textures);
+  glDeleteBuffers(1, &shadow_instance_vbo_);
+  shadow_instance_capacity_ = 0;
   if (target_fbo_) {
     glDeleteFramebuffers(1, &target_fbo_);
     glDeleteRenderbuffers(2, target_rbo_);
@@ -494,6 +537,14 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   screen_h_ = height;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+  // The sun's shadow follows the first camera, the one in the world; the others draw unshadowed.
+  const auto& cams = Camera::all();
+  render::CameraView view;
+  shadow_ready_ = false;
+  if (!cams.empty()) {
+    render::make_view(*cams[0], view);
+    draw_shadow_map(view);
+  }
   // A smaller 3D target when the game asked for one: drawn there, then scaled up under the interface.
   const auto& screen = render::screen_state();
   int want_w = width, want_h = height;
@@ -518,7 +569,6 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   target_w_now_ = tw;
   target_h_now_ = th;
   glViewport(0, 0, tw, th);
-  const auto& cams = Camera::all();
   // Skip the black clear when the first camera paints the whole screen anyway.
   vec4 first = cams.empty() ? vec4(0) : cams[0]->pixel_rect();
   bool covered = !cams.empty() && cams[0]->clearFlags <= Camera::SolidColor && first.x <= 0 && first.y <= 0 &&
@@ -536,10 +586,10 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
     glClear(GL_DEPTH_BUFFER_BIT);
   }
 
-  render::CameraView view;
   int slice = -1;
   for (Camera* cam : cams) {
     render::make_view(*cam, view);
+    shadow_live_ = shadow_ready_ && cam == cams[0];
     if (slices) {
       if (cam->clearFlags <= Camera::Depth) ++slice;
       const double rest = double(clearing - 1) / kDepthSlices;
@@ -586,6 +636,8 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   render::build_frame(view, frame_, 8, mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
+  // The ground after what stands on it, whose depth hides most of it.
+  draw_terrain(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
   draw_meshes(view, true);
@@ -698,28 +750,236 @@ void GlRenderer::set_scene_uniforms(const Program& p, const render::CameraView& 
   vec3 dirs[2], dcols[2];
   for (std::size_t i = 0; i < frame_.directional.size(); ++i) {
     dirs[i] = glm::normalize(frame_.directional[i].dir_or_pos);
-    dcols[i] = lin(frame_.directional[i].color) * lin(env.sunlight);
+    dcols[i] =
+        vec3(frame_.directional[i].color.r, frame_.directional[i].color.g, frame_.directional[i].color.b);
   }
   glUniform1i(p.u[uDirCount], static_cast<int>(frame_.directional.size()));
   if (!frame_.directional.empty()) {
     glUniform3fv(p.u[uDirDir], static_cast<int>(frame_.directional.size()), &dirs[0].x);
     glUniform3fv(p.u[uDirColor], static_cast<int>(frame_.directional.size()), &dcols[0].x);
   }
-  set_lin(p.u[uAmbient], env.ambient);
-  set_lin(p.u[uGround], env.ground);
-  set_fog(p, env);
+  set_rgb(p.u[uAmbient], env.ambient);
+  set_rgb(p.u[uGround], env.ground);
+  glUniform4f(p.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? fog_density(env) : 0.0f);
+  bind_sun_shadow(p);
 }
 
-void GlRenderer::set_fog(const Program& p, const Environment& env) {
-  const vec3 fog = lin(env.fogColor);
-  // Thick enough that the draw distance's edge is lost in it: exp(-4) is left there.
-  const float density = std::max(env.fogDensity, 2.0f / mf::quality::draw_distance());
-  glUniform4f(p.u[uFog], fog.x, fog.y, fog.z, env.fog ? density : 0.0f);
-  const bool sun = !frame_.directional.empty();
-  const vec3 sun_dir = sun ? glm::normalize(frame_.directional[0].dir_or_pos) : vec3(0, -1, 0);
-  const vec3 glow = sun && env.fog ? haze_glow(env, sun_dir, frame_.directional[0].color) : vec3(0.0f);
-  glUniform4f(p.u[uHaze], glow.x, glow.y, glow.z, 1.0f / std::max(1.0f, env.hazeHeight));
-  set_vec3(p.u[uSunDir], sun_dir);
+void GlRenderer::bind_sun_shadow(const Program& p) {
+  glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+  glBindTexture(GL_TEXTURE_2D, shadow_live_ ? shadow_tex_ : no_shadow_tex_);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(p.u[uShadowMap], kShadowUnit);
+  glUniformMatrix4fv(p.u[uShadowMatrix], 1, GL_FALSE, shadow_matrix_);
+  glUniform4f(p.u[uShadowParams], shadow_params_[0], shadow_live_ ? 1.0f : 0.0f, shadow_params_[2],
+              shadow_params_[3]);
+}
+
+void GlRenderer::free_shadow_map() {
+  if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+  if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
+  shadow_fbo_ = shadow_tex_ = 0;
+  shadow_size_ = 0;
+}
+
+void GlRenderer::draw_shadow_map(const render::CameraView& view) {
+  const int size = mf::quality::shadow_map_size();
+  if (size <= 0 || !shadow_[0].ok) {
+    if (shadow_size_) free_shadow_map();
+    return;
+  }
+  const Light* sun = nullptr;
+  for (const Light* l : Light::all()) {
+    if (l->type == Light::Directional) {
+      sun = l;
+      break;
+    }
+  }
+  if (!sun || sun->intensity <= 0) return;
+  if (size != shadow_size_) {
+    free_shadow_map();
+    glGenTextures(1, &shadow_tex_);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Past the border the depth is the far plane: lit.
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      log::warn(
+          str("the sun's shadow map of ", size, " texels is not available here; drawing without shadows"));
+      free_shadow_map();
+      mf::quality::set_shadow_map_size(0);
+      return;
+    }
+    shadow_size_ = size;
+  }
+
+  // A box about the ground ahead of the camera, looking along the sun. Its grid is kept on whole
+  // texels of the world as the camera moves, so the edges of shadows do not crawl.
+  const vec3 d = glm::normalize(sun->transform().forward());
+  vec3 ahead(view.forward.x, 0, view.forward.z);
+  const float len = glm::length(ahead);
+  ahead = len > 1e-4f ? ahead / len : vec3(0);
+  const vec3 centre = view.position + ahead * (kShadowHalf * 0.45f);
+  const vec3 up = std::abs(d.y) > 0.99f ? vec3(1, 0, 0) : vec3(0, 1, 0);
+  render::CameraView sv;
+  sv.view = glm::lookAtLH(centre - d * kShadowReach, centre, up);
+  sv.proj = glm::orthoLH_NO(-kShadowHalf, kShadowHalf, -kShadowHalf, kShadowHalf, 0.0f, kShadowReach * 2);
+  sv.view_proj = sv.proj * sv.view;
+  const float half_texels = float(size) * 0.5f;
+  const vec4 o = sv.view_proj * vec4(0, 0, 0, 1);
+  sv.proj[3][0] += (std::round(o.x * half_texels) - o.x * half_texels) / half_texels;
+  sv.proj[3][1] += (std::round(o.y * half_texels) - o.y * half_texels) / half_texels;
+  sv.view_proj = sv.proj * sv.view;
+  sv.position = centre - d * kShadowReach;
+  sv.forward = d;
+  sv.mask = view.mask;
+  render::set_frustum_planes(sv);
+  shadow_view_proj_ = sv.view_proj;
+  // From clip space's -1..1 to the texture's 0..1.
+  glm::mat4 to_texture(0.5f);
+  to_texture[3] = vec4(0.5f, 0.5f, 0.5f, 1.0f);
+  const glm::mat4 m = to_texture * sv.view_proj;
+  std::memcpy(shadow_matrix_, &m[0][0], sizeof shadow_matrix_);
+  shadow_params_[0] = 1.0f / float(size);
+  shadow_params_[2] = kShadowHalf * 2 / float(size);
+  // Depth runs over twice the reach; a few centimetres keep flat lit ground clear of itself.
+  shadow_params_[3] = 0.03f / (kShadowReach * 2);
+
+  render::build_frame(sv, shadow_frame_, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glViewport(0, 0, size, size);
+  glDepthRange(0.0, 1.0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  shadow_sun_ = d;
+  draw_shadow_casters(view);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  shadow_ready_ = true;
+}
+
+void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
+  const render::FrameData& f = shadow_frame_;
+  if (f.instances.empty()) return;
+  upload(GL_ARRAY_BUFFER, shadow_instance_vbo_, shadow_instance_capacity_, f.instances.data(),
+         f.instances.size() * sizeof(render::Instance));
+  // Only solid lit things cast; the ground and what is as big as the box only receive.
+  const auto casts = [](const Material& m) {
+    return !m.transparent() && m.shading == Material::Shading::Lit && &m != Material::placeholder().get();
+  };
+  // Nor what is as big as the box (the ground: it only receives), nor what neither the camera
+  // sees nor casts a shadow it could see: the capsule from the caster down along the sun to the
+  // ground, taken as a sphere about its middle.
+  const vec3 down = shadow_sun_;
+  const float reach = std::min(30.0f, 1.0f / std::max(0.05f, -down.y));
+  const auto skip = [&](const render::Instance& in, float mesh_radius) {
+    const float* c = in.model;
+    const float s2 =
+        std::max({c[0] * c[0] + c[1] * c[1] + c[2] * c[2], c[4] * c[4] + c[5] * c[5] + c[6] * c[6],
+                  c[8] * c[8] + c[9] * c[9] + c[10] * c[10]});
+    if (s2 > kShadowHalf * kShadowHalf * 2.25f) return true;
+    const vec3 centre(c[12], c[13], c[14]);
+    const float radius = mesh_radius * std::sqrt(s2);
+    const float len = std::clamp(centre.y + radius, 0.0f, 30.0f) * reach;
+    return !render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f);
+  };
+  const auto point_at = [](std::size_t first) {
+    const auto stride = static_cast<GLsizei>(sizeof(render::Instance));
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(first * sizeof(render::Instance) + c * 16));
+  };
+  bool culling = true;
+  glEnable(GL_CULL_FACE);
+  const auto cull = [&](const Material& m) {
+    if (m.double_sided != culling) return;
+    culling = !m.double_sided;
+    if (culling) {
+      glEnable(GL_CULL_FACE);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+  };
+  const glm::mat4& vp = shadow_view_proj_;
+  glUseProgram(shadow_[0].id);
+  glUniformMatrix4fv(shadow_[0].u[uViewProj], 1, GL_FALSE, &vp[0][0]);
+  GLuint vao = 0;
+  for (const render::Batch& b : f.batches) {
+    const Material& m = *b.material;
+    if (!casts(m)) continue;
+    const bool model_mesh = b.mesh >= mf::render::kPrimitiveCount;
+    const std::size_t slot = model_mesh ? std::size_t(b.mesh) - mf::render::kPrimitiveCount : 0;
+    if (model_mesh && slot >= model_meshes_.size()) continue;
+    cull(m);
+    const GLuint want = model_mesh ? model_meshes_[slot].vao : mesh_vao_;
+    if (want != vao) {
+      glBindVertexArray(want);
+      vao = want;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, shadow_instance_vbo_);
+    const MeshRange mr = model_mesh ? MeshRange{0, model_meshes_[slot].first_index, model_meshes_[slot].count}
+                                    : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
+    // Runs of instances between the ones skipped.
+    const float r =
+        model_mesh ? model_meshes_[slot].radius
+                   : mf::render::primitive_mesh(b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0).radius;
+    uint32_t i = b.first;
+    const uint32_t end = b.first + b.count;
+    while (i < end) {
+      while (i < end && skip(f.instances[i], r)) ++i;
+      uint32_t j = i;
+      while (j < end && !skip(f.instances[j], r)) ++j;
+      if (j > i) {
+        point_at(i);
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
+                                          reinterpret_cast<void*>(std::size_t(mr.first_index) * 4),
+                                          static_cast<GLsizei>(j - i), mr.base_vertex);
+        ++stats_.draw_calls;
+      }
+      i = j;
+    }
+  }
+  if (shadow_[1].ok) {
+    glUseProgram(shadow_[1].id);
+    glUniformMatrix4fv(shadow_[1].u[uViewProj], 1, GL_FALSE, &vp[0][0]);
+    for (const render::SkinnedDraw& d : f.skinned) {
+      const Material& m = *d.material;
+      const std::size_t slot = std::size_t(d.mesh) - mf::render::kPrimitiveCount;
+      if (!casts(m) || d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size() ||
+          skip(d.instance, model_meshes_[slot].radius))
+        continue;
+      cull(m);
+      const ModelMesh& mm = model_meshes_[slot];
+      glBindVertexArray(mm.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, shadow_instance_vbo_);
+      point_at(d.instance_index);
+      glUniform4fv(shadow_[1].u[uJoints], static_cast<GLsizei>(d.joint_count * 3),
+                   &f.joint_rows[d.joint_first].x);
+      glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mm.count), GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(std::size_t(mm.first_index) * 4), 1, 0);
+      ++stats_.draw_calls;
+    }
+  }
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
 }
 
 void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
@@ -732,7 +992,7 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
       if (pixel != (pass == 0)) continue;
       const auto& l = frame_.point[i];
       pts[n] = vec4(l.dir_or_pos, 1.0f / l.range);
-      pcols[n] = vec4(lin(l.color), 1);
+      pcols[n] = vec4(l.color.r, l.color.g, l.color.b, 1);
       ++n;
     }
   }
@@ -744,27 +1004,28 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
   }
 }
 
-int GlRenderer::usable_pixel_lights(int kind, int pixel) {
-  if (pixel == 0) return 0;
-  if (kind == kPlain) return lit_[pixel].ok ? pixel : 0;
-  return lit_program(kind, pixel) ? pixel : 0;
-}
-
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
-  if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
-  Program& p = model_lit_[kind - 1][pixel];
-  if (!model_tried_[kind - 1][pixel]) {
-    model_tried_[kind - 1][pixel] = true;
-    std::string defines =
-        kind == kSkinned ? "#define MF_TEXTURED\n#define MF_SKINNED\n" : "#define MF_TEXTURED\n";
+  const int shadow = shadow_live_ ? 1 : 0;
+  if (kind == kPlain && (!shadow || !lit_[pixel].ok)) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
+  Program& p = lazy_lit_[shadow][kind][pixel];
+  if (!lazy_tried_[shadow][kind][pixel]) {
+    lazy_tried_[shadow][kind][pixel] = true;
+    std::string defines = kind == kSkinned    ? "#define MF_TEXTURED\n#define MF_SKINNED\n"
+                          : kind == kTextured ? "#define MF_TEXTURED\n"
+                                              : "";
     if (pixel) defines += str("#define MF_PIXEL_LIGHTS ", pixel, "\n");
-    p = build(kind == kSkinned ? "skinned" : "textured", shaders::kLitVs, shaders::kLitFs, fail_shader_,
-              defines, pixel ? "lighting every light per vertex, as the low preset's shaders do" : nullptr);
-    if (p.ok) {
+    if (!shadow) defines += "#define MF_NO_SHADOW\n";
+    p = build(kind == kSkinned    ? "skinned"
+              : kind == kTextured ? "textured"
+                                  : "lit",
+              shaders::kLitVs, shaders::kLitFs, fail_shader_, defines);
+    if (p.ok && kind != kPlain) {
       glUseProgram(p.id);
       glUniform1i(p.u[uBaseMap], 0);
       glUniform1i(p.u[uOcclusionMap], 1);
       glUniform1i(p.u[uEmissionMap], 2);
+      glUniform1i(p.u[uNormalMap], kNormalUnit);
+      glUniform1i(p.u[uMetalRoughMap], kMetalRoughUnit);
     }
   }
   return p.ok ? &p : nullptr;
@@ -800,8 +1061,15 @@ void GlRenderer::sync_models() {
     glBindVertexArray(0);
     const std::size_t first = std::size_t(a.mesh_base) - mf::render::kPrimitiveCount;
     if (model_meshes_.size() < first + a.ranges.size()) model_meshes_.resize(first + a.ranges.size());
-    for (std::size_t i = 0; i < a.ranges.size(); ++i)
-      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count};
+    for (std::size_t i = 0; i < a.ranges.size(); ++i) {
+      // How far the mesh reaches from its origin (skinned ones at rest, with room to move).
+      float r2 = 0;
+      for (uint32_t k = 0; k < a.ranges[i].count; ++k) {
+        const vec3 p = a.vertices[a.indices[a.ranges[i].first_index + k]].pos;
+        r2 = std::max(r2, glm::dot(p, p));
+      }
+      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count, std::sqrt(r2) * 1.25f};
+    }
     model_geometry_.push_back(g);
   }
 }
@@ -856,6 +1124,10 @@ void GlRenderer::bind_maps(const Material& m) {
   glBindTexture(GL_TEXTURE_2D, m.maps.occlusion ? model_texture(m.maps.occlusion) : white_tex_);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, m.maps.emission ? model_texture(m.maps.emission) : white_tex_);
+  glActiveTexture(GL_TEXTURE0 + kNormalUnit);
+  glBindTexture(GL_TEXTURE_2D, m.maps.normal ? model_texture(m.maps.normal) : flat_normal_tex_);
+  glActiveTexture(GL_TEXTURE0 + kMetalRoughUnit);
+  glBindTexture(GL_TEXTURE_2D, m.maps.metal_rough ? model_texture(m.maps.metal_rough) : white_tex_);
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -907,9 +1179,7 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       if (model_mesh && slot >= model_meshes_.size()) continue;
       const int kind = model_mesh ? 1 : 0;
       const bool placeholder = &m == Material::placeholder().get();
-      // A per-pixel program that did not build leaves the batch's lights to the vertices.
-      const int pixel = usable_pixel_lights(model_mesh ? kTextured : kPlain, std::popcount(b.pixel_lights));
-      const uint8_t pixel_mask = pixel ? b.pixel_lights : 0;
+      const int pixel = std::popcount(b.pixel_lights);
       const Program* lit = placeholder ? nullptr : lit_program(model_mesh ? kTextured : kPlain, pixel);
       const int which = lit ? pixel : kFlat;
       const Program& p = lit ? *lit : flat_;
@@ -921,13 +1191,16 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       }
       current = &p;
       if (which != kFlat) {
-        if (lights_set[kind][which] != pixel_mask) set_point_lights(p, pixel_mask);
-        lights_set[kind][which] = pixel_mask;
-        const vec3 rgb = lin(m.color);
-        glUniform4f(p.u[uColor], rgb.x, rgb.y, rgb.z, m.color.a);
-        set_lin(p.u[uEmission], m.emission ? m.emission_color : Color{0, 0, 0, 1});
+        if (lights_set[kind][which] != b.pixel_lights) set_point_lights(p, b.pixel_lights);
+        lights_set[kind][which] = b.pixel_lights;
+        glUniform4f(p.u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
+        Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
+        glUniform3f(p.u[uEmission], e.r, e.g, e.b);
         glUniform1i(p.u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
-        if (model_mesh) bind_maps(m);
+        if (model_mesh) {
+          bind_maps(m);
+          glUniform2f(p.u[uMetalRough], m.metallic, m.roughness);
+        }
       }
       const GLuint want = model_mesh ? model_meshes_[slot].vao : mesh_vao_;
       if (want != vao) {
@@ -974,8 +1247,7 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
     if (m.transparent() != transparent_pass) continue;
     const std::size_t slot = std::size_t(d.mesh) - mf::render::kPrimitiveCount;
     if (d.mesh < mf::render::kPrimitiveCount || slot >= model_meshes_.size()) continue;
-    const int pixel = usable_pixel_lights(kSkinned, std::popcount(d.pixel_lights));
-    const uint8_t pixel_mask = pixel ? d.pixel_lights : 0;
+    const int pixel = std::popcount(d.pixel_lights);
     const bool placeholder = &m == Material::placeholder().get();
     const Program* p = placeholder ? nullptr : lit_program(kSkinned, pixel);
     if (!p) continue;  // logged when it failed to build
@@ -996,13 +1268,14 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
     } else {
       glEnable(GL_CULL_FACE);
     }
-    set_point_lights(*p, pixel_mask);
-    const vec3 rgb = lin(m.color);
-    glUniform4f(p->u[uColor], rgb.x, rgb.y, rgb.z, m.color.a);
-    set_lin(p->u[uEmission], m.emission ? m.emission_color : Color{0, 0, 0, 1});
+    set_point_lights(*p, d.pixel_lights);
+    glUniform4f(p->u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
+    Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
+    glUniform3f(p->u[uEmission], e.r, e.g, e.b);
     glUniform1i(p->u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
     glUniform4fv(p->u[uJoints], static_cast<GLsizei>(d.joint_count * 3), &frame_.joint_rows[d.joint_first].x);
     bind_maps(m);
+    glUniform2f(p->u[uMetalRough], m.metallic, m.roughness);
     const ModelMesh& mm = model_meshes_[slot];
     glBindVertexArray(mm.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
@@ -1033,7 +1306,8 @@ void GlRenderer::draw_particles(const render::CameraView& view) {
   set_vec3(particle_.u[uRight], vec3(view.view[0][0], view.view[1][0], view.view[2][0]));
   set_vec3(particle_.u[uUp], vec3(view.view[0][1], view.view[1][1], view.view[2][1]));
   set_vec3(particle_.u[uCamPos], view.position);
-  set_fog(particle_, env);
+  glUniform4f(particle_.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b,
+              env.fog ? fog_density(env) : 0.0f);
   glBindVertexArray(particle_vao_);
   upload(GL_ARRAY_BUFFER, particle_vbo_, particle_capacity_, frame_.particles.data(),
          frame_.particles.size() * sizeof(render::ParticleQuad));

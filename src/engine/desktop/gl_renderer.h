@@ -2,12 +2,14 @@
 // The OpenGL 3.3 renderer: every camera in depth order (sky, instanced meshes, particles,
 // tracers), then the interface draw list. Needs a current GL context.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/frame.h"
 #include "engine/ui/ui_backend.h"
 #include "engine/ui/ui_quads.h"
+#include "platform/terrain.h"
 
 namespace mf::engine::desktop {
 
@@ -27,12 +29,17 @@ class GlRenderer {
   void read_pixels(int width, int height, std::vector<uint8_t>& rgba);
   const Stats& stats() const { return stats_; }
 
- private:
+  static constexpr int kMaxUniforms = 48;
   struct Program {
     uint32_t id = 0;
     bool ok = false;
-    int u[40];  // uniform locations, resolved at build
+    int u[kMaxUniforms];  // uniform locations, resolved at build
   };
+  // For a program that declares the MF_SHADOW uniforms and is in use: binds the sun's shadow map
+  // of this frame and its uniforms (lit everywhere when the camera drawn has no map).
+  void bind_sun_shadow(const Program& p);
+
+ private:
   struct MeshRange {
     int32_t base_vertex = 0;
     uint32_t first_index = 0, count = 0;
@@ -48,11 +55,10 @@ class GlRenderer {
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
                 const std::string& defines = {}, const char* instead = nullptr);
   // The lit program for a kind of mesh (kPlain, kTextured, kSkinned) and a count of per-pixel
-  // lights; model files' programs are built the first time one is drawn. Null when it fails.
+  // lights, sampling the shadow when the camera drawn has one; all but the plain unshadowed ones
+  // are built the first time one is drawn. Null when it fails.
   enum MeshKind { kPlain, kTextured, kSkinned, kMeshKinds };
   const Program* lit_program(int kind, int pixel);
-  // `pixel` when that many per-pixel lights have a program that builds, else 0.
-  int usable_pixel_lights(int kind, int pixel);
   // Uploads the model files loaded since the last frame.
   void sync_models();
   // The GL texture of a texture id at the quality's reduction, uploaded on first use; white for 0.
@@ -60,9 +66,14 @@ class GlRenderer {
   // Binds a material's maps to units 0-2 (white where it has none).
   void bind_maps(const Material& m);
   void draw_skinned(const render::CameraView& view, bool transparent_pass);
+  // Draws the sun's shadow map about `view` when the quality asks for one (remade at a new size);
+  // leaves shadow_ready_ false when there is none this frame.
+  void draw_shadow_map(const render::CameraView& view);
+  void draw_shadow_casters(const render::CameraView& view);
+  void free_shadow_map();
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
-  // The two quarter-size bloom targets for a 3D view of that size; false when the driver refuses.
+  // The two quarter-size bloom targets for a screen of that size; false when the driver refuses.
   bool bind_bloom_targets(int width, int height);
   // Puts the offscreen 3D view on the screen, scaled up.
   void present(int width, int height);
@@ -73,8 +84,6 @@ class GlRenderer {
   void draw_sky(const render::CameraView& view);
   void draw_stars(const render::CameraView& view, const Environment& env);
   void draw_moons(const render::CameraView& view, const Environment& env, vec3 sun_dir);
-  // The fog, the haze's glow and height falloff and the sun's direction, for `p` (current).
-  void set_fog(const Program& p, const Environment& env);
   void draw_meshes(const render::CameraView& view, bool transparent_pass);
   // Makes `p` current with the camera, lights, ambient and fog of this frame.
   void set_scene_uniforms(const Program& p, const render::CameraView& view);
@@ -85,10 +94,46 @@ class GlRenderer {
   void draw_ui(int width, int height, const ui::DrawList& ui);
   uint32_t ui_texture(uint32_t id);
 
+  // The ground (gl_terrain.cpp): its grid uploaded once per terrain file, drawn in culled chunks.
+  struct TerrainChunk {
+    vec3 centre{0};
+    float radius = 0;
+    uint32_t first = 0, count = 0;  // indices
+  };
+  struct TerrainGl {
+    std::shared_ptr<const TerrainData> data;  // what the buffers hold
+    uint32_t vao = 0, vbo = 0, ibo = 0;
+    uint32_t tex[4] = {0, 0, 0, 0};  // splat, detail, normals of sand and rock, of regolith and dust
+    std::vector<TerrainChunk> chunks;
+    Color tint[TerrainData::kMaterials];
+    float tile = 4;
+    int u_terrain = -1, u_tile = -1, u_tint = -1, u_offset = -1;
+  };
+  void init_terrain();
+  void upload_terrain(const std::shared_ptr<const TerrainData>& data);
+  void draw_terrain(const render::CameraView& view);
+  void drop_terrain();
+  TerrainGl terrain_;
+  Program terrain_program_;
+
   Program lit_[kLitVariants], flat_, sky_, sun_, moon_, star_, particle_, line_, ui_, ui_solid_;
   Program present_, bright_, blur_;
-  Program model_lit_[2][kLitVariants];  // textured, skinned
-  bool model_tried_[2][kLitVariants] = {};
+  Program shadow_[2];  // casters: plain or model meshes, skinned ones
+  uint32_t shadow_fbo_ = 0, shadow_tex_ = 0, no_shadow_tex_ = 0, flat_normal_tex_ = 0;
+  int shadow_size_ = 0;             // texels a side of shadow_tex_, 0 when there is none
+  bool shadow_ready_ = false;       // drawn this frame, for the first camera
+  bool shadow_live_ = false;        // the camera being drawn samples it
+  float shadow_matrix_[16] = {};    // world to the map's texture coordinates and depth
+  glm::mat4 shadow_view_proj_{1};   // the sun's clip space
+  vec3 shadow_sun_{0, -1, 0};       // the way its light goes
+  float shadow_params_[4] = {};     // as MF_SHADOW's uShadowParams
+  render::FrameData shadow_frame_;  // what the sun sees in the box
+  uint32_t shadow_instance_vbo_ = 0;
+  std::size_t shadow_instance_capacity_ = 0;
+  // Built on first use: without and with the shadow, by kind of mesh and per-pixel lights (the
+  // plain ones without the shadow are lit_).
+  Program lazy_lit_[2][kMeshKinds][kLitVariants];
+  bool lazy_tried_[2][kMeshKinds][kLitVariants] = {};
   std::string fail_shader_;
   struct ModelGeometry {
     uint32_t vao = 0, vbo = 0, ibo = 0;
@@ -96,6 +141,7 @@ class GlRenderer {
   std::vector<ModelGeometry> model_geometry_;  // by loaded file
   struct ModelMesh {
     uint32_t vao = 0, first_index = 0, count = 0;
+    float radius = 0;  // of a sphere about the mesh's origin that holds it
   };
   std::vector<ModelMesh> model_meshes_;   // by mesh id - kPrimitiveCount
   std::vector<uint32_t> model_textures_;  // by texture id - 1

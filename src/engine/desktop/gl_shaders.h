@@ -14,63 +14,65 @@ namespace mf::engine::desktop::shaders {
   "  return uPointColor[i].rgb * (max(dot(n, l), 0.0) * inv * k * k);\n" \
   "}\n"
 
-// Colours arrive linear (the renderer squares the scene's colours, the shaders their texels: gamma
-// 2, one multiply each way). The last step makes them screen colours: a soft shoulder above 0.6
-// rolls bright light off towards 1 instead of clipping it, and the root encodes gamma 2.
-#define MF_TONE                                               \
-  "vec3 tone(vec3 c) {\n"                                     \
-  "  vec3 over = max(c - 0.6, 0.0);\n"                        \
-  "  return sqrt(min(c, 0.6) + over / (1.0 + over * 2.5));\n" \
-  "}\n"
-
-// Dust lit by the sun: a wide glow and a tighter one about it, in uHaze's colour (warm by day,
-// blue when the sun is low). `s` is the cosine of the angle to the sun.
-#define MF_GLOW                                                  \
-  "vec3 glow(float s) {\n"                                       \
-  "  float s2 = s * s, s4 = s2 * s2, s16 = s4 * s4 * s4 * s4;\n" \
-  "  return uHaze.rgb * (s4 * 0.35 + s16 * 0.6);\n"              \
-  "}\n"
-
-// Distance and height haze: what is seen keeps exp(-(density x distance)^2) of itself, with the
-// density thinning with height (by e every 1 / uHaze.w metres above the ground): the mean density
-// along the ray, exact for that falloff. The haze takes the sky's glow towards the sun.
-#define MF_FOG                                                                   \
-  MF_GLOW                                                                        \
-  "float fog_keep(vec3 w) {\n"                                                   \
-  "  float hc = max(uCamPos.y, 0.0) * uHaze.w, hp = max(w.y, 0.0) * uHaze.w;\n"  \
-  "  float a = exp(-hc), dh = hp - hc;\n"                                        \
-  "  float mean = abs(dh) > 1e-3 ? (a - exp(-hp)) / dh : a;\n"                   \
-  "  float f = uFog.w * length(w - uCamPos) * mean;\n"                           \
-  "  return exp(-f * f);\n"                                                      \
-  "}\n"                                                                          \
-  "vec3 fog_color(vec3 w) {\n"                                                   \
-  "  return uFog.rgb + glow(max(dot(normalize(w - uCamPos), -uSunDir), 0.0));\n" \
-  "}\n"
-
-// Ambient, sun and the point lights past the per-pixel count are lit per vertex (faces of boxes
-// are flat, so nothing is lost there); fog is per vertex too. Software GL is fill bound.
-// MF_TEXTURED (model files' meshes) multiplies in the base, occlusion and emission maps per pixel;
 // MF_SKINNED moves each vertex by up to four joints, three rows of a matrix each in uJoints.
+#define MF_SKINNING                                                                                      \
+  "#ifdef MF_SKINNED\n"                                                                                  \
+  "layout(location = 11) in uvec4 aJoints;\n"                                                            \
+  "layout(location = 12) in vec4 aWeights;\n"                                                            \
+  "uniform vec4 uJoints[192];\n"                                                                         \
+  "vec3 skinned(vec4 p) {\n"                                                                             \
+  "  vec3 acc = vec3(0.0);\n"                                                                            \
+  "  for (int k = 0; k < 4; ++k) {\n"                                                                    \
+  "    int j = int(aJoints[k]) * 3;\n"                                                                   \
+  "    acc += aWeights[k] * vec3(dot(uJoints[j], p), dot(uJoints[j + 1], p), dot(uJoints[j + 2], p));\n" \
+  "  }\n"                                                                                                \
+  "  return acc;\n"                                                                                      \
+  "}\n"                                                                                                  \
+  "#endif\n"
+
+// The sun's shadow, for any program that draws lit ground or walls: declare these uniforms, bind
+// the map with GlRenderer::bind_sun_shadow, and multiply the sun's light by sun_shadow(world),
+// world pushed out along the surface's normal by uShadowParams.z (a texel) against acne.
+// uShadowMatrix takes world positions to the map's texture coordinates and depth; uShadowParams is
+// (1 / texels a side, 1 when the map is live else 0, world metres per texel, depth bias). One
+// compare tap filtered 2x2 by the hardware: each more tap costs software GL about a tenth of a
+// frame. MF_NO_SHADOW makes it 1, for programs drawn where there is no map.
+// Shadows fade out towards the map's edge; past it everything is lit.
+#define MF_SHADOW                                                                          \
+  "uniform sampler2DShadow uShadowMap;\n"                                                  \
+  "uniform mat4 uShadowMatrix;\n"                                                          \
+  "uniform vec4 uShadowParams;\n"                                                          \
+  "float sun_shadow_at(vec3 s) {\n"                                                        \
+  "#ifdef MF_NO_SHADOW\n"                                                                  \
+  "  return 1.0;\n"                                                                        \
+  "#else\n"                                                                                \
+  "  if (uShadowParams.y == 0.0) return 1.0;\n"                                            \
+  "  float k = texture(uShadowMap, vec3(s.xy, s.z - uShadowParams.w));\n"                  \
+  "  vec2 e = abs(s.xy - 0.5);\n"                                                          \
+  "  return mix(k, 1.0, clamp((max(e.x, e.y) - 0.42) * 12.5, 0.0, 1.0));\n"                \
+  "#endif\n"                                                                               \
+  "}\n"                                                                                    \
+  "vec3 sun_shadow_coord(vec3 world) { return (uShadowMatrix * vec4(world, 1.0)).xyz; }\n" \
+  "float sun_shadow(vec3 world) { return sun_shadow_at(sun_shadow_coord(world)); }\n"
+
+// Ambient and the point lights past the per-pixel count are lit per vertex (faces of boxes are
+// flat, so nothing is lost there); fog is per vertex too. Software GL is fill bound. The sun is
+// split off so the shadow can darken it per pixel; the shadow map's coordinates are made per
+// vertex (the sun's projection is orthographic, so they interpolate exactly), pushed out along the
+// normal by a texel or two against acne.
+// MF_TEXTURED (model files' meshes) lights the sun per pixel through the normal map, with a
+// specular term from the metal-roughness map, and multiplies in the base, occlusion and emission
+// maps.
 inline constexpr const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 #ifdef MF_TEXTURED
 layout(location = 9) in vec2 aUv;
+layout(location = 10) in vec4 aTangent;
 out vec2 vUv;
+out vec4 vTangent;
 #endif
-#ifdef MF_SKINNED
-layout(location = 11) in uvec4 aJoints;
-layout(location = 12) in vec4 aWeights;
-uniform vec4 uJoints[192];
-vec3 skinned(vec4 p) {
-  vec3 acc = vec3(0.0);
-  for (int k = 0; k < 4; ++k) {
-    int j = int(aJoints[k]) * 3;
-    acc += aWeights[k] * vec3(dot(uJoints[j], p), dot(uJoints[j + 1], p), dot(uJoints[j + 2], p));
-  }
-  return acc;
-}
-#endif
+)" MF_SKINNING R"(
 layout(location = 2) in vec4 aM0;
 layout(location = 3) in vec4 aM1;
 layout(location = 4) in vec4 aM2;
@@ -90,25 +92,25 @@ uniform vec4 uPointColor[8];
 uniform vec3 uAmbient;
 uniform vec3 uGround;
 uniform vec4 uFog;
-uniform vec4 uHaze;
-uniform vec3 uSunDir;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
-#ifdef MF_PIXEL_LIGHTS
+uniform mat4 uShadowMatrix;
+uniform vec4 uShadowParams;
+out vec3 vShadow;
+out float vFog;
+#if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLight;
-out float vFog;
-out vec3 vFogColor;
-#elif defined(MF_TEXTURED)
-out vec3 vColor;
-out float vFog;
-out vec3 vFogColor;
-#else
+#endif
+#ifndef MF_TEXTURED
+out vec3 vSun;
+#endif
+#if !defined(MF_PIXEL_LIGHTS) && !defined(MF_TEXTURED)
 out vec3 vColor;
 #endif
-)" MF_POINT_LIGHT MF_FOG MF_TONE R"(
+)" MF_POINT_LIGHT R"(
 void main() {
 #ifdef MF_SKINNED
   vec3 pos = skinned(vec4(aPos, 1.0));
@@ -117,29 +119,40 @@ void main() {
   vec3 pos = aPos;
   vec3 nrm = aNormal;
 #endif
+  vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(pos, 1.0);
+  mat3 nm = mat3(aN0, aN1, aN2);
+  vec3 n = normalize(nm * nrm);
 #ifdef MF_TEXTURED
   vUv = aUv;
+#ifdef MF_SKINNED
+  vec3 tan = skinned(vec4(aTangent.xyz, 0.0));
+#else
+  vec3 tan = aTangent.xyz;
 #endif
-  vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(pos, 1.0);
-  vec3 n = normalize(mat3(aN0, aN1, aN2) * nrm);
+  vTangent = vec4(normalize(mat3(aM0.xyz, aM1.xyz, aM2.xyz) * tan), aTangent.w);
+#endif
   vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
-  for (int i = 0; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
+  for (int i = 1; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
   for (int i = uPixelLights; i < uPointCount; ++i) acc += point_light(i, w.xyz, n);
-  float keep = fog_keep(w.xyz);
-#ifdef MF_PIXEL_LIGHTS
+  float f = uFog.w * length(w.xyz - uCamPos);
+  vFog = exp(-f * f);
+  // The normal offset grows as the surface turns from the sun, where acne starts.
+  float facing = uDirCount > 0 ? dot(n, -uDirDir[0]) : 1.0;
+  vShadow = (uShadowMatrix * vec4(w.xyz + n * (uShadowParams.z * (1.0 + 1.5 * (1.0 - abs(facing)))), 1.0)).xyz;
+#ifndef MF_TEXTURED
+  vec3 sun = uDirCount > 0 ? uDirColor[0] * max(facing, 0.0) : vec3(0.0);
+  vSun = uUnlit == 1 ? vec3(0.0) : uColor.rgb * sun;
+#endif
+#if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
   vWorld = w.xyz;
   vNormal = n;
   vLight = acc;
-  vFog = keep;
-  vFogColor = fog_color(w.xyz);
-#elif defined(MF_TEXTURED)
-  vColor = uUnlit == 1 ? uColor.rgb : uColor.rgb * acc;
-  vFog = keep;
-  vFogColor = fog_color(w.xyz);
+#elif defined(MF_NO_SHADOW)
+  // Nothing left per pixel: the whole colour, fog included, is made here.
+  vColor = mix(uFog.rgb, (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission + vSun, vFog);
 #else
-  // Nothing left per pixel: the whole colour, fog and tone included, is made here.
-  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission;
-  vColor = tone(mix(fog_color(w.xyz), c, keep));
+  // What is left per pixel is the shadow and the fog.
+  vColor = (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission;
 #endif
   gl_Position = uViewProj * w;
 }
@@ -149,58 +162,89 @@ void main() {
 // reads the light arrays at fixed places), and without it for what no per-pixel light reaches.
 inline constexpr const char* kLitFs = R"(#version 330 core
 uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uUnlit;
+uniform vec4 uFog;
 out vec4 oColor;
+in vec3 vShadow;
+in float vFog;
+)" MF_SHADOW R"(
+#if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLight;
+uniform vec4 uPoint[8];
+uniform vec4 uPointColor[8];
+)" MF_POINT_LIGHT R"(
+#endif
 #ifdef MF_TEXTURED
 in vec2 vUv;
+in vec4 vTangent;
 uniform sampler2D uBaseMap;
 uniform sampler2D uOcclusionMap;
 uniform sampler2D uEmissionMap;
-#endif
+uniform sampler2D uNormalMap;
+uniform sampler2D uMetalRoughMap;
+uniform vec2 uMetalRough;
+uniform int uDirCount;
+uniform vec3 uDirDir[2];
+uniform vec3 uDirColor[2];
+uniform vec3 uCamPos;
+void main() {
+  vec3 g = normalize(vNormal);
+  vec3 t = vTangent.xyz;
+  vec3 m = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
+  vec3 n = normalize(t * m.x + cross(g, t) * (vTangent.w * m.y) + g * m.z);
+  vec4 base = texture(uBaseMap, vUv);
+  vec3 mr = texture(uMetalRoughMap, vUv).rgb;
+  float rough = clamp(mr.g * uMetalRough.y, 0.05, 1.0), metal = mr.b * uMetalRough.x;
+  vec3 light = vLight;
 #ifdef MF_PIXEL_LIGHTS
-in vec3 vLight;
-in float vFog;
-in vec3 vFogColor;
-uniform vec3 uEmission;
-uniform int uUnlit;
-in vec3 vWorld;
-in vec3 vNormal;
-uniform vec4 uPoint[8];
-uniform vec4 uPointColor[8];
-)" MF_POINT_LIGHT MF_TONE R"(
+  for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
+#endif
+  light *= texture(uOcclusionMap, vUv).r;
+  vec3 spec = vec3(0.0);
+  if (uDirCount > 0) {
+    vec3 l = -uDirDir[0];
+    float ndl = max(dot(n, l), 0.0);
+    vec3 sun = uDirColor[0] * (ndl * sun_shadow_at(vShadow));
+    // Blinn-Phong, its power from the roughness and kept to the same energy.
+    vec3 h = normalize(l + normalize(uCamPos - vWorld));
+    float power = exp2(10.0 * (1.0 - rough) + 1.0);
+    float s = pow(max(dot(n, h), 0.0), power) * (power + 8.0) * 0.04;
+    spec = sun * s * mix(vec3(0.04), base.rgb, metal);
+    light += sun * (1.0 - 0.8 * metal);
+  }
+  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * base.rgb + (uUnlit == 1 ? vec3(0.0) : spec) +
+           uEmission * texture(uEmissionMap, vUv).rgb;
+  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+}
+#elif defined(MF_PIXEL_LIGHTS)
+in vec3 vSun;
 void main() {
   vec3 light = vLight;
   vec3 n = normalize(vNormal);
   for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
-#ifdef MF_TEXTURED
-  vec4 base = texture(uBaseMap, vUv);
-  vec3 e = texture(uEmissionMap, vUv).rgb;
-  light *= texture(uOcclusionMap, vUv).r;
-  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * (base.rgb * base.rgb) + uEmission * (e * e);
-  oColor = vec4(tone(mix(vFogColor, c, vFog)), uColor.a * base.a);
-#else
-  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + uEmission;
-  oColor = vec4(tone(mix(vFogColor, c, vFog)), uColor.a);
-#endif
+  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + vSun * sun_shadow_at(vShadow) + uEmission;
+  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
 }
-#elif defined(MF_TEXTURED)
-in vec3 vColor;
-in float vFog;
-in vec3 vFogColor;
-uniform vec3 uEmission;
-)" MF_TONE R"(
-void main() {
-  vec4 base = texture(uBaseMap, vUv);
-  vec3 e = texture(uEmissionMap, vUv).rgb;
-  vec3 c = vColor * (base.rgb * base.rgb) * texture(uOcclusionMap, vUv).r + uEmission * (e * e);
-  oColor = vec4(tone(mix(vFogColor, c, vFog)), uColor.a * base.a);
-}
-#else
+#elif defined(MF_NO_SHADOW)
 in vec3 vColor;
 void main() { oColor = vec4(vColor, uColor.a); }
+#else
+in vec3 vColor;
+in vec3 vSun;
+void main() { oColor = vec4(mix(uFog.rgb, vColor + vSun * sun_shadow_at(vShadow), vFog), uColor.a); }
 #endif
 )";
 
-// Flat colour for the placeholder: same inputs as the lit program, no lighting.
+// Depth from the sun for the shadow map: kFlatVs draws its casters.
+inline constexpr const char* kShadowFs = R"(#version 330 core
+void main() {}
+)";
+
+// Flat colour for the placeholder, and the shadow map's casters: the lit program's positions, no
+// lighting.
 inline constexpr const char* kFlatVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec4 aM0;
@@ -208,13 +252,38 @@ layout(location = 3) in vec4 aM1;
 layout(location = 4) in vec4 aM2;
 layout(location = 5) in vec4 aM3;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0)); }
+)" MF_SKINNING R"(
+void main() {
+#ifdef MF_SKINNED
+  vec4 p = vec4(skinned(vec4(aPos, 1.0)), 1.0);
+#else
+  vec4 p = vec4(aPos, 1.0);
+#endif
+  gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * p);
+}
 )";
 
 inline constexpr const char* kFlatFs = R"(#version 330 core
 out vec4 oColor;
 void main() { oColor = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
+
+// The sky's colours arrive linear (the renderer squares them: gamma 2). The last step makes them
+// screen colours: a soft shoulder above 0.6 rolls bright light off towards 1 instead of clipping
+// it, and the root encodes gamma 2.
+#define MF_TONE                                               \
+  "vec3 tone(vec3 c) {\n"                                     \
+  "  vec3 over = max(c - 0.6, 0.0);\n"                        \
+  "  return sqrt(min(c, 0.6) + over / (1.0 + over * 2.5));\n" \
+  "}\n"
+
+// Dust lit by the sun: a wide glow and a tighter one about it, in uHaze's colour (warm by day,
+// blue when the sun is low). `s` is the cosine of the angle to the sun.
+#define MF_GLOW                                                  \
+  "vec3 glow(float s) {\n"                                       \
+  "  float s2 = s * s, s4 = s2 * s2, s16 = s4 * s4 * s4 * s4;\n" \
+  "  return uHaze.rgb * (s4 * 0.35 + s16 * 0.6);\n"              \
+  "}\n"
 
 // The sky is smooth everywhere but at the sun's disc, so its colour is made per vertex of a grid
 // over the screen (MF_SKY_COLUMNS x MF_SKY_ROWS cells, defined at build) and only interpolated per
@@ -403,16 +472,14 @@ uniform vec3 uRight;
 uniform vec3 uUp;
 uniform vec3 uCamPos;
 uniform vec4 uFog;
-uniform vec4 uHaze;
-uniform vec3 uSunDir;
 out vec2 vCorner;
 out vec4 vColor;
-)" MF_FOG MF_TONE R"(
 void main() {
   vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
   vCorner = c;
   vec3 w = aPosSize.xyz + (uRight * c.x + uUp * c.y) * (aPosSize.w * 0.5);
-  vColor = vec4(tone(mix(fog_color(w), aColor.rgb * aColor.rgb, fog_keep(w))), aColor.a);
+  float f = uFog.w * length(w - uCamPos);
+  vColor = vec4(mix(uFog.rgb, aColor.rgb, exp(-f * f)), aColor.a);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";

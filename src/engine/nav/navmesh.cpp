@@ -11,6 +11,7 @@
 #include "engine/physics/convert.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/terrain.h"
 
 namespace mf::engine::nav {
 
@@ -90,6 +91,30 @@ void add_mesh(Geometry& g, const MeshCollider& mesh) {
   }
 }
 
+// The terrain's cells inside its navigation extent, split as the collision splits them.
+void add_terrain(Geometry& g, const Terrain& t) {
+  const auto& d = t.data();
+  if (!d) return;
+  const vec3 at = t.transform().position();
+  const auto cell_of = [&](float world, float origin, float offset, int n) {
+    return std::clamp(static_cast<int>(std::floor((world - offset - origin) / d->cell)), 0, n - 1);
+  };
+  const int ix0 = cell_of(at.x - t.navExtent.x, d->x0, at.x, d->nx),
+            ix1 = cell_of(at.x + t.navExtent.x, d->x0, at.x, d->nx);
+  const int iz0 = cell_of(at.z - t.navExtent.y, d->z0, at.z, d->nz),
+            iz1 = cell_of(at.z + t.navExtent.y, d->z0, at.z, d->nz);
+  const auto p = [&](int ix, int iz) {
+    return vec3(d->x0 + float(ix) * d->cell, d->height(ix, iz), d->z0 + float(iz) * d->cell) + at;
+  };
+  const vec3 up(0, 1, 0);
+  for (int iz = iz0; iz < iz1 && iz + 1 < d->nz; ++iz) {
+    for (int ix = ix0; ix < ix1 && ix + 1 < d->nx; ++ix) {
+      add_facing(g, p(ix, iz), p(ix, iz + 1), p(ix + 1, iz), up);
+      add_facing(g, p(ix + 1, iz), p(ix, iz + 1), p(ix + 1, iz + 1), up);
+    }
+  }
+}
+
 }  // namespace
 
 void gather(Geometry& out) {
@@ -109,6 +134,7 @@ void gather(Geometry& out) {
       }
       if (c->shape_kind() == ColliderShape::Box) add_box(out, static_cast<const BoxCollider&>(*c));
       if (c->shape_kind() == ColliderShape::Mesh) add_mesh(out, static_cast<const MeshCollider&>(*c));
+      if (c->shape_kind() == ColliderShape::Heightfield) add_terrain(out, static_cast<const Terrain&>(*c));
     }
     return true;
   });

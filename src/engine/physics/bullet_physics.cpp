@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/convert.h"
 #include "platform/log.h"
+#include "platform/terrain.h"
 
 namespace mf::engine::physics {
 
@@ -210,6 +211,7 @@ bool BulletPhysics::make_shape(ColliderSlot& s, bool dynamic) {
   Collider& c = *s.collider;
   const vec3 scale = glm::abs(c.transform().lossy_scale());
   s.mesh.reset();
+  s.keep.reset();
   switch (c.shape_kind()) {
     case ColliderShape::Box: {
       const vec3 half =
@@ -280,6 +282,23 @@ bool BulletPhysics::make_shape(ColliderSlot& s, bool dynamic) {
       }
       break;
     }
+    case ColliderShape::Heightfield: {
+      if (dynamic) {
+        log::error(
+            str("physics: Terrain on ", c.object().path(), ": ground cannot move with a body; left out"));
+        return false;
+      }
+      const auto& data = static_cast<Terrain&>(c).data();
+      if (!data) return false;
+      // Bullet splits each cell from (x+1, z) to (x, z+1), as TerrainData::height_at does.
+      auto hf = std::make_unique<btHeightfieldTerrainShape>(data->nx, data->nz, data->heights.data(),
+                                                            data->min_height, data->max_height, 1, false);
+      hf->setLocalScaling(btVector3(data->cell, 1, data->cell));
+      hf->buildAccelerator();
+      s.shape = std::move(hf);
+      s.keep = data;
+      break;
+    }
   }
   s.shape->setUserPointer(&s);
   return true;
@@ -291,6 +310,16 @@ static void shape_pose(const Collider& c, vec3& pos, quat& rot) {
   if (c.shape_kind() == ColliderShape::Character) {
     pos = t.position() + c.center;
     rot = quat(1, 0, 0, 0);
+    return;
+  }
+  if (c.shape_kind() == ColliderShape::Heightfield) {
+    // Bullet centres a heightfield on its bounds.
+    const auto& d = static_cast<const Terrain&>(c).data();
+    rot = quat(1, 0, 0, 0);
+    pos = t.position();
+    if (d)
+      pos +=
+          vec3(d->x0 + d->width() * 0.5f, (d->min_height + d->max_height) * 0.5f, d->z0 + d->depth() * 0.5f);
     return;
   }
   rot = t.rotation();

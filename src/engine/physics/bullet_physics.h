@@ -1,6 +1,7 @@
 #pragma once
 // The physics backend on Bullet: one dynamics world, the colliders and bodies registered with it,
 // and the contact bookkeeping that turns touching pairs into enter and exit notifications.
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct ColliderSlot : Owner {
   Collider* collider = nullptr;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
+  std::shared_ptr<const void> keep;           // what the shape reads from (a terrain's heights)
   std::unique_ptr<btCollisionObject> object;  // standalone only
   struct BodySlot* body = nullptr;            // a child of this body's compound instead
   Rigidbody* rb = nullptr;                    // the body it moves with, if any

@@ -475,7 +475,6 @@ void RenderSettings::describe(ClassBuilder<RenderSettings>& c) {
       .field("fog", &RenderSettings::fog)
       .field("fogColor", &RenderSettings::fogColor)
       .field("fogDensity", &RenderSettings::fogDensity)
-      .field("hazeHeight", &RenderSettings::hazeHeight)
       .field("sunlight", &RenderSettings::sunlight)
       .field("stars", &RenderSettings::stars)
       .field("phobos", &RenderSettings::phobos)
@@ -492,7 +491,6 @@ void RenderSettings::on_enable() {
   e.fog = fog;
   e.fogColor = fogColor;
   e.fogDensity = std::max(0.0f, fogDensity);
-  e.hazeHeight = std::max(1.0f, hazeHeight);
   e.sunlight = sunlight;
   e.stars = std::clamp(stars, 0.0f, 1.0f);
   e.phobos = phobos;

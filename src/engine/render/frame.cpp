@@ -134,6 +134,10 @@ void make_view(const Camera& camera, CameraView& out) {
   out.clear = camera.clearFlags;
   out.background = camera.backgroundColor;
   out.mask = camera.cullingMask;
+  set_frustum_planes(out);
+}
+
+void set_frustum_planes(CameraView& out) {
   // Gribb-Hartmann: planes straight from the rows of the view-projection matrix.
   glm::mat4 t = glm::transpose(out.view_proj);
   vec4 r0 = t[0], r1 = t[1], r2 = t[2], r3 = t[3];
@@ -169,10 +173,18 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
     Color c = scaled(l->color, std::max(0.0f, l->intensity));
     if (l->type == Light::Directional) {
       if (out.directional.size() < 2) out.directional.push_back({t.forward(), c, 0});
-    } else if (out.point.size() < static_cast<std::size_t>(max_point_lights)) {
+    } else if (max_point_lights > 0 && (c.r > 0 || c.g > 0 || c.b > 0)) {
       out.point.push_back({t.position(), c, std::max(0.01f, l->range)});
     }
   }
+  // The lights whose reach comes nearest the camera first: those are kept, and lit per pixel.
+  const auto reach_gap = [&](const LightData& l) {
+    return glm::distance(l.dir_or_pos, view.position) - l.range;
+  };
+  std::stable_sort(out.point.begin(), out.point.end(),
+                   [&](const LightData& a, const LightData& b) { return reach_gap(a) < reach_gap(b); });
+  if (out.point.size() > static_cast<std::size_t>(std::max(0, max_point_lights)))
+    out.point.resize(static_cast<std::size_t>(std::max(0, max_point_lights)));
   const int pixel = std::min({pixel_lights, static_cast<int>(out.point.size()), 8});
 
   for (Renderer* r : live().renderers) {

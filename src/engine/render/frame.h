@@ -87,6 +87,8 @@ struct FrameData {
 // per-pixel lights that reach it.
 uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights = 0);
 void make_view(const Camera& camera, CameraView& out);
+// Fills view.planes from view.view_proj (for views that are not a camera's, as the sun's).
+void set_frustum_planes(CameraView& view);
 // True when a sphere is at least partly inside the frustum.
 bool sphere_visible(const CameraView& view, vec3 centre, float radius);
 // Fills `out` with what `view` sees of the live renderers and lights. The first `pixel_lights`

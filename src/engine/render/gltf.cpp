@@ -446,6 +446,7 @@ struct Loader {
         v = len > 1e-12f ? v / len : vec3(0, 1, 0);
       }
     }
+    if (tan.empty() && !uv.empty()) compute_tangents(&a.vertices[base], n, idx.data(), idx.size());
     GltfAsset::Range r;
     r.first_index = static_cast<uint32_t>(a.indices.size());
     r.count = static_cast<uint32_t>(idx.size());
@@ -812,6 +813,42 @@ void Pose::finish() {
     const GltfSkin& skin = asset->skins[0];
     for (std::size_t j = 0; j < joints.size(); ++j)
       joints[j] = node[static_cast<std::size_t>(skin.joints[j])] * skin.inverse_bind[j];
+  }
+}
+
+void compute_tangents(SkinVertex* v, std::size_t count, const uint32_t* indices, std::size_t index_count) {
+  std::vector<vec3> along_u(count, vec3(0)), along_v(count, vec3(0));
+  for (std::size_t i = 0; i + 2 < index_count; i += 3) {
+    const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    if (a >= count || b >= count || c >= count) continue;
+    const vec3 e1 = v[b].pos - v[a].pos, e2 = v[c].pos - v[a].pos;
+    const vec2 d1 = v[b].uv - v[a].uv, d2 = v[c].uv - v[a].uv;
+    const float det = d1.x * d2.y - d2.x * d1.y;
+    if (std::abs(det) < 1e-12f) continue;
+    // Weighted by the triangle's size in the surface, as the sums below are not normalised.
+    const float r = 1.0f / det, area = glm::length(glm::cross(e1, e2));
+    const vec3 su = (e1 * d2.y - e2 * d1.y) * r, sv = (e2 * d1.x - e1 * d2.x) * r;
+    const float lu = glm::length(su), lv = glm::length(sv);
+    if (!(lu > 1e-20f) || !(lv > 1e-20f)) continue;
+    for (uint32_t k : {a, b, c}) {
+      along_u[k] += su * (area / lu);
+      along_v[k] += sv * (area / lv);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const vec3 n = v[i].normal;
+    vec3 t = along_u[i] - n * glm::dot(n, along_u[i]);
+    float len = glm::length(t);
+    if (!(len > 1e-6f)) {
+      // No UV direction here: any vector across the normal keeps the frame whole.
+      t = glm::cross(n, std::abs(n.y) < 0.9f ? vec3(0, 1, 0) : vec3(1, 0, 0));
+      len = glm::length(t);
+      t = len > 1e-6f ? t / len : vec3(1, 0, 0);
+      v[i].tangent = vec4(t, 1);
+      continue;
+    }
+    t /= len;
+    v[i].tangent = vec4(t, glm::dot(glm::cross(n, t), along_v[i]) > 0 ? -1.0f : 1.0f);
   }
 }
 

@@ -109,6 +109,12 @@ void forget_gltf_assets();
 // there, too many joints, a bad accessor); nothing is added then.
 bool load_gltf(const std::string& path, std::string_view name, Model& out, std::string& error);
 
+// Tangents for `count` vertices from the UVs of the triangles in `indices` (which index `v`), for
+// files that bring none: xyz along +u in the surface, w the sign that makes cross(normal, xyz) * w
+// run along -v, the frame the normal maps are baked in. A vertex whose triangles have no UV area
+// gets some unit vector across its normal.
+void compute_tangents(SkinVertex* v, std::size_t count, const uint32_t* indices, std::size_t index_count);
+
 // Per-object pose of a glTF model: local TRS per node, sampled from clips, and what follows from
 // them: each node's matrix in model space and the skin's joint matrices.
 struct Pose {

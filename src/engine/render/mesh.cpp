@@ -12,6 +12,7 @@
 
 #include "engine/render/gltf.h"
 #include "platform/log.h"
+#include "platform/terrain.h"
 
 namespace mf::render {
 
@@ -440,6 +441,7 @@ int load_materials(const std::string& dir) {
 
 void load_assets(const std::string& data_dir) {
   set_model_dir(data_dir + "/models");
+  mf::terrain::set_data_dir(data_dir);
   load_materials(data_dir + "/materials");
   load_models(data_dir + "/models");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A computer fighter's damage receiver (aliens and friends). Objects tagged "Friend" ignore all
-// damage; the dead ignore further damage. On death it falls and is pushed, and the fighter is
-// removed within 2 s so tag queries stop seeing it.
+// damage; the dead ignore further damage. A hit cues the brain's "Hit"; on death the fighter plays
+// its death clip (its hit zones on bones go down with it), or without one falls as a whole and is
+// pushed, and is removed within 2 s so tag queries stop seeing it.
 // A death is counted, then FighterHooks::died runs (kit/hooks.h).
 #include <vector>
 
@@ -48,6 +49,7 @@ class EnemyHealth : public Component, public DamageReceiver {
   void death_step(const DamageInfo& hit);
   void die(const DamageInfo& hit);
   Routine fall_routine(vec3 away);
+  void lie_down_with_the_bones();
   DamageInfo last_hit_;
 };
 

@@ -2,7 +2,8 @@
 // A computer fighter's mind: idle, patrol, chase, attack, dead. It sees by a cone and a ray
 // against sightMask; aliens hunt the player and the friends, friends hunt the aliens and follow the
 // player when none is seen. It moves with the NavAgent on its object and calls the gunner's Fire
-// once per attack ("Creature"-tagged melee creatures set "IsAttackState" instead).
+// once per attack ("Creature"-tagged melee creatures cue "Attack" instead, or set "IsAttackState"
+// on an Animator without that trigger).
 //
 // Every brain stands still while FighterHooks::hold says so (kit/hooks.h) or the player's controls
 // are stopped.
@@ -80,6 +81,15 @@ class NpcBrain : public Component {
   // Death: no more thinking; the agent stops.
   void Die();
 
+  // What the fighter's Animator is told, by its trigger of the same name ("Hit", "Shoot", "Reload",
+  // "Attack"); an Animator without that trigger shows nothing.
+  enum class Cue { Hit, Shoot, Reload, Attack };
+  void cue(Cue c);
+  // Starts a death clip: the Animator's "DeathVariant" gets 0 (death_a) or 1 (death_b) from the one
+  // random generator, then "IsDeath" is set. False, drawing nothing, when the Animator has no
+  // "IsDeath" or its model neither clip: the body must fall some other way.
+  bool play_death();
+
   Side side() const { return side_; }
   // The target was in sight at the last check.
   bool sees_target() const { return sees_; }
@@ -138,6 +148,11 @@ class NpcBrain : public Component {
   int attacks_ = 0;
   int32_t slot_ = -1;
   int attack_param_ = -1;
+  // The Animator's ids of the cues, "IsDeath" and "DeathVariant", found at the first cue.
+  int cue_ids_[4] = {-1, -1, -1, -1};
+  int death_param_ = -1, variant_param_ = -1;
+  bool cues_bound_ = false;
+  void bind_cues();
   float escort_side_ = 1;  // -1 left of the player, 1 right
   std::vector<physics::RaycastHit> hits_;
 };

@@ -28,9 +28,10 @@ class PlayerController : public Component, public DamageReceiver {
   Ref<GameObject> ammoDisplay;  // ammunition read-out
   Ref<Text> ammoText;           // its text, written by the kit each frame when set
   Ref<Image> crosshair;
-  Ref<Image> hitMarker;      // flashes when a shot of the player hits a fighter
-  Ref<Image> killMarker;     // flashes, bigger and longer, when the player's shot kills one
-  Ref<AudioClip> killSound;  // played on the one-shot source with the kill marker
+  Ref<Image> hitMarker;  // flashes when a shot of the player hits a fighter; red and larger on the head
+  Ref<AudioClip> hitSound, headHitSound;  // with the hit marker, on the one-shot source
+  Ref<Image> killMarker;                  // flashes, bigger and longer, when the player's shot kills one
+  Ref<AudioClip> killSound;               // played on the one-shot source with the kill marker
   // Shown while the carried gun reloads; a Filled image fills with the reload.
   Ref<Image> reloadIndicator;
   Ref<Image> weaponIcon;        // the carried weapon's icon; hidden for one without
@@ -88,8 +89,8 @@ class PlayerController : public Component, public DamageReceiver {
   void StopMovement();
   // Time scale 1, the fade to black over 1.2 s, then the active scene again; the kill count restarts.
   void RestartMap();
-  // Shows the hit marker briefly (a shot of the player struck a fighter).
-  void ShowHitMarker();
+  // Shows the hit marker briefly (a shot of the player struck a fighter; `head`: its head zone).
+  void ShowHitMarker(bool head = false);
   // The kill marker and sound (a shot of the player killed a fighter).
   void ShowKillMarker();
   // The instruction line; an empty text hides it.
@@ -137,6 +138,11 @@ class PlayerController : public Component, public DamageReceiver {
   std::vector<Ref<Sprite>> hint_arcs_;
   const FirearmComponent* shown_gun_ = nullptr;
   vec2 kill_marker_size_{0};
+  vec2 hit_marker_size_{0};
+  Color hit_marker_color_;
+  uint64_t hit_marker_frame_ = ~uint64_t(0);
+  bool head_marker_ = false;
+  const Image* marker_base_of_ = nullptr;
 };
 
 }  // namespace mf
