@@ -451,9 +451,10 @@ def _pixels(img):
     return a.reshape(img.size[1], img.size[0], 4)
 
 
-def bake_textures(obj, name, size, ao_samples=24):
+def bake_textures(obj, name, size, ao_samples=24, ao_in_color=False):
     """Bakes the object's procedural materials into one set of glTF textures and gives the object
-    a single material that uses them."""
+    a single material that uses them. With ao_in_color the occlusion goes wholly into the base
+    colour and the material has no occlusion map: the same look for one texture fetch less."""
     scene = bpy.context.scene
     scene.render.engine = 'CYCLES'
     scene.cycles.device = 'CPU'
@@ -509,6 +510,8 @@ def bake_textures(obj, name, size, ao_samples=24):
     ao = baked['ao'][..., 0:1]
     base = baked['color'].copy()
     base[..., :3] *= 0.72 + 0.28 * ao
+    if ao_in_color:
+        base[..., :3] *= ao
     base[..., 3] = 1.0
     orm = np.ones_like(base)
     orm[..., 0] = baked['ao'][..., 0]
@@ -554,7 +557,8 @@ def bake_textures(obj, name, size, ao_samples=24):
         group.inputs.new('NodeSocketFloat', 'Occlusion')
     gnode = nt.nodes.new('ShaderNodeGroup')
     gnode.node_tree = group
-    nt.links.new(sep.outputs['Red'], gnode.inputs['Occlusion'])
+    if not ao_in_color:
+        nt.links.new(sep.outputs['Red'], gnode.inputs['Occlusion'])
     ntex = nt.nodes.new('ShaderNodeTexImage')
     ntex.image = normal_img
     nmap = nt.nodes.new('ShaderNodeNormalMap')

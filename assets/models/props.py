@@ -361,7 +361,8 @@ def main():
         common.make_material(m, LOOKS[m])
     obj, _ = common.build_mesh(name, parts, used)
     common.unwrap(obj)
-    common.bake_textures(obj, name, tex, ao_samples=16)
+    # props are the largest surfaces on screen: their occlusion rides in the colour
+    common.bake_textures(obj, name, tex, ao_samples=16, ao_in_color=True)
     bpy.context.view_layer.update()
     size = tuple(obj.dimensions)
     obj['size'] = [round(size[0], 2), round(size[2], 2), round(size[1], 2)]  # glTF axes: x, up, depth

@@ -384,7 +384,7 @@ def place_rocks(hq, flat_dist_at):
     # Rocks strewn inside the edge, off the paths and the base; the large ones block.
     count = 0
     tries = 0
-    while count < 70 and tries < 20000:
+    while count < 14 and tries < 20000:
         tries += 1
         x, z = rng.uniform(-EDGE_X, EDGE_X), rng.uniform(-EDGE_Z, EDGE_Z)
         d = flat_dist_at(x, z)
@@ -399,16 +399,17 @@ def place_rocks(hq, flat_dist_at):
         objects.append(rock_object(f"Rock {count}", mesh, x, y, z, rng.uniform(0, 360),
                                    (s, s * rng.uniform(0.7, 1.2), s), big))
         count += 1
-    # Scree on the ridges beyond the edge: seen, never reached.
+    # Boulders on the ridges beyond the edge: seen, never reached. Each rock is a thousand
+    # triangles, so they are few and large.
     count = 0
     tries = 0
-    while count < 90 and tries < 20000:
+    while count < 10 and tries < 20000:
         tries += 1
         x, z = rng.uniform(-170, 170), rng.uniform(-120, 120)
         e = max(abs(x) - EDGE_X, abs(z) - EDGE_Z)
         if e < 3 or e > 45:
             continue
-        s = rng.uniform(0.8, 3.2)
+        s = rng.uniform(1.5, 4.0)
         mesh = names[int(rng.integers(2))]
         y = height_at(hq, x, z) - 0.15 * s
         objects.append(rock_object(f"Scree {count}", mesh, x, y, z, rng.uniform(0, 360),

@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "sdk/install.h"
 #include "store/keys.h"
+#include "store/options.h"
 #include "store/progress.h"
 #include "store/quality_choice.h"
 #include "store/session.h"
@@ -143,6 +144,8 @@ bool Launch::start(std::string_view scene) {
     log::error(str("start: there is no scene \"", target, "\""));
     return false;
   }
+  // The player's options, as stored (a script's set-up has written the store by now).
+  player_options::load();
   // What survives every scene load is made first, the ad manager (of the configured kind) among it.
   for (const auto& listed : settings::texts("launch.persistent_templates")) {
     const std::string name = listed == "AdManager" ? ad_manager_template() : listed;

@@ -3,6 +3,7 @@
 #include "combat/location_damage.h"
 #include "platform/config_error.h"
 #include "platform/kit/camera_rig.h"
+#include "platform/kit/combat_fx.h"
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/impact_effects.h"
 #include "platform/kit/npc_brain.h"
@@ -171,6 +172,9 @@ void NPCAttack::FireOneShot() {
   find_effects();
   if (muzzleFlashTransform && impactFx)
     impactFx->Tracer(targetDir, muzzleFlashTransform->transform().position(), -3, 0, false);
+  if (muzzleFlashTransform && !isMeleeAttack)
+    CombatFx::get().muzzle_flash(muzzleFlashTransform->transform().position(), targetDir, false,
+                                 muzzleFlash.is_set());
 
   hitObject = false;
   physics::raycast_all(rayOrigin, targetDir, hits, glm::distance(rayOrigin, targetPos),

@@ -146,6 +146,7 @@ class Driver {
         {"key", true, false, &Driver::cmd_key},
         {"hold", true, false, &Driver::cmd_key},
         {"release", true, false, &Driver::cmd_key},
+        {"axis", true, false, &Driver::cmd_axis},
         {"click", true, false, &Driver::cmd_widget},
         {"slider", true, false, &Driver::cmd_widget},
         {"toggle", true, false, &Driver::cmd_widget},
@@ -188,9 +189,11 @@ class Driver {
     auto& input = engine::input_state();
     for (auto id : taps_) {
       input.set_down(id, false);
-      engine::input_bindings::apply_key(engine::input_bindings::defaults(), input, id);
+      engine::input_bindings::apply_key(engine::input_bindings::active(), input, id);
     }
     taps_.clear();
+    for (auto id : moved_axes_) input.set_axis(id, 0);
+    moved_axes_.clear();
   }
 
   // ---- set-up ----
@@ -374,6 +377,18 @@ class Driver {
     if (!error.empty()) fail("set " + w[1].text + ": " + error);
   }
 
+  // axis NAME V: an axis ("Mouse X" in pixels) reads V for the next frame, as a mouse moved then.
+  void cmd_axis(const Words& w) {
+    if (!arity(w, 3, 3, "axis NAME V")) return;
+    auto& input = engine::input_state();
+    input::Id id = 0;
+    double v = 0;
+    if (!input.lookup(w[1].text, id) || !input.is_axis(id)) return fail("unknown axis \"" + w[1].text + "\"");
+    if (!parse_float(w[2].text, v)) return fail("axis: \"" + w[2].text + "\" is not a number");
+    input.set_axis(id, static_cast<float>(v));
+    moved_axes_.push_back(id);
+  }
+
   void cmd_key(const Words& w) {
     if (!arity(w, 2, 2, "key|hold|release NAME")) return;
     auto& input = engine::input_state();
@@ -383,7 +398,7 @@ class Driver {
     const std::string& verb = w[0].text;
     input.set_down(id, verb != "release");
     // A key also moves the buttons and axes it is bound to, as on the desktop ("R" is "Reload").
-    engine::input_bindings::apply_key(engine::input_bindings::defaults(), input, id);
+    engine::input_bindings::apply_key(engine::input_bindings::active(), input, id);
     if (verb == "key") taps_.push_back(id);
   }
 
@@ -698,6 +713,7 @@ class Driver {
   std::mutex log_mutex_;
   std::vector<std::string> log_lines_;
   std::vector<input::Id> taps_;
+  std::vector<input::Id> moved_axes_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/input.h"
 #include "platform/kit/player_controller.h"
+#include "platform/options.h"
 #include "platform/time.h"
 
 namespace mf {
@@ -68,7 +69,9 @@ void CameraRig::late_update() {
   static const input::Id zoom = input::id("Zoom");
   auto player = PlayerController::instance;
   const bool zoomed = input::held(zoom) && !(player && player->dead());
-  const float want = zoomed ? zoomFieldOfView : base_fov_;
+  // The player's field of view replaces the scene's; the zoom keeps its ratio to it.
+  const float base = options::vertical_fov(options::look().fov);
+  const float want = zoomed ? zoomFieldOfView * base / std::max(base_fov_, 1.0f) : base;
   viewCamera->fieldOfView += (want - viewCamera->fieldOfView) * glm::clamp(dt * zoomSpeed, 0.0f, 1.0f);
 }
 

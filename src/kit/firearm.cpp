@@ -4,6 +4,7 @@
 
 #include "platform/input.h"
 #include "platform/kit/camera_rig.h"
+#include "platform/kit/combat_fx.h"
 #include "platform/kit/hooks.h"
 #include "platform/kit/impact_effects.h"
 #include "platform/kit/one_shot.h"
@@ -152,6 +153,13 @@ void FirearmComponent::single_shot() {
     if (muzzleFlash) {
       muzzleFlash->set_active(true);
       flash_until_ = time::now() + kMuzzleFlashTime;
+    }
+    if (player_weapon_) {
+      CombatFx& fx = CombatFx::get();
+      const vec3 at = muzzleFlash ? muzzleFlash->transform().position() : transform().position();
+      fx.muzzle_flash(at, from.forward(), true, muzzleFlash.is_set());
+      // The case leaves the ejection port, behind the muzzle on the right.
+      fx.casing(at - from.forward() * 0.22f + from.up() * 0.03f, from.right(), from.up(), from.forward());
     }
     if (rig) rig->Kick(recoil, random::range(-recoil, recoil) * 0.3f);
     input::rumble(0.3f, 0.06f);

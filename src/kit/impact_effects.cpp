@@ -1,19 +1,20 @@
 #include "platform/kit/impact_effects.h"
 
-#include "kit/burst.h"
+#include "platform/kit/combat_fx.h"
 #include "platform/kit/damage.h"
+#include "platform/kit/npc_brain.h"
 #include "platform/kit/one_shot.h"
+#include "platform/kit/player_controller.h"
 #include "platform/time.h"
 
 namespace mf {
 
 namespace {
-constexpr int kBurstParticles = 14;
+constexpr Color kHumanBlood{0.62f, 0.06f, 0.05f, 1};
 }
 
 void ImpactEffects::describe(ClassBuilder<ImpactEffects>& c) {
   c.field("tracerCount", &ImpactEffects::tracerCount)
-      .field("burstCount", &ImpactEffects::burstCount)
       .field("tracerLength", &ImpactEffects::tracerLength)
       .field("tracerSpeed", &ImpactEffects::tracerSpeed)
       .field("tracerReach", &ImpactEffects::tracerReach)
@@ -41,10 +42,7 @@ void ImpactEffects::awake() {
     s.line->fadeTime = 0.06f;
     streaks_.push_back(std::move(s));
   }
-  for (int i = 0; i < burstCount; ++i) {
-    auto o = GameObject::create("Impact", pool);
-    bursts_.push_back(kit::add_burst(*o, kit::BurstLook{}));
-  }
+  CombatFx::get();  // its pools made now, not at the first shot
 }
 
 void ImpactEffects::Tracer(vec3 direction, vec3 start, float distance, float underwater_distance,
@@ -74,36 +72,31 @@ ImpactEffects::Surface ImpactEffects::surface_of(const GameObject& object) {
 }
 
 void ImpactEffects::Impact(const Ref<Collider>& collider, vec3 point, bool by_npc, bool melee, vec3 normal) {
-  if (!collider || bursts_.empty()) return;
+  if (!collider) return;
   const Surface surface = surface_of(collider->object());
   last_surface_ = surface;
   ++impacts_made_;
-  auto& p = bursts_[next_burst_];
-  next_burst_ = (next_burst_ + 1) % bursts_.size();
-  Transform& t = p->transform();
-  t.set_position(point + normal * 0.03f);
-  t.set_rotation(look_rotation(glm::length(normal) > 0.5f ? normal : vec3(0, 1, 0)));
+  // No marks on what moves: bodies, fighters and the player would carry them off into the air.
+  const GameObject& struck = collider->object();
+  const bool movable = collider->attached_rigidbody() || struck.get_component_in_parent<NpcBrain>() ||
+                       struck.get_component_in_parent<PlayerController>();
   switch (surface) {
     case Surface::Alien:
-      p->startColor = alienColor;
-      p->endColor = Color{alienColor.r, alienColor.g * 0.6f, alienColor.b, 0};
-      p->gravity = 9;
-      p->startSpeed = 2.5f;
+      CombatFx::get().impact(CombatFx::Surface::Alien, point, normal, melee, movable, alienColor);
       break;
     case Surface::Ground:
-      p->startColor = dustColor;
-      p->endColor = Color{dustColor.r, dustColor.g, dustColor.b, 0};
-      p->gravity = 1.5f;
-      p->startSpeed = 1.5f;
+      // Static faces that stand up are walls and rocks rather than sand.
+      CombatFx::get().impact(normal.y < 0.5f ? CombatFx::Surface::Wall : CombatFx::Surface::Ground, point,
+                             normal, melee, movable, dustColor);
       break;
     case Surface::Metal:
-      p->startColor = sparkColor;
-      p->endColor = Color{1, 0.4f, 0.1f, 0};
-      p->gravity = 8;
-      p->startSpeed = 5;
+      // People bleed; the rest of what is not sand sparks.
+      if (struck.get_component_in_parent<NpcBrain>())
+        CombatFx::get().impact(CombatFx::Surface::Alien, point, normal, melee, movable, kHumanBlood);
+      else
+        CombatFx::get().impact(CombatFx::Surface::Metal, point, normal, melee, movable, sparkColor);
       break;
   }
-  p->Emit(melee ? kBurstParticles / 2 : kBurstParticles);
   const Ref<AudioClip>& by_surface =
       surface == Surface::Metal ? metalSound : (surface == Surface::Alien ? fleshSound : hitSound);
   const Ref<AudioClip>& sound = by_surface ? by_surface : hitSound;

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "platform/kit/combat_fx.h"
+#include "platform/kit/impact_effects.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/log.h"
@@ -108,7 +110,15 @@ void KitGunner::shoot_once() {
   }
 
   const vec3 end = hit ? hit->point : origin + dir * range;
-  if (tracer) tracer->Fire(muzzle ? muzzle->transform().position() : origin + dir * 0.6f, end);
+  const vec3 from = muzzle ? muzzle->transform().position() : origin + dir * 0.6f;
+  if (tracer) tracer->Fire(from, end);
+  CombatFx::get().muzzle_flash(from, dir, false, false);
+  // The player's own body shows its hits on the HUD, not in the world in front of the camera.
+  if (hit && hit->collider) {
+    const int layer = hit->collider->object().layer();
+    if (layer != kit::layers::kPlayer && layer != kit::layers::kPlayerLean)
+      if (auto fx = ImpactEffects::instance) fx->Impact(hit->collider, hit->point, true, false, hit->normal);
+  }
   if (hit) {
     if (hit->rigidbody)
       hit->rigidbody->add_force_at_position(dir * force * 0.05f, hit->point, ForceMode::Impulse);

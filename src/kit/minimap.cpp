@@ -1,10 +1,12 @@
 #include "platform/kit/minimap.h"
+
 #include "kit/live_list.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/object.h"
+#include "platform/options.h"
 
 namespace mf {
 
@@ -101,7 +103,7 @@ void MiniMap::place(const MapMarker& mk, int& used) {
   Dot& d = dots_[static_cast<size_t>(used++)];
   d.rect->anchoredPosition = map_point(mk.transform().position());
   d.rect->sizeDelta = vec2(markerSize * mk.size);
-  d.image->color = mk.color;
+  d.image->color = mk.hostile ? options::enemy_colour(mk.color) : mk.color;
   const Ref<Sprite>& look = mk.sprite ? mk.sprite : markerSprite;
   if (d.image->sprite.get() != look.get()) d.image->sprite = look;
   if (!d.object->active_self()) d.object->set_active(true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/kit/combat_fx.h"
 #include "platform/kit/hooks.h"
 #include "platform/kit/npc_weapon.h"
 #include "platform/kit/one_shot.h"
@@ -183,6 +184,15 @@ void NpcBrain::update() {
     if (targetBrain) lastSeenPosition.y += targetBrain->eyeHeight * 0.75f;
   }
   move();
+  // Dust where its feet come down: a puff for each step's length of ground covered.
+  const vec3 at = transform().position();
+  const float moved = glm::length(vec2(at.x - last_step_pos_.x, at.z - last_step_pos_.z));
+  if (moved < 2) step_left_ -= moved;  // more is a jump to a new place, not a walk
+  last_step_pos_ = at;
+  if (step_left_ <= 0) {
+    step_left_ = 0.85f;
+    CombatFx::get().footstep(at, 0.7f);
+  }
 }
 
 bool NpcBrain::target_alive() const {

@@ -7,12 +7,14 @@
 #include "platform/kit/enemy_health.h"
 #include "platform/kit/firearm.h"
 #include "platform/kit/hooks.h"
+#include "platform/kit/hurt_vignette.h"
 #include "platform/kit/level_fade.h"
 #include "platform/kit/npc_brain.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_walker.h"
 #include "platform/kit/weapon_inventory.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -111,6 +113,9 @@ void PlayerController::start() {
   set_alpha(killMarker, 0);
   if (killMarker)
     if (auto r = killMarker->object().get_component<UiRect>()) kill_marker_size_ = r->sizeDelta;
+  // The hurt vignette sits beside the pain image, over the same HUD.
+  if (painOverlay)
+    if (auto hud = painOverlay->parent()) HurtVignette::add_to(hud);
 }
 
 void PlayerController::update() {
@@ -202,7 +207,7 @@ void PlayerController::ApplyDamage(float amount, const Ref<GameObject>& attacker
   }
   if (painSound && oneShotSource && !oneShotSource->isPlaying())
     oneShotSource->PlayOneShot(painSound, kit::sound_fx_volume());
-  if (auto rig = CameraRig::find()) rig->Kick(melee ? 4.0f : 1.5f, 0);
+  if (auto rig = CameraRig::find(); rig && options::look().screen_shake) rig->Kick(melee ? 4.0f : 1.5f, 0);
   input::rumble(melee ? 0.9f : 0.6f, 0.2f);
   if (hitPoints < 1) Die();
 }
@@ -212,6 +217,8 @@ void PlayerController::ReceiveDamage(const DamageInfo& hit) {
 }
 
 Routine PlayerController::pain_routine() {
+  // Reduced flashes: the red arc still says where the hit came from.
+  if (options::show().reduced_flashes) co_return;
   show(painOverlay, true);
   co_await seconds(painFlashTime);
   show(painOverlay, false);

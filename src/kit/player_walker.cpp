@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "platform/input.h"
+#include "platform/kit/combat_fx.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -14,14 +16,14 @@ namespace mf {
 
 namespace {
 struct Keys {
-  input::Id h, v, mx, my, lx, ly, jump, sprint, crouch, prone, lean_l, lean_r, px, py;
+  input::Id h, v, mx, my, lx, ly, jump, sprint, crouch, prone, lean_l, lean_r, px, py, zoom;
 };
 const Keys& bindings() {
-  static const Keys k{input::id("Horizontal"), input::id("Vertical"), input::id("Mouse X"),
-                      input::id("Mouse Y"),    input::id("Look X"),   input::id("Look Y"),
-                      input::id("Jump"),       input::id("Sprint"),   input::id("Crouch"),
-                      input::id("Prone"),      input::id("LeanLeft"), input::id("LeanRight"),
-                      input::id("Pad X"),      input::id("Pad Y")};
+  static const Keys k{input::id("Horizontal"), input::id("Vertical"),   input::id("Mouse X"),
+                      input::id("Mouse Y"),    input::id("Look X"),     input::id("Look Y"),
+                      input::id("Jump"),       input::id("Sprint"),     input::id("Crouch"),
+                      input::id("Prone"),      input::id("LeanLeft"),   input::id("LeanRight"),
+                      input::id("Pad Look X"), input::id("Pad Look Y"), input::id("Zoom")};
   return k;
 }
 constexpr float kMousePerPixel = 0.08f;  // degrees of turn per pixel at sensitivity 1
@@ -124,8 +126,13 @@ void PlayerWalker::update() {
 void PlayerWalker::look() {
   if (time::scale() <= 0) return;  // a frozen screen holds the view
   const Keys& k = bindings();
-  const float dx = input::axis(k.mx) * mouseSensitivity + input::axis(k.lx) * touchSensitivity;
-  const float dy = input::axis(k.my) * mouseSensitivity + input::axis(k.ly) * touchSensitivity;
+  // The player's options scale and turn the mouse only; touch look keeps its own feel.
+  const options::Look& o = options::look();
+  const float mouse = mouseSensitivity * o.mouse * (input::held(k.zoom) ? o.zoom : 1.0f);
+  const float dx =
+      input::axis(k.mx) * mouse * (o.invert_x ? -1.0f : 1.0f) + input::axis(k.lx) * touchSensitivity;
+  const float dy =
+      input::axis(k.my) * mouse * (o.invert_y ? -1.0f : 1.0f) + input::axis(k.ly) * touchSensitivity;
   // A controller's turn comes in degrees already, at its own sensitivity.
   yaw_ += dx * kMousePerPixel + input::axis(k.px);
   pitch_ = glm::clamp(pitch_ - dy * kMousePerPixel - input::axis(k.py), -pitchLimit, pitchLimit);
@@ -189,8 +196,12 @@ void PlayerWalker::move() {
   const int flags = body_->move(motion * dt);
   if (flags & kCollidedAbove && vertical_ > 0) vertical_ = 0;
   const bool now_grounded = body_->is_grounded();
-  if (now_grounded && !was_grounded_ && footstepSource && landSound)
-    footstepSource->PlayOneShot(landSound, kit::sound_fx_volume());
+  if (now_grounded && !was_grounded_) {
+    if (footstepSource && landSound) footstepSource->PlayOneShot(landSound, kit::sound_fx_volume());
+    // A landing kicks up more the harder it came down.
+    CombatFx::get().footstep(t.position(), 1.5f + std::min(-landing_speed_, 12.0f) * 0.15f);
+  }
+  if (!now_grounded) landing_speed_ = std::min(vertical_, 0.0f);
   was_grounded_ = now_grounded;
 
   // Footsteps: one per stepInterval of ground covered, scaled to the pace.
@@ -199,6 +210,7 @@ void PlayerWalker::move() {
     const float interval = stepInterval * (speed / walkSpeed) * 1.6f + 0.6f;
     if (step_distance_ >= interval) {
       step_distance_ = 0;
+      CombatFx::get().footstep(t.position(), speed > walkSpeed * 1.2f ? 1.3f : 0.8f);
       if (footstepSource && !footsteps.empty()) {
         const int i = random::range(0, int(footsteps.size()), random::Top::Excluded);
         const audio::Variation d = audio::vary(0.15f, 0.08f);

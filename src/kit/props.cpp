@@ -3,11 +3,13 @@
 #include "kit/burst.h"
 #include "platform/input.h"
 #include "platform/kit/camera_rig.h"
+#include "platform/kit/combat_fx.h"
 #include "platform/kit/one_shot.h"
 #include "platform/kit/player_controller.h"
 #include "platform/kit/player_walker.h"
 #include "platform/kit/weapon_inventory.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/render.h"
 #include "platform/time.h"
 
@@ -82,27 +84,10 @@ int explode(const Blast& blast) {
 
 void blast_effect(vec3 center, float radius, const Ref<AudioClip>& sound) {
   if (sound) play_one_shot(sound, center, sound_fx_volume(), 1, 1, 2, 250);
-  kit::BurstLook fire{0.9f,
-                      radius * 0.25f,
-                      radius * 0.7f,
-                      radius * 0.9f,
-                      85,
-                      -1,
-                      Color{1, 0.75f, 0.3f, 1},
-                      Color{0.25f, 0.18f, 0.15f, 0},
-                      60};
-  kit::burst_at(center, fire, 50);
-  auto o = GameObject::create("Blast light");
-  o->transform().set_position(center);
-  auto flash = o->add_component<Light>();
-  flash->type = Light::Point;
-  flash->color = Color{1, 0.7f, 0.35f, 1};
-  flash->intensity = 3;
-  flash->range = radius * 2.5f;
-  destroy(o, 0.25f);
+  CombatFx::get().explosion(center, radius);
   if (auto rig = CameraRig::find()) {
     const float d = glm::distance(rig->transform().position(), center);
-    if (d < radius * 3) rig->Kick(3 * (1 - d / (radius * 3)), 0);
+    if (d < radius * 3 && options::look().screen_shake) rig->Kick(3 * (1 - d / (radius * 3)), 0);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/kit/props.h"
 #include "platform/kit/stored_keys.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/prefs.h"
 #include "platform/time.h"
 
@@ -19,9 +20,15 @@ namespace mf {
 namespace {
 struct Keys {
   input::Id grenade, next, previous;
+  input::Id slot[9];  // the number keys 1 to 9
 };
 const Keys& bindings() {
-  static const Keys k{input::id("Grenade"), input::id("NextWeapon"), input::id("PreviousWeapon")};
+  static const Keys k = [] {
+    Keys out{input::id("Grenade"), input::id("NextWeapon"), input::id("PreviousWeapon"), {}};
+    const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (int i = 0; i < 9; ++i) out.slot[i] = input::id(digits[i]);
+    return out;
+  }();
   return k;
 }
 constexpr float kLowered = 0.45f;  // how far the holder drops while switching
@@ -39,6 +46,7 @@ void WeaponInventory::describe(ClassBuilder<WeaponInventory>& c) {
       .op("SelectWeapon", &WeaponInventory::SelectWeapon)
       .op("NextWeapon", &WeaponInventory::NextWeapon)
       .op("PreviousWeapon", &WeaponInventory::PreviousWeapon)
+      .op("SelectSlot", &WeaponInventory::SelectSlot)
       .op("ThrowGrenade", &WeaponInventory::ThrowGrenade)
       .op("PurchaseGrenade", &WeaponInventory::PurchaseGrenade)
       .op("GrenadeCancel", &WeaponInventory::GrenadeCancel);
@@ -113,6 +121,15 @@ void WeaponInventory::PreviousWeapon() {
   }
 }
 
+void WeaponInventory::SelectSlot(int slot) {
+  int seen = 0;
+  for (int i = 0; i < int(weapons.size()); ++i) {
+    if (!carriable(i) || ++seen < slot) continue;
+    if (i != currentIndex) SelectWeapon(i);
+    return;
+  }
+}
+
 Routine WeaponInventory::SelectWeaponRoutine(int index, bool off_hand, bool instant) {
   if (!valid_slot(index, true)) co_return;
   if (off_hand) {
@@ -167,7 +184,7 @@ void WeaponInventory::bob() {
     const vec3 v = w->velocity();
     const float speed = glm::length(vec2(v.x, v.z));
     bob_phase_ += speed * time::delta() * 2.2f;
-    const float amount = glm::clamp(speed / 7.5f, 0.0f, 1.0f);
+    const float amount = options::look().head_bob ? glm::clamp(speed / 7.5f, 0.0f, 1.0f) : 0.0f;
     offset += vec3(std::sin(bob_phase_) * 0.012f, -std::abs(std::cos(bob_phase_)) * 0.01f, 0) * amount;
   }
   weaponHolder->transform().set_local_position(rest_ + offset);
@@ -183,6 +200,8 @@ void WeaponInventory::update() {
   if (!switching_) {
     if (input::pressed(k.next)) NextWeapon();
     if (input::pressed(k.previous)) PreviousWeapon();
+    for (int n = 0; n < 9; ++n)
+      if (input::pressed(k.slot[n])) SelectSlot(n + 1);
   }
 }
 

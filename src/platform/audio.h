@@ -108,6 +108,15 @@ namespace audio {
 float listener_volume();
 // Limited to 0..1; NaN or infinity gives 0.
 void set_listener_volume(float volume);
+// The player's master volume over everything, 0..1 (NaN or infinity gives 0); apart from the
+// listener volume, which the game's mute rule sets.
+float master_volume();
+void set_master_volume(float volume);
+
+// Called on the main thread as a clip starts (captions); `where` is its world position, null for a
+// flat sound. One watcher; nullptr removes it.
+using PlayWatcher = void (*)(const AudioClip& clip, const vec3* where);
+void set_play_watcher(PlayWatcher watcher);
 
 // How play_at places a sound; the fields mean what AudioSource's do.
 struct PlayAtOptions {

@@ -2,6 +2,7 @@
 // Keys, buttons and axes by name, resolved once to an id at load; frame code reads by id.
 // All input passes one choke point (the engine's input state), so sessions can be replayed.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mf::input {
@@ -20,9 +21,71 @@ bool held(Id id);      // down now
 bool pressed(Id id);   // went down this frame
 bool released(Id id);  // went up this frame
 
-// Named axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y" (-1..1, mouse in pixels), "Pad X",
-// "Pad Y" (a game controller's view turn this frame, degrees).
+// Named axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y" (-1..1, mouse in pixels), "Pad Look X",
+// "Pad Look Y" (a game controller's view turn this frame, degrees).
 float axis(Id id);
+
+// The key or mouse button that went down this frame (a rebinding waits for it); binding::kNone if
+// none did.
+Id key_pressed_now();
+
+// The player's key bindings: each action has kSlots keys. A change that would give a key to two
+// actions is answered with a Conflict for the player to resolve, and one that would leave an
+// action (or pause and the panels) unreachable is refused; nothing changes then.
+namespace binding {
+inline constexpr int kSlots = 2;
+inline constexpr Id kNone = 0xFFFF;
+
+// The actions, in the order the options screen lists them.
+enum Action : int {
+  Fire,
+  Zoom,
+  Forward,
+  Back,
+  StrafeLeft,
+  StrafeRight,
+  Jump,
+  Sprint,
+  Crouch,
+  Prone,
+  LeanLeft,
+  LeanRight,
+  Reload,
+  Grenade,
+  Use,
+  NextGun,
+  PreviousGun,
+  kActionCount
+};
+
+enum class Outcome { Done, Conflict, Refused };
+// For a key another action has: ask, give that action this slot's old key, or take the key from it.
+enum class Resolve { Ask, Swap, Take };
+struct Answer {
+  Outcome outcome = Outcome::Done;
+  int other_action = -1, other_slot = -1;  // the action that has the key
+  std::string message;                     // what the conflict is, or why it was refused
+};
+
+int count();
+std::string_view label(int action);  // "FIRE"
+std::string_view name(int action);   // "Fire": the action's name in the store
+Id key(int action, int slot);        // kNone for an empty slot
+std::string key_label(Id key);       // "LEFT MOUSE", "-" for kNone
+// A key's stable number for the store, and back; -1 / kNone for what cannot be bound.
+int code_of(Id key);
+Id key_of_code(int code);
+
+// On the keys in use; a Done answer has put the change in use.
+Answer bind(int action, int slot, Id key, Resolve resolve = Resolve::Ask);
+Answer clear(int action, int slot);
+void reset();
+// Whether the keys in use are the defaults.
+bool defaults_in_use();
+// Puts these keys in use (keys[action * kSlots + slot], count() * kSlots of them) when they pass
+// every rule; else returns what is wrong and changes nothing.
+std::string use(const Id* keys, int n);
+}  // namespace binding
 
 // How a game controller's sticks feel; the setter clamps (sensitivity 0.1..10, dead zone 0..0.9,
 // response curve 1..3) and takes defaults for values that are not numbers.

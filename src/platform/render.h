@@ -152,7 +152,7 @@ class Renderer : public Component {
 
   int32_t render_slot = -1;  // index in the engine's renderer list while enabled
   // Which subclass it is, so the renderer needs no cast to find out.
-  enum class Type : uint8_t { Mesh, Particles, Line };
+  enum class Type : uint8_t { Mesh, Particles, Line, Effects };
   virtual Type render_type() const = 0;
 
  private:

@@ -57,7 +57,7 @@ TEST(Gamepad, PluggedInPlayedAndPulledOut) {
   poll(pads, false);
   poll(pads, false);  // the bindings see the pad's keys from the poll before
   EXPECT_NEAR(in.axis(id("Vertical")), 1.0f, 1e-3f);
-  EXPECT_NEAR(in.axis(id("Pad X")), mf::engine::gamepad::kTurnRate / 60.0f, 1e-3f);
+  EXPECT_NEAR(in.axis(id("Pad Look X")), mf::engine::gamepad::kTurnRate / 60.0f, 1e-3f);
   EXPECT_TRUE(in.held(id("Fire1"))) << "the right trigger fires";
   EXPECT_TRUE(in.held(id("Jump"))) << "A jumps";
   EXPECT_FALSE(in.held(id("Return")));
@@ -65,7 +65,7 @@ TEST(Gamepad, PluggedInPlayedAndPulledOut) {
   poll(pads, true);  // a panel comes up: A answers it instead of jumping
   EXPECT_TRUE(in.held(id("Return")));
   EXPECT_FALSE(in.held(id("Pad A")));
-  EXPECT_FLOAT_EQ(in.axis(id("Pad X")), 0.0f) << "the view does not turn behind a panel";
+  EXPECT_FLOAT_EQ(in.axis(id("Pad Look X")), 0.0f) << "the view does not turn behind a panel";
 
   poll(pads, false);
   ASSERT_TRUE(in.held(id("Pad RT")));
@@ -76,7 +76,7 @@ TEST(Gamepad, PluggedInPlayedAndPulledOut) {
   in.end_frame();  // pressed this frame, so held until the frame has read it
   EXPECT_FALSE(in.held(id("Pad RT"))) << "an unplugged pad holds nothing";
   EXPECT_FALSE(in.held(id("Pad A")));
-  EXPECT_FLOAT_EQ(in.axis(id("Pad X")), 0.0f);
+  EXPECT_FLOAT_EQ(in.axis(id("Pad Look X")), 0.0f);
 
   pads.stop(in);
   in.reset();

@@ -55,16 +55,16 @@ TEST_F(FlareGunTest, StartsEmptyClicksLoadsAndFiresThreeTimes) {
   EXPECT_EQ(gun->spareRounds, 3);
   EXPECT_EQ(log_.count("flareBullet"), 0);  // no shot was tried
   for (int cycle = 1; cycle <= 3; ++cycle) {
-    press("R");
+    press("Reload");
     EXPECT_EQ(gun->currentRound, 1) << "cycle " << cycle;
     EXPECT_EQ(gun->spareRounds, 3 - cycle);
-    press("R");  // already loaded: ignored
+    press("Reload");  // already loaded: ignored
     EXPECT_EQ(gun->spareRounds, 3 - cycle);
     gun->flareBullet = {};  // firing without a template stops at the missing template, after the count
     press("Fire1");
     EXPECT_EQ(gun->currentRound, 0);
   }
-  press("R");  // no spares left
+  press("Reload");  // no spares left
   EXPECT_EQ(gun->currentRound, 0);
   EXPECT_EQ(gun->spareRounds, 0);
   EXPECT_EQ(log_.count("Flaregun.flareBullet is not set"), 3);
@@ -73,7 +73,7 @@ TEST_F(FlareGunTest, StartsEmptyClicksLoadsAndFiresThreeTimes) {
 
 TEST_F(FlareGunTest, InputWhileAClipPlaysIsIgnored) {
   auto& in = engine::input_state();
-  const input::Id r = input::id("R"), fire = input::id("Fire1");
+  const input::Id r = input::id("Reload"), fire = input::id("Fire1");
   in.set_down(r, true);
   run_frames(1);
   in.set_down(r, false);

@@ -116,3 +116,17 @@ TEST(InputJournal, DamagedJournalsAreRefusedWithTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name given twice would resolve to the first only: a button and an axis would share an id.
+TEST(InputJournal, EveryInputNameIsItsOwn) {
+  mf::engine::InputState s;
+  for (mf::input::Id i = 0; i < s.count(); ++i) {
+    mf::input::Id found = 0;
+    ASSERT_TRUE(s.lookup(s.name(i), found));
+    EXPECT_EQ(found, i) << "\"" << s.name(i) << "\" names two inputs";
+  }
+}
+
+}  // namespace

@@ -89,6 +89,7 @@ TEST(TerrainFile, HeightsMustBeSixteenBitGreyOfTheHeadersSize) {
       {png_bytes(2, 2, 1, 16, {1, 2, 3, 4}), "is 2 x 2 where the header says 3 x 2"},
       {"not a png at all", "not a PNG"},
       {good.substr(0, 40), "cannot be decoded"},
+      {good.substr(0, 60), "is cut short"},
       {"", "empty"},
   };
   for (const Case& c : cases) {

@@ -78,7 +78,7 @@ void Flaregun::awake() {
   anim_ = get_component<Animation>();
   source_ = get_component<AudioSource>();
   fire_ = input::id("Fire1");
-  reload_ = input::id("R");
+  reload_ = input::id("Reload");
 }
 
 bool Flaregun::animating() const { return anim_ && anim_->isPlaying(); }

@@ -62,6 +62,12 @@ std::mutex g_mutex;
 Voice g_voices[kMaxVoices];
 uint64_t g_start_counter = 0;
 std::atomic<float> g_listener_volume{1.0f};
+// The player's master volume, apart from the listener's mute so neither undoes the other.
+std::atomic<float> g_master_volume{1.0f};
+float bus_volume() {
+  return g_listener_volume.load(std::memory_order_relaxed) * g_master_volume.load(std::memory_order_relaxed);
+}
+mf::audio::PlayWatcher g_play_watcher = nullptr;
 std::atomic<bool> g_device_driven{false};
 std::vector<AudioListener*> g_listeners;
 float g_limiter = 1;  // mix() only
@@ -247,7 +253,7 @@ void limit(float* out, int frames) {
 
 void mix_locked(float* out, int frames) {
   std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * kChannels, 0.0f);
-  const float master = g_listener_volume.load(std::memory_order_relaxed);
+  const float master = bus_volume();
   for (Voice& v : g_voices) {
     if (v.active && !v.paused) mix_voice(v, out, frames, master);
   }
@@ -320,6 +326,10 @@ uint64_t g_vary_state = 0;
 
 VoiceHandle start_voice(const Ref<AudioClip>& clip, AudioSource* owner, bool one_shot, float volume_scale,
                         float pitch_scale, float fade_in_seconds) {
+  if (clip && g_play_watcher) {
+    const vec3 where = owner ? owner->transform().position() : vec3(0);
+    g_play_watcher(*clip, owner && owner->spatialBlend > 0 ? &where : nullptr);
+  }
   if (clip) clip->ready();
   std::lock_guard lock(g_mutex);
   VoiceHandle h = begin(clip, owner ? owner->priority : 128);
@@ -332,13 +342,14 @@ VoiceHandle start_voice(const Ref<AudioClip>& clip, AudioSource* owner, bool one
   v.pitch_scale = std::isfinite(pitch_scale) ? std::max(0.0f, pitch_scale) : 1.0f;
   if (fade_in_seconds > 0) v.fade = 0, v.fade_step = 1 / (fade_in_seconds * kSampleRate);
   place_from_owner(v);
-  v.last_l = v.gain_l * g_listener_volume.load(std::memory_order_relaxed);
-  v.last_r = v.gain_r * g_listener_volume.load(std::memory_order_relaxed);
+  v.last_l = v.gain_l * bus_volume();
+  v.last_r = v.gain_r * bus_volume();
   return h;
 }
 
 VoiceHandle start_free_voice(const Ref<AudioClip>& clip, vec3 pos, float volume,
                              const mf::audio::PlayAtOptions& o) {
+  if (clip && g_play_watcher) g_play_watcher(*clip, o.spatialBlend > 0 ? &pos : nullptr);
   if (clip) clip->ready();
   std::lock_guard lock(g_mutex);
   VoiceHandle h = begin(clip, o.priority);
@@ -349,8 +360,8 @@ VoiceHandle start_free_voice(const Ref<AudioClip>& clip, vec3 pos, float volume,
   v.volume = volume, v.pitch = o.pitch, v.spatial = o.spatialBlend, v.min_d = o.minDistance,
   v.max_d = o.maxDistance;
   place_from_owner(v);
-  v.last_l = v.gain_l * g_listener_volume.load(std::memory_order_relaxed);
-  v.last_r = v.gain_r * g_listener_volume.load(std::memory_order_relaxed);
+  v.last_l = v.gain_l * bus_volume();
+  v.last_r = v.gain_r * bus_volume();
   return h;
 }
 
@@ -496,6 +507,11 @@ float listener_volume() { return engine::audio::g_listener_volume.load(std::memo
 void set_listener_volume(float v) {
   engine::audio::g_listener_volume.store(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f);
 }
+float master_volume() { return engine::audio::g_master_volume.load(std::memory_order_relaxed); }
+void set_master_volume(float v) {
+  engine::audio::g_master_volume.store(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f);
+}
+void set_play_watcher(PlayWatcher watcher) { engine::audio::g_play_watcher = watcher; }
 
 void play_at(const Ref<AudioClip>& clip, vec3 position, float volume,
              const mf::audio::PlayAtOptions& options) {

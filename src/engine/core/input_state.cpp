@@ -18,6 +18,7 @@ InputState::InputState() {
         "Pad LS",      "Pad RS",       "Pad LT",  "Pad RT", "Pad Back"}) {
     names_.emplace_back(k);
   }
+  first_button_ = static_cast<input::Id>(names_.size());
   for (const char* b :
        {"Fire1", "Fire2", "Fire3", "Jump", "Reload", "Sprint", "Crouch", "Prone", "Use", "Grenade", "Submit",
         "Cancel", "NextWeapon", "PreviousWeapon", "LeanLeft", "LeanRight", "Zoom"}) {
@@ -25,7 +26,7 @@ InputState::InputState() {
   }
   first_axis_ = static_cast<input::Id>(names_.size());
   for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X",
-                        "Look Y", "Pad X", "Pad Y"}) {
+                        "Look Y", "Pad Look X", "Pad Look Y"}) {
     names_.emplace_back(a);
   }
 }
@@ -52,6 +53,7 @@ void InputState::set_down(input::Id id, bool down) {
   }
   down_[id] = down;
   (down ? pressed_ : released_)[id] = true;
+  if (down && id < first_button_) key_pressed_ = id;
 }
 
 void InputState::set_axis(input::Id id, float value) {
@@ -61,6 +63,7 @@ void InputState::set_axis(input::Id id, float value) {
 }
 
 void InputState::end_frame() {
+  key_pressed_ = 0xFFFF;
   pressed_.fill(false);
   released_.fill(false);
   for (std::size_t i = 0; i < kMax; ++i) {
@@ -72,6 +75,7 @@ void InputState::end_frame() {
 }
 
 void InputState::reset() {
+  key_pressed_ = 0xFFFF;
   down_.fill(false);
   pressed_.fill(false);
   released_.fill(false);
@@ -104,5 +108,6 @@ bool held(Id id) { return engine::input_state().held(id); }
 bool pressed(Id id) { return engine::input_state().pressed(id); }
 bool released(Id id) { return engine::input_state().released(id); }
 float axis(Id id) { return engine::input_state().axis(id); }
+Id key_pressed_now() { return engine::input_state().key_pressed_now(); }
 
 }  // namespace mf::input

@@ -19,7 +19,10 @@ class InputState {
   // Finds an id by name; false if unknown.
   bool lookup(std::string_view name, input::Id& out) const;
   const std::string& name(input::Id id) const { return names_[id]; }
+  std::size_t count() const { return names_.size(); }
   bool is_axis(input::Id id) const { return id >= first_axis_; }
+  // The last key or mouse button (not a virtual button) that went down this frame, or 0xFFFF.
+  input::Id key_pressed_now() const { return key_pressed_; }
 
   void set_down(input::Id id, bool down);
   // Clears this frame's press of `id`: something (a panel's keyboard handling) has used it.
@@ -40,6 +43,8 @@ class InputState {
  private:
   std::vector<std::string> names_;
   input::Id first_axis_ = 0;
+  input::Id first_button_ = 0;
+  input::Id key_pressed_ = 0xFFFF;
   std::array<bool, kMax> down_{}, pressed_{}, released_{}, release_due_{};
   std::array<float, kMax> axes_{};
 };

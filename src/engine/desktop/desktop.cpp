@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_backend.h"
 #include "engine/core/device_hooks.h"
@@ -27,6 +28,7 @@
 #include "engine/render/render_state.h"
 #include "engine/ui/ui_engine.h"
 #include "platform/log.h"
+#include "platform/options.h"
 
 namespace mf::engine {
 
@@ -184,6 +186,25 @@ class DesktopPresent final : public PresentBackend {
     shots_ = options_.screenshots;
     std::sort(shots_.begin(), shots_.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
     update_size();
+    list_resolutions();
+  }
+
+  // The display's modes for the options' resolution choice, smallest first, once each.
+  void list_resolutions() {
+    std::vector<mf::options::Size> sizes;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    for (int i = SDL_GetNumDisplayModes(display) - 1; i >= 0; --i) {
+      SDL_DisplayMode m{};
+      if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w < 640 || m.h < 360) continue;
+      if (!sizes.empty() && sizes.back().width == m.w && sizes.back().height == m.h) continue;
+      sizes.push_back({m.w, m.h});
+    }
+    std::sort(sizes.begin(), sizes.end(),
+              [](auto& a, auto& b) { return a.width * a.height < b.width * b.height; });
+    sizes.erase(std::unique(sizes.begin(), sizes.end(),
+                            [](auto& a, auto& b) { return a.width == b.width && a.height == b.height; }),
+                sizes.end());
+    mf::options::set_resolutions(std::move(sizes));
   }
 
   bool init_renderer(std::string& error) {
@@ -201,6 +222,7 @@ class DesktopPresent final : public PresentBackend {
     in.set_down(next_, false);
     in.set_down(previous_, false);
     apply_requests();
+    apply_display();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -259,7 +281,7 @@ class DesktopPresent final : public PresentBackend {
     in.set_axis(look_x_, lx);
     in.set_axis(look_y_, ly);
     in.set_axis(wheel_, wheel);
-    input_bindings::apply(input_bindings::defaults(), in);
+    input_bindings::apply(input_bindings::active(), in);
     const uint64_t now = SDL_GetPerformanceCounter();
     const double since = double(now - last_poll_) / double(SDL_GetPerformanceFrequency());
     last_poll_ = now;
@@ -282,6 +304,7 @@ class DesktopPresent final : public PresentBackend {
       if (!file.empty()) write_shot(file);
     }
     SDL_GL_SwapWindow(window_);
+    hold_frame_cap();
   }
 
   void write_shot(const std::string& file) {
@@ -425,6 +448,45 @@ class DesktopPresent final : public PresentBackend {
     s.render_height = s.request_fullscreen ? s.request_height : 0;
   }
 
+  // The player's display options, once per change.
+  void apply_display() {
+    const uint32_t generation = mf::options::display_generation();
+    if (generation == display_generation_) return;
+    const bool first = display_generation_ == 0;
+    display_generation_ = generation;
+    const mf::options::Display& d = mf::options::display();
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, d.raw_mouse ? "0" : "1");
+    const bool vsync = d.vsync && options_.vsync && !options_.bench;
+    if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync)
+      log::warn(str("vsync is not available (SDL: ", SDL_GetError(), ")"));
+    // The defaults leave the window as the command line opened it.
+    if (first && d.mode == mf::options::Windowed && d.width <= 0) return;
+    const Uint32 want = d.mode == mf::options::Fullscreen   ? SDL_WINDOW_FULLSCREEN
+                        : d.mode == mf::options::Borderless ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                                                            : 0;
+    if (d.mode == mf::options::Fullscreen && d.width > 0) {
+      SDL_DisplayMode asked{0, d.width, d.height, 0, nullptr}, got{};
+      if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(window_), &asked, &got))
+        SDL_SetWindowDisplayMode(window_, &got);
+    }
+    if (SDL_SetWindowFullscreen(window_, want) != 0)
+      log::warn(str("display: the window mode cannot be set (SDL: ", SDL_GetError(), ")"));
+    if (d.mode == mf::options::Windowed && d.width > 0) SDL_SetWindowSize(window_, d.width, d.height);
+    log::info(str("display: mode ", d.mode, ", ", d.width, " x ", d.height, ", vsync ", vsync ? "on" : "off",
+                  ", frame cap ", d.frame_cap));
+  }
+
+  // Sleeps the rest of the frame's share under the player's frame cap.
+  void hold_frame_cap() {
+    const int cap = mf::options::display().frame_cap;
+    const uint64_t now = SDL_GetPerformanceCounter(), freq = SDL_GetPerformanceFrequency();
+    if (cap > 0 && !options_.bench) {
+      const uint64_t due = last_frame_ + freq / static_cast<uint64_t>(cap);
+      if (now < due) SDL_Delay(static_cast<Uint32>((due - now) * 1000 / freq));
+    }
+    last_frame_ = SDL_GetPerformanceCounter();
+  }
+
   void update_lock() {
     auto& s = render::screen_state();
     const bool panel = ui::top_panel() != nullptr;
@@ -480,6 +542,8 @@ class DesktopPresent final : public PresentBackend {
   std::size_t next_shot_ = 0;
   int shots_written_ = 0;
   uint64_t start_ = SDL_GetPerformanceCounter();
+  uint64_t last_frame_ = 0;
+  uint32_t display_generation_ = 0;
   uint64_t last_poll_ = SDL_GetPerformanceCounter();
   desktop::Gamepads gamepads_;
 };

@@ -253,6 +253,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   init_terrain();
   shadow_[0] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader);
   shadow_[1] = build("shadow", shaders::kFlatVs, shaders::kShadowFs, fail_shader, "#define MF_SKINNED\n");
+  init_effects(fail_shader);
 
   // All primitive meshes share one vertex and one index buffer.
   std::vector<mf::render::Vertex> vertices;
@@ -351,6 +352,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
 void GlRenderer::shutdown() {
   drop_terrain();
   free_shadow_map();
+  shutdown_effects();
   for (Program* p : {&flat_, &sky_, &sun_, &moon_, &star_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0],
                      &shadow_[1], &present_, &bright_, &blur_}) {
     if (p->id) glDeleteProgram(p->id);
@@ -640,8 +642,10 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   draw_terrain(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
+  draw_decals(view);
   draw_meshes(view, true);
   draw_particles(view);
+  draw_effects(view);
   draw_lines(view);
   glDisable(GL_SCISSOR_TEST);
 }

@@ -95,26 +95,44 @@ class GlRenderer {
   uint32_t ui_texture(uint32_t id);
 
   // The ground (gl_terrain.cpp): its grid uploaded once per terrain file, drawn in culled chunks.
+  static constexpr int kTerrainLevels = 5;  // every sample, every second, ... every 16th
   struct TerrainChunk {
     vec3 centre{0};
     float radius = 0;
-    uint32_t first = 0, count = 0;  // indices
+    uint32_t first[kTerrainLevels] = {}, count[kTerrainLevels] = {};  // indices of each level
+    float error[kTerrainLevels] = {};  // metres each level strays from the full grid
   };
   struct TerrainGl {
     std::shared_ptr<const TerrainData> data;  // what the buffers hold
     uint32_t vao = 0, vbo = 0, ibo = 0;
-    uint32_t tex[4] = {0, 0, 0, 0};  // splat, detail, normals of sand and rock, of regolith and dust
+    uint32_t tex = 0;  // the four layers' detail
     std::vector<TerrainChunk> chunks;
+    std::vector<std::pair<float, uint32_t>> order;  // this frame's visible chunks by distance
     Color tint[TerrainData::kMaterials];
     float tile = 4;
-    int u_terrain = -1, u_tile = -1, u_tint = -1, u_offset = -1;
+    int u_tile = -1, u_tint = -1, u_offset = -1;
+    int far_u[3] = {-1, -1, -1};  // the same in the program without the detail
   };
   void init_terrain();
   void upload_terrain(const std::shared_ptr<const TerrainData>& data);
   void draw_terrain(const render::CameraView& view);
   void drop_terrain();
   TerrainGl terrain_;
-  Program terrain_program_;
+  Program terrain_program_, terrain_far_;
+  // The effect layers (gl_effects.cpp).
+  struct FxProgram {
+    enum { kViewProj, kRight, kUp, kCamPos, kFog, kLight, kCount };
+    Program p;
+    int u[kCount] = {-1, -1, -1, -1, -1, -1};
+  };
+  void init_effects(const std::string& fail_shader);
+  void shutdown_effects();
+  void use_effect_program(const FxProgram& f, const render::CameraView& view);
+  void draw_decals(const render::CameraView& view);
+  void draw_effects(const render::CameraView& view);
+  FxProgram fx_sprites_, fx_decals_;
+  uint32_t fx_vao_[2] = {0, 0}, fx_vbo_[2] = {0, 0}, decal_vao_ = 0, decal_vbo_ = 0;
+  std::size_t fx_capacity_[2] = {0, 0}, decal_capacity_ = 0;
 
   Program lit_[kLitVariants], flat_, sky_, sun_, moon_, star_, particle_, line_, ui_, ui_solid_;
   Program present_, bright_, blur_;

@@ -1,6 +1,7 @@
 // The ground's part of the renderer: the terrain grid in chunks and its splat-blended materials.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_renderer.h"
@@ -13,7 +14,20 @@ using namespace gl;
 
 namespace {
 
-constexpr int kChunkCells = 32;
+struct TerrainVertex {
+  vec3 pos;
+  vec3 normal;
+  uint8_t weights[4];  // sand, rock, regolith, dust
+};
+
+constexpr int kChunkCells = 16;
+constexpr float kSkirt = 3;  // metres
+// A chunk is drawn at the coarsest level that strays from the full grid by less than this, in
+// metres, plus the second figure per metre away: software GL pays dearly for every triangle of
+// the ground (a few microseconds each, measured), so it must be few large cells.
+constexpr float kLevelError = 0.08f, kLevelErrorPerMetre = 0.04f;
+// Chunks further than this (metres) are drawn without their detail texture.
+constexpr float kDetailDistance = 50;
 
 // A tiling square's next mip level: each texel the mean of four, wrapping at the edges.
 std::vector<uint8_t> next_level(const std::vector<uint8_t>& src, int size) {
@@ -61,16 +75,16 @@ GLuint make_texture(int w, int h, const std::vector<uint8_t>& rgba, bool repeat)
   return id;
 }
 
-// The four layers' detail as one texture (brightness about each tint) and their normal maps as two
-// (x, y of two layers each), at the largest layer's size; a layer without a map stays plain.
-void pack_layers(const TerrainData& d, int& size, std::vector<uint8_t>& detail, std::vector<uint8_t>& na,
-                 std::vector<uint8_t>& nb) {
+// The four layers' detail as one texture, a channel each: the colour texture's brightness about
+// the layer's tint, shaded by its normal map under a light from high in the south-west (the relief
+// the sun would pick out), at half scale so 2x fits. At the largest layer's size; a layer with
+// neither map stays plain.
+std::vector<uint8_t> pack_layers(const TerrainData& d, int& size) {
   size = 1;
   for (const auto& l : d.layers) size = std::max(size, l.size);
   const std::size_t n = std::size_t(size) * std::size_t(size) * 4;
-  detail.assign(n, 128);
-  na.assign(n, 128);
-  nb.assign(n, 128);
+  std::vector<uint8_t> detail(n, 128);
+  const vec3 light = glm::normalize(vec3(-0.35f, -0.45f, 0.82f));  // texture x, y, out of the surface
   for (int i = 0; i < TerrainData::kMaterials; ++i) {
     const TerrainData::Layer& l = d.layers[i];
     if (l.size == 0) continue;
@@ -79,33 +93,40 @@ void pack_layers(const TerrainData& d, int& size, std::vector<uint8_t>& detail, 
       for (int x = 0; x < size; ++x) {
         const std::size_t src =
             (std::size_t(y * l.size / size) * std::size_t(l.size) + std::size_t(x * l.size / size)) * 4;
-        const std::size_t dst = (std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4;
-        if (!l.color.empty()) {
-          const float lum =
-              (float(l.color[src]) + float(l.color[src + 1]) + float(l.color[src + 2])) / (3.0f * 255.0f);
-          detail[dst + std::size_t(i)] = static_cast<uint8_t>(std::clamp(lum / mean * 128.0f, 0.0f, 255.0f));
-        }
+        float b = 1;
+        if (!l.color.empty())
+          b = (float(l.color[src]) + float(l.color[src + 1]) + float(l.color[src + 2])) / (3.0f * 255.0f) /
+              mean;
         if (!l.normal.empty()) {
-          auto& out = i < 2 ? na : nb;
-          const std::size_t at = dst + std::size_t(i % 2) * 2;
-          out[at] = l.normal[src];
-          out[at + 1] = l.normal[src + 1];
+          const vec3 nm = glm::normalize(
+              vec3(float(l.normal[src]), float(l.normal[src + 1]), float(l.normal[src + 2])) / 127.5f - 1.0f);
+          // Flat ground keeps its brightness; slopes facing the light gain, the others lose.
+          b *= std::max(glm::dot(nm, light), 0.0f) / light.z * 0.6f + 0.4f;
         }
+        detail[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4 + std::size_t(i)] =
+            static_cast<uint8_t>(std::clamp(b * 128.0f, 0.0f, 255.0f));
       }
     }
   }
+  return detail;
 }
 
 }  // namespace
 
 void GlRenderer::init_terrain() {
+  terrain_far_ =
+      build("terrain", shaders::kTerrainVs, shaders::kTerrainFs, fail_shader_, "#define MF_TERRAIN_PLAIN\n");
+  if (terrain_far_.ok) {
+    glUseProgram(terrain_far_.id);
+    terrain_.far_u[0] = glGetUniformLocation(terrain_far_.id, "uTile");
+    terrain_.far_u[1] = glGetUniformLocation(terrain_far_.id, "uTint");
+    terrain_.far_u[2] = glGetUniformLocation(terrain_far_.id, "uOffset");
+  }
   terrain_program_ = build("terrain", shaders::kTerrainVs, shaders::kTerrainFs, fail_shader_);
   if (!terrain_program_.ok) return;
   const GLuint id = terrain_program_.id;
   glUseProgram(id);
-  const char* samplers[4] = {"uSplat", "uDetail", "uNormalA", "uNormalB"};
-  for (int i = 0; i < 4; ++i) glUniform1i(glGetUniformLocation(id, samplers[i]), i);
-  terrain_.u_terrain = glGetUniformLocation(id, "uTerrain");
+  glUniform1i(glGetUniformLocation(id, "uDetail"), 0);
   terrain_.u_tile = glGetUniformLocation(id, "uTile");
   terrain_.u_tint = glGetUniformLocation(id, "uTint");
   terrain_.u_offset = glGetUniformLocation(id, "uOffset");
@@ -117,93 +138,169 @@ void GlRenderer::drop_terrain() {
     GLuint b[] = {terrain_.vbo, terrain_.ibo};
     glDeleteBuffers(2, b);
     glDeleteVertexArrays(1, &terrain_.vao);
-    glDeleteTextures(4, terrain_.tex);
+    glDeleteTextures(1, &terrain_.tex);
   }
-  const int u[4] = {terrain_.u_terrain, terrain_.u_tile, terrain_.u_tint, terrain_.u_offset};
+  const int u[3] = {terrain_.u_tile, terrain_.u_tint, terrain_.u_offset};
+  const int far_u[3] = {terrain_.far_u[0], terrain_.far_u[1], terrain_.far_u[2]};
   terrain_ = TerrainGl{};
-  terrain_.u_terrain = u[0];
-  terrain_.u_tile = u[1];
-  terrain_.u_tint = u[2];
-  terrain_.u_offset = u[3];
+  terrain_.u_tile = u[0];
+  terrain_.u_tint = u[1];
+  terrain_.u_offset = u[2];
+  std::copy(far_u, far_u + 3, terrain_.far_u);
 }
 
 void GlRenderer::upload_terrain(const std::shared_ptr<const TerrainData>& data) {
   drop_terrain();
   const TerrainData& d = *data;
   terrain_.data = data;
-  // Vertices: position and a normal from the neighbouring heights.
-  std::vector<float> verts;
-  verts.reserve(std::size_t(d.nx) * std::size_t(d.nz) * 6);
-  for (int iz = 0; iz < d.nz; ++iz) {
-    for (int ix = 0; ix < d.nx; ++ix) {
-      const float dx = d.height(std::min(ix + 1, d.nx - 1), iz) - d.height(std::max(ix - 1, 0), iz);
-      const float dz = d.height(ix, std::min(iz + 1, d.nz - 1)) - d.height(ix, std::max(iz - 1, 0));
-      const float sx = float(std::min(ix + 1, d.nx - 1) - std::max(ix - 1, 0)) * d.cell;
-      const float sz = float(std::min(iz + 1, d.nz - 1) - std::max(iz - 1, 0)) * d.cell;
-      const vec3 n = glm::normalize(vec3(-dx / sx, 1.0f, -dz / sz));
-      const float v[6] = {
-          d.x0 + float(ix) * d.cell, d.height(ix, iz), d.z0 + float(iz) * d.cell, n.x, n.y, n.z};
-      verts.insert(verts.end(), v, v + 6);
+  // Each chunk has a block of vertices per level, and under each the same points sunk by kSkirt:
+  // the skirts hang from its edges down to them and close the gaps where a coarse chunk meets a
+  // finer one. Software GL shades vertices on one thread, every one in the range a draw's
+  // indices span, so a draw spans only its own level's block. The splat weights go with each
+  // vertex, sampled from the map here.
+  const auto weights = [&](float x, float z, uint8_t out[4]) {
+    if (d.splat.empty()) {
+      out[0] = 255;
+      out[1] = out[2] = out[3] = 0;
+      return;
     }
-  }
-  // Indices chunk by chunk, so the chunks a camera sees are ranges; each cell split as collided.
+    const float u = std::clamp((x - d.x0) / std::max(d.width(), 1e-3f) * float(d.splat_w) - 0.5f, 0.0f,
+                               float(d.splat_w - 1));
+    const float v = std::clamp((z - d.z0) / std::max(d.depth(), 1e-3f) * float(d.splat_h) - 0.5f, 0.0f,
+                               float(d.splat_h - 1));
+    const int x0 = int(u), z0 = int(v), x1 = std::min(x0 + 1, d.splat_w - 1),
+              z1 = std::min(z0 + 1, d.splat_h - 1);
+    const float tx = u - float(x0), tz = v - float(z0);
+    const auto px = [&](int px_x, int px_z, int c) {
+      return float(
+          d.splat[(std::size_t(px_z) * std::size_t(d.splat_w) + std::size_t(px_x)) * 4 + std::size_t(c)]);
+    };
+    for (int c = 0; c < 4; ++c) {
+      const float top = px(x0, z0, c) + (px(x1, z0, c) - px(x0, z0, c)) * tx;
+      const float bottom = px(x0, z1, c) + (px(x1, z1, c) - px(x0, z1, c)) * tx;
+      out[c] = static_cast<uint8_t>(std::clamp(top + (bottom - top) * tz + 0.5f, 0.0f, 255.0f));
+    }
+  };
+  std::vector<TerrainVertex> verts;
+  const auto vertex = [&](int ix, int iz, int step, float drop) {
+    const int lx = std::max(ix - step, 0), hx = std::min(ix + step, d.nx - 1);
+    const int lz = std::max(iz - step, 0), hz = std::min(iz + step, d.nz - 1);
+    const float dx = (d.height(hx, iz) - d.height(lx, iz)) / (float(hx - lx) * d.cell);
+    const float dz = (d.height(ix, hz) - d.height(ix, lz)) / (float(hz - lz) * d.cell);
+    TerrainVertex v;
+    v.pos = vec3(d.x0 + float(ix) * d.cell, d.height(ix, iz) - drop, d.z0 + float(iz) * d.cell);
+    v.normal = glm::normalize(vec3(-dx, 1.0f, -dz));
+    weights(v.pos.x, v.pos.z, v.weights);
+    verts.push_back(v);
+  };
   std::vector<uint32_t> idx;
   for (int cz = 0; cz < d.nz - 1; cz += kChunkCells) {
     for (int cx = 0; cx < d.nx - 1; cx += kChunkCells) {
       TerrainChunk c;
-      c.first = static_cast<uint32_t>(idx.size());
       const int ex = std::min(cx + kChunkCells, d.nx - 1), ez = std::min(cz + kChunkCells, d.nz - 1);
-      float lo = 1e30f, hi = -1e30f;
-      for (int iz = cz; iz < ez; ++iz) {
-        for (int ix = cx; ix < ex; ++ix) {
-          const auto at = [&](int x, int z) { return uint32_t(z) * uint32_t(d.nx) + uint32_t(x); };
-          const uint32_t quad[6] = {at(ix, iz),     at(ix, iz + 1), at(ix + 1, iz),
-                                    at(ix + 1, iz), at(ix, iz + 1), at(ix + 1, iz + 1)};
-          idx.insert(idx.end(), quad, quad + 6);
+      for (int level = 0; level < kTerrainLevels; ++level) {
+        const int step = 1 << level;
+        // The samples of this level: every step-th, and the chunk's far edges always.
+        const auto next = [&](int v, int end) { return std::min(v + step, end); };
+        std::vector<int> xs, zs;
+        for (int ix = cx;; ix = next(ix, ex)) {
+          xs.push_back(ix);
+          if (ix == ex) break;
         }
+        for (int iz = cz;; iz = next(iz, ez)) {
+          zs.push_back(iz);
+          if (iz == ez) break;
+        }
+        const uint32_t base = static_cast<uint32_t>(verts.size());
+        const uint32_t row = uint32_t(xs.size()), block = row * uint32_t(zs.size());
+        for (float drop : {0.0f, kSkirt})
+          for (int iz : zs)
+            for (int ix : xs) vertex(ix, iz, step, drop);
+        const auto at = [&](std::size_t i, std::size_t j) { return base + uint32_t(j) * row + uint32_t(i); };
+        const auto sunk = [&](uint32_t v) { return v + block; };
+        c.first[level] = static_cast<uint32_t>(idx.size());
+        for (std::size_t j = 0; j + 1 < zs.size(); ++j) {
+          for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+            const uint32_t quad[6] = {at(i, j),     at(i, j + 1), at(i + 1, j),
+                                      at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)};
+            idx.insert(idx.end(), quad, quad + 6);
+          }
+        }
+        if (level > 0) {
+          // Drawn without face culling: one winding serves both sides.
+          const auto skirt = [&](uint32_t p, uint32_t q) {
+            const uint32_t t[6] = {p, q, sunk(p), q, sunk(q), sunk(p)};
+            idx.insert(idx.end(), t, t + 6);
+          };
+          const std::size_t last_i = xs.size() - 1, last_j = zs.size() - 1;
+          for (std::size_t i = 0; i < last_i; ++i) {
+            skirt(at(i, 0), at(i + 1, 0));
+            skirt(at(i, last_j), at(i + 1, last_j));
+          }
+          for (std::size_t j = 0; j < last_j; ++j) {
+            skirt(at(0, j), at(0, j + 1));
+            skirt(at(last_i, j), at(last_i, j + 1));
+          }
+        }
+        c.count[level] = static_cast<uint32_t>(idx.size()) - c.first[level];
+        // How far this level's surface strays from the samples it leaves out (between its own
+        // samples, across each coarse cell's split as drawn).
+        float err = 0;
+        for (std::size_t j = 0; j + 1 < zs.size(); ++j) {
+          for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+            const float w = float(xs[i + 1] - xs[i]), h = float(zs[j + 1] - zs[j]);
+            const float h00 = d.height(xs[i], zs[j]), h10 = d.height(xs[i + 1], zs[j]);
+            const float h01 = d.height(xs[i], zs[j + 1]), h11 = d.height(xs[i + 1], zs[j + 1]);
+            for (int iz = zs[j]; iz <= zs[j + 1]; ++iz) {
+              for (int ix = xs[i]; ix <= xs[i + 1]; ++ix) {
+                const float tx = float(ix - xs[i]) / w, tz = float(iz - zs[j]) / h;
+                const float y = tx + tz <= 1 ? h00 + (h10 - h00) * tx + (h01 - h00) * tz
+                                             : h11 + (h01 - h11) * (1 - tx) + (h10 - h11) * (1 - tz);
+                err = std::max(err, std::abs(y - d.height(ix, iz)));
+              }
+            }
+          }
+        }
+        c.error[level] = err;
       }
+      float lo = 1e30f, hi = -1e30f;
       for (int iz = cz; iz <= ez; ++iz) {
         for (int ix = cx; ix <= ex; ++ix) {
           lo = std::min(lo, d.height(ix, iz));
           hi = std::max(hi, d.height(ix, iz));
         }
       }
-      const vec3 a(d.x0 + float(cx) * d.cell, lo, d.z0 + float(cz) * d.cell);
-      const vec3 b(d.x0 + float(ex) * d.cell, hi, d.z0 + float(ez) * d.cell);
-      c.centre = (a + b) * 0.5f;
-      c.radius = glm::length(b - a) * 0.5f;
-      c.count = static_cast<uint32_t>(idx.size()) - c.first;
+      const vec3 lo_corner(d.x0 + float(cx) * d.cell, lo - kSkirt, d.z0 + float(cz) * d.cell);
+      const vec3 hi_corner(d.x0 + float(ex) * d.cell, hi, d.z0 + float(ez) * d.cell);
+      c.centre = (lo_corner + hi_corner) * 0.5f;
+      c.radius = glm::length(hi_corner - lo_corner) * 0.5f;
       terrain_.chunks.push_back(c);
     }
   }
+  terrain_.order.reserve(terrain_.chunks.size());
   glGenVertexArrays(1, &terrain_.vao);
   glBindVertexArray(terrain_.vao);
   glGenBuffers(1, &terrain_.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, terrain_.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(TerrainVertex)), verts.data(),
                GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TerrainVertex), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(TerrainVertex),
+                        reinterpret_cast<void*>(offsetof(TerrainVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TerrainVertex),
+                        reinterpret_cast<void*>(offsetof(TerrainVertex, weights)));
   glGenBuffers(1, &terrain_.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, terrain_.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                GL_STATIC_DRAW);
   glBindVertexArray(0);
 
-  if (!d.splat.empty()) {
-    terrain_.tex[0] = make_texture(d.splat_w, d.splat_h, d.splat, false);
-  } else {
-    terrain_.tex[0] = make_texture(1, 1, {255, 0, 0, 0}, false);
-  }
   int size = 1;
-  std::vector<uint8_t> detail, na, nb;
-  pack_layers(d, size, detail, na, nb);
-  terrain_.tex[1] = make_texture(size, size, detail, true);
-  terrain_.tex[2] = make_texture(size, size, na, true);
-  terrain_.tex[3] = make_texture(size, size, nb, true);
+  const std::vector<uint8_t> detail = pack_layers(d, size);
+  terrain_.tex = make_texture(size, size, detail, true);
   for (int i = 0; i < TerrainData::kMaterials; ++i) terrain_.tint[i] = d.layers[i].tint;
   // One repeat for all four: they share their texels (see pack_layers).
   terrain_.tile = d.layers[0].tile > 0 ? d.layers[0].tile : 4.0f;
@@ -213,59 +310,61 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
   const Terrain* t = Terrain::active();
   if (!t || !terrain_program_.ok || !t->data() || !(view.mask & layer_bit(t->object().layer()))) return;
   if (t->data() != terrain_.data) upload_terrain(t->data());
-  const TerrainData& d = *terrain_.data;
   const vec3 at = t->transform().position();
-  const Program& p = terrain_program_;
-  set_scene_uniforms(p, view);
-  set_point_lights(p, 0);
-  glUniform4f(terrain_.u_terrain, d.x0, d.z0, 1.0f / std::max(d.width(), 1e-3f),
-              1.0f / std::max(d.depth(), 1e-3f));
-  glUniform1f(terrain_.u_tile, 1.0f / terrain_.tile);
-  glUniform3f(terrain_.u_offset, at.x, at.y, at.z);
   float tints[TerrainData::kMaterials * 3];
   for (int i = 0; i < TerrainData::kMaterials; ++i) {
     tints[i * 3] = terrain_.tint[i].r;
     tints[i * 3 + 1] = terrain_.tint[i].g;
     tints[i * 3 + 2] = terrain_.tint[i].b;
   }
-  glUniform3fv(terrain_.u_tint, TerrainData::kMaterials, tints);
-  for (int i = 0; i < 4; ++i) {
-    glActiveTexture(GLenum(GL_TEXTURE0 + i));
-    glBindTexture(GL_TEXTURE_2D, terrain_.tex[i]);
-  }
+  const auto use = [&](const Program& p, const int* u) {
+    set_scene_uniforms(p, view);
+    set_point_lights(p, 0);
+    glUniform1f(u[0], 1.0f / terrain_.tile);
+    glUniform3fv(u[1], TerrainData::kMaterials, tints);
+    glUniform3f(u[2], at.x, at.y, at.z);
+  };
+  const int near_u[3] = {terrain_.u_tile, terrain_.u_tint, terrain_.u_offset};
+  use(terrain_program_, near_u);
+  bool near = true;
   glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, terrain_.tex);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glEnable(GL_CULL_FACE);
+  // Culling the ground's back faces saves little, and the skirts are seen from both sides.
+  glDisable(GL_CULL_FACE);
   glBindVertexArray(terrain_.vao);
-  // Neighbouring visible chunks go as one draw.
-  uint32_t first = 0, count = 0;
-  for (const TerrainChunk& c : terrain_.chunks) {
-    if (render::sphere_visible(view, c.centre + at, c.radius)) {
-      if (count && first + count == c.first) {
-        count += c.count;
-        continue;
-      }
-      if (count) {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(std::size_t(first) * 4));
-        ++stats_.draw_calls;
-      }
-      first = c.first;
-      count = c.count;
-    } else {
+  // Near to far, so the depth of the near ground spares shading what it hides; coarser further off.
+  auto& order = terrain_.order;
+  order.clear();
+  for (std::size_t i = 0; i < terrain_.chunks.size(); ++i) {
+    const TerrainChunk& c = terrain_.chunks[i];
+    if (!render::sphere_visible(view, c.centre + at, c.radius)) {
       ++stats_.culled;
+      continue;
     }
+    const vec3 to = c.centre + at - view.position;
+    order.push_back({std::max(glm::length(vec2(to.x, to.z)) - c.radius * 0.7f, 0.0f), uint32_t(i)});
   }
-  if (count) {
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(std::size_t(first) * 4));
+  std::sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  for (const auto& [distance, i] : order) {
+    const TerrainChunk& c = terrain_.chunks[i];
+    // The coarsest level that strays less than a few centimetres plus a little more each metre
+    // away: the flat ground round the base is a few large cells even close up.
+    const float allowed = kLevelError + distance * kLevelErrorPerMetre;
+    int level = kTerrainLevels - 1;
+    while (level > 0 && c.error[level] > allowed) --level;
+    if (near && distance > kDetailDistance && terrain_far_.ok) {
+      use(terrain_far_, terrain_.far_u);
+      near = false;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count[level]), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(std::size_t(c.first[level]) * 4));
     ++stats_.draw_calls;
   }
   glBindVertexArray(0);
-  glDisable(GL_CULL_FACE);
 }
 
 }  // namespace mf::engine::desktop

@@ -56,8 +56,8 @@ Mapper::Mapper() {
   for (int i = 0; i < kSlots; ++i) in.lookup(names[i], ids_[i]);
   in.lookup("Horizontal", horizontal_);
   in.lookup("Vertical", vertical_);
-  in.lookup("Pad X", pad_x_);
-  in.lookup("Pad Y", pad_y_);
+  in.lookup("Pad Look X", pad_x_);
+  in.lookup("Pad Look Y", pad_y_);
 }
 
 void Mapper::hold(InputState& in, int slot, input::Id id, bool down) {

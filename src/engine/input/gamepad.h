@@ -1,6 +1,6 @@
 #pragma once
 // A game controller's sticks, triggers and buttons turned into the input the game reads: the
-// left stick walks, the right stick turns the view ("Pad X" / "Pad Y", degrees this frame), the
+// left stick walks, the right stick turns the view ("Pad Look X" / "Pad Look Y", degrees this frame), the
 // triggers and buttons hold pad keys ("Pad A", "Pad RT", ...) that the bindings feed to actions,
 // and while a panel is up the pad moves the focus and answers it like the arrows, Return and
 // Escape. SDL-free: the desktop reads the device, this decides what it means.

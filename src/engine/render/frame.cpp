@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/fx_frame.h"
 #include "engine/render/gltf.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
@@ -166,6 +167,7 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
   out.scratch_instances.clear();
   out.skinned.clear();
   out.joint_rows.clear();
+  clear_effects(out);
   out.culled = 0;
   const auto mask = uint32_t(view.mask);
   for (Light* l : Light::all()) {
@@ -212,6 +214,9 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
         break;
       case Renderer::Type::Line:
         add_line(*static_cast<LineTracer*>(r), view, out);
+        break;
+      case Renderer::Type::Effects:
+        add_effects(*static_cast<EffectLayer*>(r), view, out);
         break;
     }
   }

@@ -45,6 +45,28 @@ struct LineVertex {
   Color color;
 };
 
+// One effect sprite: centre and size, colour, and the axis it stretches along (zero: round).
+// look_seed: the EffectLayer::Look in its whole part, the shape's seed in its fraction.
+struct FxSprite {
+  vec3 pos;
+  float size;
+  Color color;
+  vec3 axis;
+  float look_seed;
+};
+
+// One decal square: centre, the two half-sides (in the surface, scaled), colour with the fade in
+// its alpha. mark_seed as look_seed above, of EffectLayer::Mark.
+struct FxDecal {
+  vec3 pos;
+  float mark_seed;
+  vec3 u;
+  float pad0;
+  vec3 v;
+  float pad1;
+  Color color;
+};
+
 struct LightData {
   vec3 dir_or_pos;
   Color color;  // premultiplied by intensity
@@ -70,6 +92,9 @@ struct FrameData {
   std::vector<ParticleQuad> particles;
   std::vector<LineVertex> lines;  // triangles, two per tracer quad
   std::vector<LightData> directional, point;
+  // Effect layers: sprites blended over the scene, sprites adding light, and decals.
+  std::vector<FxSprite> fx_blend, fx_add;
+  std::vector<FxDecal> decals;
   std::size_t culled = 0;  // renderers skipped by mask or frustum (for tests and the bench)
 
   struct Item {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 8192
+#define STBI_MAX_DIMENSIONS 4097
 #include <stb/stb_image.h>
 
 #include "platform/log.h"
@@ -53,6 +54,22 @@ bool file_name(const json& j, const std::string& where, const char* key, std::st
   }
   out = name;
   return true;
+}
+
+// The PNG reader copies an empty data chunk into a buffer it has not made yet, and makes room for
+// a chunk's stated length before it sees whether the file holds it; such files are refused first.
+const char* chunk_problem(const uint8_t* png, std::size_t size) {
+  if (size < 8 || std::memcmp(png, "\x89PNG\r\n\x1a\n", 8) != 0)
+    return nullptr;  // the reader says what it is not
+  std::size_t at = 8;
+  while (at + 8 <= size) {
+    const uint32_t len =
+        uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    if (std::size_t(len) + 12 > size - at) return "is cut short";
+    if (len == 0 && std::memcmp(png + at + 4, "IDAT", 4) == 0) return "has an empty image data chunk";
+    at += 12 + std::size_t(len);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -130,6 +147,10 @@ bool decode_heights(const Header& h, const uint8_t* png, std::size_t size, Terra
   }
   const int len = static_cast<int>(size);
   int w = 0, ht = 0, channels = 0;
+  if (const char* problem = chunk_problem(png, size)) {
+    error = problem;
+    return false;
+  }
   if (!stbi_info_from_memory(png, len, &w, &ht, &channels)) {
     error = str("not a PNG image (", stbi_failure_reason(), ")");
     return false;
@@ -175,6 +196,10 @@ bool decode_rgba(const uint8_t* png, std::size_t size, int& width, int& height, 
   }
   const int len = static_cast<int>(size);
   int w = 0, h = 0, channels = 0;
+  if (const char* problem = chunk_problem(png, size)) {
+    error = problem;
+    return false;
+  }
   if (!stbi_info_from_memory(png, len, &w, &h, &channels)) {
     error = str("not a PNG image (", stbi_failure_reason(), ")");
     return false;

@@ -311,6 +311,20 @@ void init() {
     return a * a * a - u * u * v * v * v <= 0;
   });
   bake_gun_icons();
+  // Clear in the middle, thickening to the edges: the hurt vignette, stretched over the screen.
+  {
+    constexpr int n = 128;
+    std::vector<uint8_t> px(static_cast<std::size_t>(n) * n * 4, 255);
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        const float u = (static_cast<float>(x) + 0.5f) / n * 2 - 1,
+                    v = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+        const float k = std::clamp((std::sqrt(u * u + v * v) - 0.45f) / 0.75f, 0.0f, 1.0f);
+        px[(static_cast<std::size_t>(y) * n + x) * 4 + 3] = static_cast<uint8_t>(255 * k * k * (3 - 2 * k));
+      }
+    }
+    make_sprite("vignette", n, n, std::move(px));
+  }
 }
 
 }  // namespace mf::engine::ui

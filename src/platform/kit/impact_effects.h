@@ -1,6 +1,6 @@
 #pragma once
-// Tracers and impact effects, on the player's weapon object. Pools of lines and particle bursts
-// are made at start, so a shot allocates nothing.
+// Tracers and impact effects, on the player's weapon object. The tracers' pool is made at start and
+// the impacts go to the scene's CombatFx, so a shot allocates nothing.
 #include <vector>
 
 #include "platform/audio.h"
@@ -15,14 +15,13 @@ class ImpactEffects : public Component {
   // The one that woke most recently.
   static inline Ref<ImpactEffects> instance;
 
-  // Pool sizes, read at awake: the oldest tracer or burst is reused when all are busy.
+  // Pool size, read at awake: the oldest tracer is reused when all are busy.
   int tracerCount = 24;
-  int burstCount = 16;
   float tracerLength = 6;  // a tracer is a streak of this length flying along the shot
   // Units per second; and how far a tracer flies whose end is unknown.
   float tracerSpeed = 220;
   float tracerReach = 120;
-  // The player's tracers (fighters' are red); and the bursts on metal, ground and aliens.
+  // The player's tracers (fighters' are red); and the tints of sparks, dust and alien blood.
   Color tracerColor{1, 0.85f, 0.45f, 1};
   Color sparkColor{1, 0.8f, 0.35f, 1};
   Color dustColor{0.72f, 0.45f, 0.3f, 1};
@@ -61,8 +60,7 @@ class ImpactEffects : public Component {
     bool live = false;
   };
   std::vector<Streak> streaks_;
-  std::vector<Ref<ParticleSystem>> bursts_;
-  size_t next_streak_ = 0, next_burst_ = 0;
+  size_t next_streak_ = 0;
   int tracers_fired_ = 0, impacts_made_ = 0;
   Surface last_surface_ = Surface::Metal;
 };

@@ -142,6 +142,8 @@ class NpcBrain : public Component {
   double next_path_ = 0;
   double patrol_until_ = 0;
   vec3 home_{0};
+  vec3 last_step_pos_{0};
+  float step_left_ = 0.85f;  // metres to the next footstep
   vec3 goal_{0};
   bool has_goal_ = false;
   int patrol_index_ = 0;

@@ -79,6 +79,7 @@ class PlayerWalker : public Component {
   float lean_ = 0;
   float eye_ = 1.65f;
   bool was_grounded_ = true;
+  float landing_speed_ = 0;  // the fall speed (below 0) last seen in the air
   bool jump_requested_ = false;
   bool input_zeroed_ = false;
   vec2 extra_move_{0};

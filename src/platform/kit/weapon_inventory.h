@@ -36,6 +36,8 @@ class WeaponInventory : public Component {
   // Selects the next or previous slot holding a firearm or grenade, wrapping round.
   void NextWeapon();
   void PreviousWeapon();
+  // The slot-th (from 1) gun the player carries, in inventory order; nothing past the last.
+  void SelectSlot(int slot);
   // The switch as a routine, for callers that run it themselves. off_hand: throw the grenade
   // without putting the gun away; instant: no lowering and raising.
   Routine SelectWeaponRoutine(int index, bool off_hand = false, bool instant = false);

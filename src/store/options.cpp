@@ -1,0 +1,214 @@
+#include "store/options.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/options.h"
+#include "platform/prefs.h"
+
+namespace mf::player_options {
+
+namespace {
+
+constexpr std::array<Setting, kCount> kTable = {{
+    {MouseSensitivity, "opt.mouse.sensitivity", LogFloat, 0.1f, 10, 1, "SENSITIVITY"},
+    {ZoomSensitivity, "opt.mouse.zoom", LogFloat, 0.1f, 10, 1, "ZOOM SENSITIVITY"},
+    {InvertY, "opt.mouse.invert_y", Bool, 0, 1, 0, "INVERT Y"},
+    {InvertX, "opt.mouse.invert_x", Bool, 0, 1, 0, "INVERT X"},
+    {RawMouse, "opt.mouse.raw", Bool, 0, 1, 1, "RAW MOTION"},
+    {FieldOfView, "opt.view.fov", Int, 60, 110, 97, "FIELD OF VIEW"},
+    {HeadBob, "opt.view.head_bob", Bool, 0, 1, 1, "HEAD BOB"},
+    {ScreenShake, "opt.view.shake", Bool, 0, 1, 1, "SCREEN SHAKE"},
+    {WindowMode, "opt.display.mode", Choice, 0, 2, 0, "WINDOW"},
+    // 0 x 0: the size the window opened with.
+    {ResolutionWidth, "opt.display.width", Int, 0, 16384, 0, "RESOLUTION"},
+    {ResolutionHeight, "opt.display.height", Int, 0, 16384, 0, "RESOLUTION"},
+    {Vsync, "opt.display.vsync", Bool, 0, 1, 1, "VSYNC"},
+    {FrameCap, "opt.display.frame_cap", Int, 0, 144, 0, "FRAME CAP"},
+    {ShowFps, "opt.display.show_fps", Bool, 0, 1, 0, "SHOW FRAME RATE"},
+    {MasterVolume, "opt.sound.master", Float, 0, 1, 1, "MASTER VOLUME"},
+    {Subtitles, "opt.sound.subtitles", Bool, 0, 1, 1, "SUBTITLES"},
+    {SoundCaptions, "opt.access.captions", Bool, 0, 1, 0, "SOUND CAPTIONS"},
+    {ColourBlind, "opt.access.colour_blind", Bool, 0, 1, 0, "COLOUR-BLIND ENEMY MARKERS"},
+    {CrosshairColour, "opt.access.crosshair_colour", Choice, 0, 5, 0, "CROSSHAIR COLOUR"},
+    {CrosshairSize, "opt.access.crosshair_size", Float, 0.5f, 2, 1, "CROSSHAIR SIZE"},
+    {ReducedFlashes, "opt.access.reduced_flashes", Bool, 0, 1, 0, "REDUCED FLASHES"},
+}};
+
+constexpr std::array<Color, kCrosshairColours.size()> kColours = {{
+    {1, 1, 1, 1},
+    {0.3f, 1, 0.3f, 1},
+    {1, 0.95f, 0.2f, 1},
+    {0.2f, 0.95f, 1, 1},
+    {1, 0.3f, 1, 1},
+    {1, 0.25f, 0.2f, 1},
+}};
+
+std::array<float, kCount> g_values = [] {
+  std::array<float, kCount> v{};
+  for (const Setting& s : kTable) v[static_cast<std::size_t>(s.id)] = s.fallback;
+  return v;
+}();
+
+bool stored_as_int(Kind k) { return k == Bool || k == Int || k == Choice; }
+
+// The stored value, the default when absent; a bad one is logged and replaced by the default.
+float read(const Setting& s) {
+  const PrefsBackend& store = prefs_backend();
+  if (!store.has(s.key)) return s.fallback;
+  float v = 0;
+  bool typed = false;
+  if (stored_as_int(s.kind)) {
+    int32_t i = 0;
+    typed = store.get_int(s.key, i);
+    v = static_cast<float>(i);
+  } else {
+    typed = store.get_float(s.key, v);
+  }
+  if (!typed) {
+    log::warn(str("options: stored \"", s.key, "\" is not ", stored_as_int(s.kind) ? "an int" : "a float",
+                  "; the default ", s.fallback, " is used"));
+    return s.fallback;
+  }
+  bool ok = true;
+  const float kept = limit(s, v, &ok);
+  if (!ok) {
+    log::warn(str("options: stored \"", s.key, "\" = ", v, " is outside ", s.min, "..", s.max,
+                  "; the default ", s.fallback, " is used"));
+    return s.fallback;
+  }
+  return kept;
+}
+
+void write(const Setting& s, float v) {
+  if (stored_as_int(s.kind)) {
+    PrefsStore::SetInt(s.key, static_cast<int32_t>(std::lround(v)));
+  } else {
+    PrefsStore::SetFloat(s.key, v);
+  }
+}
+
+void apply_all() {
+  options::Look& look = options::look();
+  look.mouse = value(MouseSensitivity);
+  look.zoom = value(ZoomSensitivity);
+  look.invert_x = on(InvertX);
+  look.invert_y = on(InvertY);
+  look.fov = value(FieldOfView);
+  look.head_bob = on(HeadBob);
+  look.screen_shake = on(ScreenShake);
+  options::Show& show = options::show();
+  show.reduced_flashes = on(ReducedFlashes);
+  show.colour_blind = on(ColourBlind);
+  show.subtitles = on(Subtitles);
+  show.captions = on(SoundCaptions);
+  show.crosshair = kColours[static_cast<std::size_t>(value(CrosshairColour))];
+  show.crosshair_size = value(CrosshairSize);
+  options::Display d;
+  d.mode = static_cast<int>(value(WindowMode));
+  d.width = static_cast<int>(value(ResolutionWidth));
+  d.height = static_cast<int>(value(ResolutionHeight));
+  d.vsync = on(Vsync);
+  d.frame_cap = static_cast<int>(value(FrameCap));
+  d.show_fps = on(ShowFps);
+  d.raw_mouse = on(RawMouse);
+  const options::Display& was = options::display();
+  if (d.mode != was.mode || d.width != was.width || d.height != was.height || d.vsync != was.vsync ||
+      d.frame_cap != was.frame_cap || d.show_fps != was.show_fps || d.raw_mouse != was.raw_mouse)
+    options::set_display(d);
+  audio::set_master_volume(value(MasterVolume));
+}
+
+std::string key_name(int action, int slot) {
+  return str("opt.key.", input::binding::name(action), ".", slot);
+}
+
+void load_keys() {
+  const int n = input::binding::count() * input::binding::kSlots;
+  std::vector<input::Id> keys(static_cast<std::size_t>(n));
+  const PrefsBackend& store = prefs_backend();
+  bool any = false;
+  input::binding::reset();
+  for (int a = 0; a < input::binding::count(); ++a) {
+    for (int s = 0; s < input::binding::kSlots; ++s) {
+      input::Id k = input::binding::key(a, s);  // the default, unless stored
+      const std::string name = key_name(a, s);
+      int32_t code = 0;
+      if (store.has(name)) {
+        any = true;
+        if (!store.get_int(name, code) ||
+            (code != -1 && input::binding::key_of_code(code) == input::binding::kNone)) {
+          log::warn(
+              str("options: stored \"", name, "\" = ", code, " is not a key; the default keys are used"));
+          input::binding::reset();
+          return;
+        }
+        k = code == -1 ? input::binding::kNone : input::binding::key_of_code(code);
+      }
+      keys[static_cast<std::size_t>(a * input::binding::kSlots + s)] = k;
+    }
+  }
+  if (!any) return;
+  if (std::string why = input::binding::use(keys.data(), n); !why.empty()) {
+    log::warn(str("options: the stored keys are refused (", why, "); the default keys are used"));
+    input::binding::reset();
+  }
+}
+
+}  // namespace
+
+const std::array<Setting, kCount>& table() { return kTable; }
+const Setting& setting(Id id) { return kTable[static_cast<std::size_t>(id)]; }
+
+float limit(const Setting& s, float v, bool* acceptable) {
+  bool ok = std::isfinite(v) && v >= s.min && v <= s.max;
+  float out = std::isfinite(v) ? std::fmin(std::fmax(v, s.min), s.max) : s.fallback;
+  if (stored_as_int(s.kind)) {
+    const float whole = std::round(out);
+    if (ok && whole != v) ok = false;
+    out = whole;
+  }
+  if (acceptable) *acceptable = ok;
+  return out;
+}
+
+void load() {
+  for (const Setting& s : kTable) g_values[static_cast<std::size_t>(s.id)] = read(s);
+  load_keys();
+  apply_all();
+}
+
+float value(Id id) { return g_values[static_cast<std::size_t>(id)]; }
+
+float set(Id id, float v) {
+  const Setting& s = setting(id);
+  const float kept = limit(s, v);
+  g_values[static_cast<std::size_t>(id)] = kept;
+  write(s, kept);
+  log::info(str("options: ", s.key, " = ", kept));
+  apply_all();
+  return kept;
+}
+
+void reset_all() {
+  for (const Setting& s : kTable) {
+    g_values[static_cast<std::size_t>(s.id)] = s.fallback;
+    write(s, s.fallback);
+  }
+  input::binding::reset();
+  save_keys();
+  apply_all();
+}
+
+void save_keys() {
+  for (int a = 0; a < input::binding::count(); ++a) {
+    for (int s = 0; s < input::binding::kSlots; ++s)
+      PrefsStore::SetInt(key_name(a, s), input::binding::code_of(input::binding::key(a, s)));
+  }
+}
+
+}  // namespace mf::player_options

@@ -1,0 +1,77 @@
+#pragma once
+// The player's options: one table of every setting (its stored key, range and default), read from
+// the store at start, written through at each change and applied at once (platform/options.h,
+// the audio master, the key bindings). A stored value of the wrong type, not a number or out of
+// range is logged with its key and value, and the default is used.
+#include <array>
+#include <string_view>
+
+namespace mf::player_options {
+
+enum Kind : int {
+  Bool,      // 0 or 1, stored as an int
+  Int,       // whole numbers, stored as an int
+  Choice,    // an index into the setting's labels, stored as an int
+  Float,     // stored as a float
+  LogFloat,  // as Float; its slider moves along log10 of the value
+};
+
+enum Id : int {
+  MouseSensitivity,
+  ZoomSensitivity,
+  InvertY,
+  InvertX,
+  RawMouse,
+  FieldOfView,
+  HeadBob,
+  ScreenShake,
+  WindowMode,
+  ResolutionWidth,
+  ResolutionHeight,
+  Vsync,
+  FrameCap,
+  ShowFps,
+  MasterVolume,
+  Subtitles,
+  SoundCaptions,
+  ColourBlind,
+  CrosshairColour,
+  CrosshairSize,
+  ReducedFlashes,
+  kCount
+};
+
+struct Setting {
+  Id id;
+  std::string_view key;  // in the store; "opt." keeps them apart from the game's own keys
+  Kind kind;
+  float min, max, fallback;
+  std::string_view label;  // on the options screen
+};
+
+const std::array<Setting, kCount>& table();
+const Setting& setting(Id id);
+
+// The frame caps the screen offers, 0 for none.
+inline constexpr std::array<int, 6> kFrameCaps = {0, 30, 60, 90, 120, 144};
+// The crosshair colours, by CrosshairColour.
+inline constexpr std::array<std::string_view, 6> kCrosshairColours = {"WHITE", "GREEN",   "YELLOW",
+                                                                      "CYAN",  "MAGENTA", "RED"};
+
+// Reads every setting and the key bindings from the store and applies them.
+void load();
+// The value in use.
+float value(Id id);
+inline bool on(Id id) { return value(id) >= 0.5f; }
+// Limits v to the setting (rounding what is whole), stores and applies it; returns what was kept.
+float set(Id id, float v);
+// Every setting back to its default, stored and applied (the keys too).
+void reset_all();
+
+// Stores the bindings in use under "opt.key.ACTION.SLOT" (the key's stable code, -1 for none).
+void save_keys();
+
+// What v becomes under the setting's rules, and whether it was acceptable as it was.
+float limit(const Setting& s, float v, bool* acceptable = nullptr);
+
+}  // namespace mf::player_options
