@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "platform/quality.h"
 #include "platform/settings.h"
+#include "store/quality_choice.h"
 
 namespace mf {
 
@@ -151,6 +152,7 @@ void AllAdsSettings::start() {
     quality::set_texture_reduction(1);
   }
   quality::set_pixel_light_count(0);
+  quality_choice::apply_at_start();
 
   if (device::online() && memory > kPrimaryMinMemory) start_routine("InitPrimarySDK");
 }

@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "platform/quality.h"
 #include "platform/settings.h"
+#include "store/quality_choice.h"
 
 namespace mf {
 
@@ -127,6 +128,7 @@ void AllAdsSettingsxyz::start() {
     quality::set_texture_reduction(2);
     quality::set_pixel_light_count(0);
   }
+  quality_choice::apply_at_start();
   initLoadingADs();
 }
 

@@ -29,6 +29,7 @@
 #include "store/keys.h"
 #include "store/options.h"
 #include "store/progress.h"
+#include "store/quality_choice.h"
 #include "store/session.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,7 @@ bool Launch::init() {
   random::seed(seed_);
   if (options_.device_memory_mb) device::set_memory_mb(*options_.device_memory_mb);
   if (options_.offline) device::set_online(false);
+  quality_choice::set_command_line(options_.quality);
   if (options_.debug_build) device::set_debug_build(*options_.debug_build);
   if (options_.headless) device::set_opener_enabled(false);
 

@@ -109,6 +109,13 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
       ->expected(2)
       ->allow_extra_args(false)
       ->take_all();
+  auto* preset = cli.add_option("--quality", "Quality preset for this run: low, medium or high")
+                     ->check(CLI::Validator(
+                         [](std::string& text) -> std::string {
+                           if (quality::parse_preset(text)) return {};
+                           return "expected low, medium or high, got \"" + text + "\"";
+                         },
+                         "low|medium|high"));
   cli.add_flag("--bench-render", o.bench_render, "Measure rendering: frames per second, frame times, memory");
   cli.add_flag("--bench-startup", o.bench_startup,
                "Measure the time from start to the menu's first frame, less the splash's timed wait");
@@ -153,6 +160,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
     }
     if (shots_dir->count() && (o.headless || !o.autoplay))
       throw CLI::ValidationError("--autoplay-shots", "pictures are taken on the desktop with --autoplay");
+    if (preset->count()) o.quality = quality::parse_preset(preset->as<std::string>());
     if (memory->count()) o.device_memory_mb = memory->as<int>();
     if (debug_flag) o.debug_build = true;
     if (release_flag) o.debug_build = false;

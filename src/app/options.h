@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/quality.h"
+
 namespace mf::app {
 
 struct Options {
@@ -29,6 +31,7 @@ struct Options {
   std::optional<bool> debug_build;
   bool verbose = false;
   std::vector<std::pair<double, std::string>> screenshots;
+  std::optional<quality::Preset> quality;  // the preset of this run, over the stored choice
   bool bench_render = false;
   bool bench_startup = false;
   std::optional<int> bench_frames;   // headless: measure N frames of the started scene

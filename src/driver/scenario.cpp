@@ -583,6 +583,11 @@ class Driver {
       return gone ? Outcome::held() : Outcome::saw("it is still in the scene");
     }
     if (kind == "played") return played(c);
+    if (kind == "quality" && want(3) && c[1].text == "preset") {
+      if (!quality::parse_preset(c[2].text)) return Outcome::error("usage: quality preset low|medium|high");
+      const std::string_view got = quality::preset_name(quality::current_preset());
+      return got == c[2].text ? Outcome::held() : Outcome::saw(std::string(got));
+    }
     if (kind == "quality") {
       long long n = 0;
       if (!want(3) || (c[1].text != "texture" && c[1].text != "lights") || !parse_int(c[2].text, n))

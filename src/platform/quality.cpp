@@ -13,6 +13,20 @@ std::optional<Resolution> g_resolution;
 int g_shadow_map_size = 1024;
 float g_effect_density = 1.0f;
 float g_draw_distance = 400.0f;
+float g_render_scale = 1.0f;
+bool g_bloom = false;
+Preset g_preset = Preset::Medium;
+
+// Software GL pays per pixel: low draws the world at half the size a side and leaves out the
+// shadows; high adds bloom, a full-screen pass that costs as much as the rest of the frame there.
+// clang-format off
+constexpr std::array<PresetSettings, kPresetCount> kPresets{{
+    // preset        name      scale  shadow  effects  distance  texture  bloom
+    {Preset::Low,    "low",    0.5f,  0,      0.35f,   150.0f,   3,       false},
+    {Preset::Medium, "medium", 1.0f,  1024,   0.7f,    280.0f,   2,       false},
+    {Preset::High,   "high",   1.0f,  2048,   1.0f,    400.0f,   1,       true},
+}};
+// clang-format on
 }  // namespace
 
 // Texture reduction and per-pixel lights live with the renderer's screen state (render components).
@@ -38,7 +52,36 @@ void set_effect_density(float density) { g_effect_density = std::clamp(density, 
 float draw_distance() { return g_draw_distance; }
 void set_draw_distance(float metres) { g_draw_distance = std::clamp(metres, 20.0f, 2000.0f); }
 
+float render_scale() { return g_render_scale; }
+void set_render_scale(float scale) { g_render_scale = std::clamp(scale, 0.5f, 1.0f); }
+bool bloom() { return g_bloom; }
+void set_bloom(bool on) { g_bloom = on; }
+
+const std::array<PresetSettings, kPresetCount>& presets() { return kPresets; }
+const PresetSettings& preset_settings(Preset preset) { return kPresets[static_cast<std::size_t>(preset)]; }
+std::string_view preset_name(Preset preset) { return preset_settings(preset).name; }
+std::optional<Preset> parse_preset(std::string_view name) {
+  for (const PresetSettings& p : kPresets)
+    if (p.name == name) return p.preset;
+  return std::nullopt;
+}
+Preset preset_for_texture_reduction(int level) { return level >= 3 ? Preset::Low : Preset::Medium; }
+void apply_preset(Preset preset) {
+  const PresetSettings& p = preset_settings(preset);
+  set_render_scale(p.render_scale);
+  set_shadow_map_size(p.shadow_map_size);
+  set_effect_density(p.effect_density);
+  set_draw_distance(p.draw_distance);
+  set_texture_reduction(p.texture_reduction);
+  set_bloom(p.bloom);
+  g_preset = preset;
+}
+Preset current_preset() { return g_preset; }
+
 void reset() {
+  g_render_scale = 1.0f;
+  g_bloom = false;
+  g_preset = Preset::Medium;
   g_shadow_map_size = 1024;
   g_effect_density = 1.0f;
   g_draw_distance = 400.0f;

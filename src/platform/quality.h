@@ -1,7 +1,9 @@
 #pragma once
 // Device-wide display and sound options the game sets at start: texture reduction, per-pixel
 // lights, screen sleep, resolution, and the global volume every sound passes through.
+#include <array>
 #include <optional>
+#include <string_view>
 
 namespace mf::quality {
 
@@ -40,6 +42,41 @@ void set_effect_density(float density);
 // How far the world is drawn in metres, clamped to 20..2000 (400 by default).
 float draw_distance();
 void set_draw_distance(float metres);
+
+// The share of the screen's width and height the 3D world is drawn at and scaled up from (the
+// interface stays sharp), clamped to 0.5..1 (1 by default).
+float render_scale();
+void set_render_scale(float scale);
+// Whether bright parts of the 3D view bleed light around them (off by default).
+bool bloom();
+void set_bloom(bool on);
+
+// The quality presets: one row of world-look switches each.
+enum class Preset { Low, Medium, High };
+inline constexpr int kPresetCount = 3;
+struct PresetSettings {
+  Preset preset;
+  std::string_view name;  // as the command line spells it
+  float render_scale;
+  int shadow_map_size;
+  float effect_density;
+  float draw_distance;
+  int texture_reduction;
+  bool bloom;
+};
+// The whole table, low to high.
+const std::array<PresetSettings, kPresetCount>& presets();
+const PresetSettings& preset_settings(Preset preset);
+std::string_view preset_name(Preset preset);
+// "low", "medium" or "high"; nothing else.
+std::optional<Preset> parse_preset(std::string_view name);
+// The preset the device-memory gates imply, read from the texture reduction they left: 3 is low,
+// anything less medium. High is the player's choice: its bloom costs more than software GL has.
+Preset preset_for_texture_reduction(int level);
+// Sets every switch of the preset's row and remembers it as the current one.
+void apply_preset(Preset preset);
+// The preset applied last (medium until one is; the switches keep their own defaults till then).
+Preset current_preset();
 
 // Back to the defaults (tests).
 void reset();

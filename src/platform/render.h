@@ -328,10 +328,18 @@ struct Environment {
   Color fogColor{0.78f, 0.55f, 0.38f, 1};
   // Per unit of distance from the camera: what is seen keeps exp(-(density x distance)^2) of itself.
   float fogDensity = 0.008f;
+  // The tint of the sun's disc and of the dust's glow about it: white by day.
+  Color sunlight{1, 1, 1, 1};
+  // Star brightness, 0 (day) to 1.
+  float stars = 0.0f;
+  // The moons' places in the sky as (azimuth, elevation) degrees, azimuth clockwise from +z;
+  // below the horizon they are not drawn.
+  vec2 phobos{-60.0f, 24.0f};
+  vec2 deimos{35.0f, 38.0f};
 };
 
 // The scene's Environment as scene data: the fields are copied over when it is enabled
-// (ambientLight to ambient; a negative fogDensity counts as 0).
+// (ambientLight to ambient; a negative fogDensity counts as 0, stars are clamped to 0..1).
 class RenderSettings : public Component {
   MF_CLASS(RenderSettings)
  public:
@@ -342,6 +350,10 @@ class RenderSettings : public Component {
   bool fog = Environment{}.fog;
   Color fogColor = Environment{}.fogColor;
   float fogDensity = Environment{}.fogDensity;
+  Color sunlight = Environment{}.sunlight;
+  float stars = Environment{}.stars;
+  vec2 phobos = Environment{}.phobos;
+  vec2 deimos = Environment{}.deimos;
   void on_enable() override;
 };
 

@@ -21,6 +21,8 @@ inline constexpr std::string_view FirstTime = "FirstTime";       // int: 1 once 
 inline constexpr std::string_view Privacy = "privacy";           // int: 1 once consent was given
 inline constexpr std::string_view Splashh = "splashh";           // int: the menu's once-per-run interstitial
 inline constexpr std::string_view TotalCredit = "TotalCredit";   // int: never written, shows 0
+inline constexpr std::string_view QualityPreset =
+    "QualityPreset";  // int: 1 low, 2 medium, 3 high; absent: the device's
 
 // The keys read every frame (HUD, auto-fire, the wave guns' refill): kept between writes, read on
 // the main thread only.

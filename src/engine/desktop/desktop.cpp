@@ -709,9 +709,11 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
         const auto& models = mf::render::model_load_stats();
         std::printf(
             "bench-render: %dx%d, %d frames in %.1f s: %.1f fps, frame median %.2f ms, p99 %.2f ms, peak "
-            "memory %.0f MB, %d model files loaded in %.0f ms\n",
+            "memory %.0f MB, %d model files loaded in %.0f ms, quality %s (3D at %.0f %%)\n",
             r.width, r.height, r.frames, r.seconds, r.fps, r.median_ms, r.p99_ms, r.peak_memory_mb,
-            models.files, models.seconds * 1000);
+            models.files, models.seconds * 1000,
+            std::string(mf::quality::preset_name(mf::quality::current_preset())).c_str(),
+            double(mf::quality::render_scale()) * 100);
         std::fflush(stdout);
       }
       if (report) *report = r;

@@ -58,15 +58,22 @@ enum Uniform {
   uMetalRoughMap,
   uMetalRough,
   uGroundShade,
+  uHaze,
+  uMoon,
+  uColor3,
+  uStars,
+  uSceneTex,
+  uStep,
   kUniformCount
 };
 const char* const kUniformNames[] = {
-    "uViewProj",     "uPointCount",   "uPixelLights",   "uPoint",       "uPointColor", "uColor",
-    "uEmission",     "uUnlit",        "uCamPos",        "uDirCount",    "uDirDir",     "uDirColor",
-    "uAmbient",      "uGround",       "uFog",           "uInvViewProj", "uTop",        "uHorizon",
-    "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",     "uTex",
-    "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",  "uShadowMatrix",
-    "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uGroundShade"};
+    "uViewProj",     "uPointCount",   "uPixelLights",   "uPoint",       "uPointColor",  "uColor",
+    "uEmission",     "uUnlit",        "uCamPos",        "uDirCount",    "uDirDir",      "uDirColor",
+    "uAmbient",      "uGround",       "uFog",           "uInvViewProj", "uTop",         "uHorizon",
+    "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",      "uTex",
+    "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",   "uShadowMatrix",
+    "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uGroundShade", "uHaze",
+    "uMoon",         "uColor3",       "uStars",         "uSceneTex",    "uStep"};
 static_assert(std::size(kUniformNames) == kUniformCount && kUniformCount <= GlRenderer::kMaxUniforms);
 
 // Texture units: a model's maps take 0-4, the sun's shadow map has its own.
@@ -104,6 +111,34 @@ GLuint compile_stage(GLenum type, const char* src, const std::string& defines, s
 
 void set_vec3(int loc, vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
 void set_rgb(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+// Scene colours are written as screen colours; lighting adds and multiplies them linear (gamma 2,
+// which the shaders' last step undoes).
+vec3 lin(Color c) { return vec3(c.r * c.r, c.g * c.g, c.b * c.b); }
+
+// The dust's glow about the sun: warm by day, blue as the sun nears the horizon (fine dust scatters
+// blue light forward), dimmed with the sunlight.
+// Night (stars out) has no glow: the directional light then stands for the moons'.
+vec3 haze_glow(const Environment& env, vec3 sun_dir, Color sun_color) {
+  const float elevation = -sun_dir.y;
+  const float low = 1.0f - glm::smoothstep(0.08f, 0.5f, elevation);
+  const vec3 day(0.42f, 0.33f, 0.22f), dusk(0.08f, 0.3f, 0.8f);
+  const vec3 light = lin(env.sunlight) * glm::min(vec3(sun_color.r, sun_color.g, sun_color.b), vec3(1.5f));
+  return glm::mix(day, dusk, low) * light * (elevation > -0.1f ? 1.0f - env.stars : 0.0f);
+}
+
+// The sky away from the sun dims as it sets: 1 by day, under half with the sun on the horizon.
+float sky_daylight(vec3 sun_dir) { return 0.4f + 0.6f * glm::smoothstep(-0.05f, 0.4f, -sun_dir.y); }
+
+// Thick enough that the quality's draw distance is lost in it: exp(-4) is left there.
+float fog_density(const Environment& env) {
+  return std::max(env.fogDensity, 2.0f / mf::quality::draw_distance());
+}
+
+// A unit direction from (azimuth, elevation) degrees, azimuth clockwise from +z.
+vec3 sky_direction(vec2 degrees) {
+  const float az = glm::radians(degrees.x), el = glm::radians(degrees.y);
+  return vec3(std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el));
+}
 
 // Grows a GL buffer to hold `bytes`, doubling, and uploads; the capacity is kept between frames.
 void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
@@ -155,7 +190,8 @@ void halve(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& 
 }  // namespace
 
 GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const char* fs,
-                                      const std::string& fail_shader, const std::string& defines) {
+                                      const std::string& fail_shader, const std::string& defines,
+                                      const char* instead) {
   Program p;
   std::fill(std::begin(p.u), std::end(p.u), -1);
   std::string error;
@@ -181,8 +217,8 @@ GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const ch
   if (v) glDeleteShader(v);
   if (f) glDeleteShader(f);
   if (!p.id) {
-    log::error(
-        str("shader \"", name, "\" failed to build (", error, "); drawing with the magenta placeholder"));
+    log::error(str("shader \"", name, "\" failed to build (", error, "); ",
+                   instead ? instead : "drawing with the magenta placeholder"));
     return p;
   }
   p.ok = true;
@@ -207,6 +243,13 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
                str("#define MF_SKY_COLUMNS ", shaders::kSkyColumns, "\n#define MF_SKY_ROWS ",
                    shaders::kSkyRows, "\n"));
   sun_ = build("sun", shaders::kSunVs, shaders::kSunFs, fail_shader);
+  moon_ = build("moon", shaders::kMoonVs, shaders::kMoonFs, fail_shader);
+  star_ = build("star", shaders::kStarVs, shaders::kStarFs, fail_shader);
+  present_ = build("present", shaders::kPassVs, shaders::kPresentFs, fail_shader, {},
+                   "drawing the 3D view at the screen's size, without bloom");
+  constexpr const char* kNoBloom = "drawing without bloom, as the low preset's shaders do";
+  bright_ = build("bloom", shaders::kPassVs, shaders::kBrightFs, fail_shader, {}, kNoBloom);
+  if (bright_.ok) blur_ = build("bloom", shaders::kPassVs, shaders::kBlurFs, fail_shader, {}, kNoBloom);
   particle_ = build("particle", shaders::kParticleVs, shaders::kParticleFs, fail_shader);
   line_ = build("line", shaders::kLineVs, shaders::kLineFs, fail_shader);
   ui_ = build("ui", shaders::kUiVs, shaders::kUiFs, fail_shader);
@@ -261,6 +304,30 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   make_stream_vao(line_vao_, line_vbo_);
   float_attrib(0, 3, sizeof(render::LineVertex), 0, 0);
   float_attrib(1, 4, sizeof(render::LineVertex), offsetof(render::LineVertex, color), 0);
+  // The same stars every run: a fixed generator, brightness falling off steeply as real stars do.
+  {
+    std::vector<vec4> stars;
+    uint32_t state = 0x9e3779b9u;
+    auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return float(state >> 8) / float(1u << 24);
+    };
+    while (stars.size() < 1200) {
+      const vec3 d(next() * 2 - 1, next() * 2 - 1, next() * 2 - 1);
+      const float len = glm::length(d);
+      if (len < 0.05f || len > 1.0f || d.y < -0.05f * len) continue;
+      const float u = next();
+      stars.emplace_back(d / len, 0.12f + 0.88f * u * u * u * u * u * u);
+    }
+    glGenVertexArrays(1, &star_vao_);
+    glBindVertexArray(star_vao_);
+    glGenBuffers(1, &star_vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, star_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stars.size() * sizeof(vec4)), stars.data(),
+                 GL_STATIC_DRAW);
+    float_attrib(0, 4, sizeof(vec4), 0, 0);
+    star_count_ = static_cast<int>(stars.size());
+  }
   make_stream_vao(ui_vao_, ui_vbo_);
   float_attrib(0, 2, sizeof(ui::UiVertex), 0, 0);
   float_attrib(1, 2, sizeof(ui::UiVertex), offsetof(ui::UiVertex, u), 0);
@@ -299,8 +366,8 @@ void GlRenderer::shutdown() {
   drop_terrain();
   free_shadow_map();
   shutdown_effects();
-  for (Program* p : {&flat_, &sky_, &sun_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0], &shadow_[1],
-                     &ground_shadow_}) {
+  for (Program* p : {&flat_, &sky_, &sun_, &moon_, &star_, &particle_, &line_, &ui_, &ui_solid_, &shadow_[0],
+                     &shadow_[1], &ground_shadow_, &present_, &bright_, &blur_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = Program{};
   }
@@ -329,8 +396,10 @@ void GlRenderer::shutdown() {
   model_textures_.clear();
   GLuint buffers[] = {mesh_vbo_, mesh_ibo_, instance_vbo_, particle_vbo_, line_vbo_, ui_vbo_};
   glDeleteBuffers(6, buffers);
-  GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_};
-  glDeleteVertexArrays(5, vaos);
+  GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_, star_vao_};
+  glDeleteVertexArrays(6, vaos);
+  glDeleteBuffers(1, &star_vbo_);
+  star_count_ = 0;
   GLuint own_textures[] = {white_tex_, flat_normal_tex_, no_shadow_tex_};
   glDeleteTextures(3, own_textures);
   glDeleteBuffers(1, &shadow_instance_vbo_);
@@ -341,14 +410,33 @@ void GlRenderer::shutdown() {
   if (target_fbo_) {
     glDeleteFramebuffers(1, &target_fbo_);
     glDeleteRenderbuffers(2, target_rbo_);
+    glDeleteTextures(1, &target_tex_);
   }
-  target_fbo_ = 0;
+  if (bloom_fbo_[0]) {
+    glDeleteFramebuffers(2, bloom_fbo_);
+    glDeleteTextures(2, bloom_tex_);
+  }
+  bloom_fbo_[0] = bloom_fbo_[1] = 0;
+  bloom_w_ = bloom_h_ = 0;
+  target_fbo_ = target_tex_ = 0;
   target_w_ = target_h_ = 0;
   for (auto& t : ui_textures_) {
     if (t.gl) glDeleteTextures(1, &t.gl);
   }
   ui_textures_.clear();
 }
+
+namespace {
+// A colour texture that passes sample with bilinear filtering, edges clamped.
+void make_target_texture(GLuint tex, int width, int height) {
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+}  // namespace
 
 bool GlRenderer::bind_scene_target(int width, int height) {
   if (width == target_w_ && height == target_h_ && target_fbo_) {
@@ -358,13 +446,13 @@ bool GlRenderer::bind_scene_target(int width, int height) {
   if (!target_fbo_) {
     glGenFramebuffers(1, &target_fbo_);
     glGenRenderbuffers(2, target_rbo_);
+    glGenTextures(1, &target_tex_);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, target_rbo_[0]);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  make_target_texture(target_tex_, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, target_rbo_[1]);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_rbo_[0]);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_tex_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_rbo_[1]);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     if (!target_failed_) log::warn("the scaled 3D view is not available here; drawing at the screen's size");
@@ -375,6 +463,90 @@ bool GlRenderer::bind_scene_target(int width, int height) {
   target_w_ = width;
   target_h_ = height;
   return true;
+}
+
+bool GlRenderer::bind_bloom_targets(int width, int height) {
+  if (bloom_failed_) return false;
+  const int w = std::max(1, width / 4), h = std::max(1, height / 4);
+  if (w == bloom_w_ && h == bloom_h_ && bloom_fbo_[0]) return true;
+  if (!bloom_fbo_[0]) {
+    glGenFramebuffers(2, bloom_fbo_);
+    glGenTextures(2, bloom_tex_);
+  }
+  for (int i = 0; i < 2; ++i) {
+    make_target_texture(bloom_tex_[i], w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, bloom_fbo_[i]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bloom_tex_[i], 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log::warn("bloom is not available here; drawing without it");
+      bloom_failed_ = true;
+      return false;
+    }
+  }
+  bloom_w_ = w;
+  bloom_h_ = h;
+  return true;
+}
+
+void GlRenderer::present(int width, int height) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(empty_vao_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glUseProgram(present_.id);
+  glUniform1i(present_.u[uSceneTex], 0);
+  glBindTexture(GL_TEXTURE_2D, target_tex_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.draw_calls;
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::apply_bloom(int width, int height) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(empty_vao_);
+  glActiveTexture(GL_TEXTURE0);
+  // The finished 3D view shrunk to a quarter a side by the blit, so the passes below touch a
+  // sixteenth of the pixels; only the last one, an added glow, covers the screen.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, bloom_fbo_[1]);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, bloom_w_, bloom_h_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glViewport(0, 0, bloom_w_, bloom_h_);
+  glBindFramebuffer(GL_FRAMEBUFFER, bloom_fbo_[0]);
+  glUseProgram(bright_.id);
+  glUniform1i(bright_.u[uSceneTex], 0);
+  glUniform2f(bright_.u[uStep], 0.5f / float(bloom_w_), 0.5f / float(bloom_h_));
+  glBindTexture(GL_TEXTURE_2D, bloom_tex_[1]);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glUseProgram(blur_.id);
+  glUniform1i(blur_.u[uSceneTex], 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    glBindFramebuffer(GL_FRAMEBUFFER, bloom_fbo_[1 - pass]);
+    glBindTexture(GL_TEXTURE_2D, bloom_tex_[pass]);
+    glUniform2f(blur_.u[uStep], pass == 0 ? 1.0f / float(bloom_w_) : 0.0f,
+                pass == 1 ? 1.0f / float(bloom_h_) : 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  // Screen blend: the glow lifts dark parts more than bright ones, and never past white.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+  glUseProgram(present_.id);
+  glUniform1i(present_.u[uSceneTex], 0);
+  glBindTexture(GL_TEXTURE_2D, bloom_tex_[0]);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDisable(GL_BLEND);
+  stats_.draw_calls += 4;
+  glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
@@ -393,10 +565,22 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   }
   // A smaller 3D target when the game asked for one: drawn there, then scaled up under the interface.
   const auto& screen = render::screen_state();
-  const bool scaled =
-      !target_failed_ && screen.render_width > 0 && screen.render_height > 0 &&
-      (screen.render_width < width || screen.render_height < height) &&
-      bind_scene_target(std::min(screen.render_width, width), std::min(screen.render_height, height));
+  int want_w = width, want_h = height;
+  if (screen.render_width > 0 && screen.render_height > 0) {
+    want_w = std::min(screen.render_width, width);
+    want_h = std::min(screen.render_height, height);
+  }
+  // The quality's render scale shrinks it further: software GL pays per pixel filled.
+  const float render_scale = mf::quality::render_scale();
+  if (render_scale < 1.0f) {
+    want_w = std::max(1, int(float(want_w) * render_scale + 0.5f));
+    want_h = std::max(1, int(float(want_h) * render_scale + 0.5f));
+  }
+  const bool bloom =
+      mf::quality::bloom() && present_.ok && bright_.ok && blur_.ok && bind_bloom_targets(width, height);
+  const bool scaled = !target_failed_ && present_.ok && (want_w < width || want_h < height) &&
+                      bind_scene_target(want_w, want_h);
+  if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // making the bloom targets bound theirs
   scale_x_ = scaled ? float(target_w_) / float(width) : 1.0f;
   scale_y_ = scaled ? float(target_h_) / float(height) : 1.0f;
   const int tw = scaled ? target_w_ : width, th = scaled ? target_h_ : height;
@@ -435,12 +619,9 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
     draw_camera(view, !slices);
   }
   if (slices) glDepthRange(0.0, 1.0);
-  if (scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, tw, th, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
+  // Scaled up by a textured triangle under the interface.
+  if (scaled) present(width, height);
+  if (bloom) apply_bloom(width, height);
   draw_ui(width, height, ui);
 }
 
@@ -497,18 +678,28 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   glm::mat4 inv = glm::inverse(view.view_proj);
   glUniformMatrix4fv(sky_.u[uInvViewProj], 1, GL_FALSE, &inv[0][0]);
   set_vec3(sky_.u[uCamPos], view.position);
-  set_rgb(sky_.u[uTop], env.skyTop);
-  set_rgb(sky_.u[uHorizon], env.skyHorizon);
-  set_rgb(sky_.u[uGround], env.ground);
   const bool sun = !frame_.directional.empty();
   const vec3 sun_dir = sun ? glm::normalize(frame_.directional[0].dir_or_pos) : vec3(0, -1, 0);
-  const Color sun_color = sun ? frame_.directional[0].color : Color{0, 0, 0, 1};
+  const float daylight = sun && env.stars < 1.0f ? sky_daylight(sun_dir) : 1.0f;
+  set_vec3(sky_.u[uTop], lin(env.skyTop) * daylight);
+  set_vec3(sky_.u[uHorizon], lin(env.skyHorizon) * daylight);
+  set_vec3(sky_.u[uGround], lin(env.ground) * daylight);
+  const vec3 light = lin(env.sunlight);
+  const Color sun_color =
+      sun ? Color{frame_.directional[0].color.r * light.x, frame_.directional[0].color.g * light.y,
+                  frame_.directional[0].color.b * light.z, 1}
+          : Color{0, 0, 0, 1};
   set_vec3(sky_.u[uSunDir], sun_dir);
   set_rgb(sky_.u[uSunColor], sun_color);
+  const vec3 glow = sun ? haze_glow(env, sun_dir, frame_.directional[0].color) : vec3(0.0f);
+  glUniform4f(sky_.u[uHaze], glow.x, glow.y, glow.z, 0.0f);
   glBindVertexArray(empty_vao_);
   glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   ++stats_.draw_calls;
-  if (sun && sun_.ok && (sun_color.r > 0 || sun_color.g > 0 || sun_color.b > 0)) {
+  draw_stars(view, env);
+  draw_moons(view, env, sun_dir);
+  if (sun && sun_.ok && env.stars < 0.5f &&
+      (sun_color.r > 0.01f || sun_color.g > 0.01f || sun_color.b > 0.01f)) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glUseProgram(sun_.id);
@@ -521,6 +712,54 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::draw_stars(const render::CameraView& view, const Environment& env) {
+  if (env.stars <= 0.0f || !star_.ok || !star_count_) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glUseProgram(star_.id);
+  glUniformMatrix4fv(star_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+  set_vec3(star_.u[uCamPos], view.position);
+  glUniform1f(star_.u[uStars], env.stars);
+  glBindVertexArray(star_vao_);
+  glDrawArrays(GL_POINTS, 0, star_count_);
+  ++stats_.draw_calls;
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::draw_moons(const render::CameraView& view, const Environment& env, vec3 sun_dir) {
+  if (!moon_.ok) return;
+  // Phobos is the larger and nearer; both are dark, dusty rock. By day they show faintly.
+  struct Moon {
+    vec2 place;
+    float radius;
+    Color color;
+  };
+  const Moon moons[2] = {{env.phobos, 0.018f, {0.62f, 0.56f, 0.5f, 1}},
+                         {env.deimos, 0.008f, {0.7f, 0.64f, 0.58f, 1}}};
+  bool ready = false;
+  for (const Moon& m : moons) {
+    if (m.place.y <= -1.0f) continue;
+    if (!ready) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glUseProgram(moon_.id);
+      glUniformMatrix4fv(moon_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
+      set_vec3(moon_.u[uCamPos], view.position);
+      glUniform1f(moon_.u[uStars], env.stars);
+      glBindVertexArray(empty_vao_);
+      ready = true;
+    }
+    const vec3 d = sky_direction(m.place);
+    glUniform4f(moon_.u[uMoon], d.x, d.y, d.z, m.radius);
+    // At night the sun is below the horizon behind the viewer: the moons show nearly full.
+    set_vec3(moon_.u[uSunDir], env.stars >= 0.5f ? glm::normalize(d - vec3(0, 0.6f, 0)) : sun_dir);
+    set_rgb(moon_.u[uColor3], m.color);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.draw_calls;
+  }
+  if (ready) glDisable(GL_BLEND);
 }
 
 void GlRenderer::set_scene_uniforms(const Program& p, const render::CameraView& view) {
@@ -542,7 +781,7 @@ void GlRenderer::set_scene_uniforms(const Program& p, const render::CameraView& 
   }
   set_rgb(p.u[uAmbient], env.ambient);
   set_rgb(p.u[uGround], env.ground);
-  glUniform4f(p.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? env.fogDensity : 0.0f);
+  glUniform4f(p.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? fog_density(env) : 0.0f);
   bind_sun_shadow(p);
 }
 
@@ -1176,7 +1415,7 @@ void GlRenderer::draw_particles(const render::CameraView& view) {
   set_vec3(particle_.u[uUp], vec3(view.view[0][1], view.view[1][1], view.view[2][1]));
   set_vec3(particle_.u[uCamPos], view.position);
   glUniform4f(particle_.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b,
-              env.fog ? env.fogDensity : 0.0f);
+              env.fog ? fog_density(env) : 0.0f);
   glBindVertexArray(particle_vao_);
   upload(GL_ARRAY_BUFFER, particle_vbo_, particle_capacity_, frame_.particles.data(),
          frame_.particles.size() * sizeof(render::ParticleQuad));

@@ -29,7 +29,7 @@ class GlRenderer {
   void read_pixels(int width, int height, std::vector<uint8_t>& rgba);
   const Stats& stats() const { return stats_; }
 
-  static constexpr int kMaxUniforms = 40;
+  static constexpr int kMaxUniforms = 48;
   struct Program {
     uint32_t id = 0;
     bool ok = false;
@@ -54,8 +54,10 @@ class GlRenderer {
   // Depth-clearing cameras past this many in one frame clear the buffer again instead of slicing it.
   static constexpr int kDepthSlices = 16;
 
+  // A program that fails logs its name, the driver's reason and what is drawn `instead` (by default
+  // the magenta placeholder).
   Program build(const char* name, const char* vs, const char* fs, const std::string& fail_shader,
-                const std::string& defines = {});
+                const std::string& defines = {}, const char* instead = nullptr);
   // The lit program for a kind of mesh (kPlain, kTextured, kSkinned) and a count of per-pixel
   // lights, sampling the shadow when the camera drawn has one; all but the plain unshadowed ones
   // are built the first time one is drawn. Null when it fails.
@@ -79,9 +81,17 @@ class GlRenderer {
   void free_shadow_map();
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
+  // The two quarter-size bloom targets for a screen of that size; false when the driver refuses.
+  bool bind_bloom_targets(int width, int height);
+  // Puts the offscreen 3D view on the screen, scaled up.
+  void present(int width, int height);
+  // Adds the glow of the screen's bright parts to it.
+  void apply_bloom(int width, int height);
   // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
   void draw_camera(const render::CameraView& view, bool clear_depth);
   void draw_sky(const render::CameraView& view);
+  void draw_stars(const render::CameraView& view, const Environment& env);
+  void draw_moons(const render::CameraView& view, const Environment& env, vec3 sun_dir);
   void draw_meshes(const render::CameraView& view, bool transparent_pass);
   // Makes `p` current with the camera, lights, ambient and fog of this frame.
   void set_scene_uniforms(const Program& p, const render::CameraView& view);
@@ -132,7 +142,8 @@ class GlRenderer {
   uint32_t fx_vao_[2] = {0, 0}, fx_vbo_[2] = {0, 0}, decal_vao_ = 0, decal_vbo_ = 0;
   std::size_t fx_capacity_[2] = {0, 0}, decal_capacity_ = 0;
 
-  Program lit_[kLitVariants], flat_, sky_, sun_, particle_, line_, ui_, ui_solid_;
+  Program lit_[kLitVariants], flat_, sky_, sun_, moon_, star_, particle_, line_, ui_, ui_solid_;
+  Program present_, bright_, blur_;
   Program shadow_[2];  // casters: plain or model meshes, skinned ones
   uint32_t shadow_fbo_ = 0, shadow_tex_ = 0, no_shadow_tex_ = 0, flat_normal_tex_ = 0;
   int shadow_size_ = 0;            // texels a side of shadow_tex_, 0 when there is none
@@ -173,6 +184,8 @@ class GlRenderer {
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];
   uint32_t empty_vao_ = 0;
+  uint32_t star_vao_ = 0, star_vbo_ = 0;
+  int star_count_ = 0;
   uint32_t particle_vao_ = 0, particle_vbo_ = 0;
   std::size_t particle_capacity_ = 0;
   uint32_t line_vao_ = 0, line_vbo_ = 0;
@@ -189,7 +202,10 @@ class GlRenderer {
   std::vector<ui::UiRun> ui_runs_;
   render::FrameData frame_;
   int screen_h_ = 0;
-  uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0};
+  uint32_t target_fbo_ = 0, target_rbo_[2] = {0, 0}, target_tex_ = 0;
+  uint32_t bloom_fbo_[2] = {0, 0}, bloom_tex_[2] = {0, 0};
+  int bloom_w_ = 0, bloom_h_ = 0;
+  bool bloom_failed_ = false;
   int target_w_ = 0, target_h_ = 0;
   bool target_failed_ = false;
   float scale_x_ = 1, scale_y_ = 1;          // 3D target size over screen size this frame

@@ -295,6 +295,23 @@ out vec4 oColor;
 void main() { oColor = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
 
+// The sky's colours arrive linear (the renderer squares them: gamma 2). The last step makes them
+// screen colours: a soft shoulder above 0.6 rolls bright light off towards 1 instead of clipping
+// it, and the root encodes gamma 2.
+#define MF_TONE                                               \
+  "vec3 tone(vec3 c) {\n"                                     \
+  "  vec3 over = max(c - 0.6, 0.0);\n"                        \
+  "  return sqrt(min(c, 0.6) + over / (1.0 + over * 2.5));\n" \
+  "}\n"
+
+// Dust lit by the sun: a wide glow and a tighter one about it, in uHaze's colour (warm by day,
+// blue when the sun is low). `s` is the cosine of the angle to the sun.
+#define MF_GLOW                                                  \
+  "vec3 glow(float s) {\n"                                       \
+  "  float s2 = s * s, s4 = s2 * s2, s16 = s4 * s4 * s4 * s4;\n" \
+  "  return uHaze.rgb * (s4 * 0.35 + s16 * 0.6);\n"              \
+  "}\n"
+
 // The sky is smooth everywhere but at the sun's disc, so its colour is made per vertex of a grid
 // over the screen (MF_SKY_COLUMNS x MF_SKY_ROWS cells, defined at build) and only interpolated per
 // pixel: software GL is fill bound. The view ray is linear across the screen before it is
@@ -309,7 +326,9 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
+uniform vec4 uHaze;
 out vec3 vColor;
+)" MF_GLOW MF_TONE R"(
 void main() {
   int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
   // Two triangles per cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
@@ -322,7 +341,7 @@ void main() {
   vec3 c = mix(uHorizon, up ? uTop : uGround, pow(abs(d.y), up ? 0.6 : 0.35));
   float s = max(dot(d, -uSunDir), 0.0);
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-  vColor = c + uSunColor * (s8 * s4 * 0.18);
+  vColor = tone(c + glow(s) + uSunColor * (s8 * s4 * 0.18));
   gl_Position = vec4(p, 0.999999, 1.0);
 }
 )";
@@ -363,6 +382,112 @@ void main() {
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
   float s32 = s16 * s16, s64 = s32 * s32, s128 = s64 * s64, s256 = s128 * s128;
   oColor = vec4(uSunColor * (s256 * s128 * s16 * 1.5), 1.0);
+}
+)";
+
+// A moon: a small disc at uMoon.xyz (a unit direction) of angular radius uMoon.w, lit on the side
+// that faces the sun, drawn over the sky with its edge blended.
+inline constexpr const char* kMoonVs = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec4 uMoon;
+out vec2 vCorner;
+flat out vec3 vLit;
+void main() {
+  vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
+  vec3 to = uMoon.xyz;
+  vec3 side = normalize(cross(to, abs(to.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+  vec3 up = cross(side, to);
+  vCorner = c;
+  // The sun's direction in the disc's frame (x side, y up, z towards the viewer).
+  vLit = vec3(dot(-uSunDir, side), dot(-uSunDir, up), dot(-uSunDir, -to));
+  vec4 p = uViewProj * vec4(uCamPos + to + (side * c.x + up * c.y) * uMoon.w, 1.0);
+  gl_Position = vec4(p.xy, p.w * 0.999999, p.w);
+}
+)";
+
+inline constexpr const char* kMoonFs = R"(#version 330 core
+in vec2 vCorner;
+flat in vec3 vLit;
+uniform vec3 uColor3;
+uniform float uStars;
+out vec4 oColor;
+void main() {
+  float r2 = dot(vCorner, vCorner);
+  vec3 n = vec3(vCorner, sqrt(max(1.0 - r2, 0.0)));
+  float lit = max(dot(n, vLit), 0.0);
+  // By day the unlit side is lost in the bright sky; at night it hides the stars behind it.
+  float a = clamp((1.0 - r2) * 6.0, 0.0, 1.0) * mix(min(lit * 1.5, 0.7), 1.0, uStars);
+  oColor = vec4(uColor3 * (lit * 0.9 + 0.05), a);
+}
+)";
+
+// Stars: points at fixed directions (aStar.xyz) and brightness (aStar.w), fading into the haze
+// near the horizon. One pixel each: nothing to fill.
+inline constexpr const char* kStarVs = R"(#version 330 core
+layout(location = 0) in vec4 aStar;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform float uStars;
+out vec3 vColor;
+void main() {
+  float horizon = clamp(aStar.y * 4.0, 0.0, 1.0);
+  vColor = vec3(0.9, 0.93, 1.0) * (aStar.w * uStars * horizon);
+  vec4 p = uViewProj * vec4(uCamPos + aStar.xyz, 1.0);
+  gl_Position = vec4(p.xy, p.w * 0.999999, p.w);
+}
+)";
+
+inline constexpr const char* kStarFs = R"(#version 330 core
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
+)";
+
+// Full-screen passes: one triangle over the target, uStep the size of a source texel.
+inline constexpr const char* kPassVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// The scaled 3D view onto the screen; with blending, the glow over it.
+inline constexpr const char* kPresentFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSceneTex;
+out vec4 oColor;
+void main() { oColor = texture(uSceneTex, vUv); }
+)";
+
+// What is brighter than a lit wall glows: four bilinear taps about each quarter-size texel, less a
+// threshold.
+inline constexpr const char* kBrightFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSceneTex;
+uniform vec2 uStep;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uSceneTex, vUv + uStep * vec2(-1.0, -1.0)).rgb + texture(uSceneTex, vUv + uStep * vec2(1.0, -1.0)).rgb +
+           texture(uSceneTex, vUv + uStep * vec2(-1.0, 1.0)).rgb + texture(uSceneTex, vUv + uStep * vec2(1.0, 1.0)).rgb;
+  oColor = vec4(max(c * 0.25 - 0.8, 0.0) * 3.0, 1.0);
+}
+)";
+
+// One direction of a separable blur (uStep along it): five bilinear taps reach nine texels.
+inline constexpr const char* kBlurFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSceneTex;
+uniform vec2 uStep;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uSceneTex, vUv).rgb * 0.227;
+  c += (texture(uSceneTex, vUv + uStep * 1.385).rgb + texture(uSceneTex, vUv - uStep * 1.385).rgb) * 0.316;
+  c += (texture(uSceneTex, vUv + uStep * 3.231).rgb + texture(uSceneTex, vUv - uStep * 3.231).rgb) * 0.070;
+  oColor = vec4(c, 1.0);
 }
 )";
 

@@ -474,7 +474,11 @@ void RenderSettings::describe(ClassBuilder<RenderSettings>& c) {
       .field("ambientLight", &RenderSettings::ambientLight)
       .field("fog", &RenderSettings::fog)
       .field("fogColor", &RenderSettings::fogColor)
-      .field("fogDensity", &RenderSettings::fogDensity);
+      .field("fogDensity", &RenderSettings::fogDensity)
+      .field("sunlight", &RenderSettings::sunlight)
+      .field("stars", &RenderSettings::stars)
+      .field("phobos", &RenderSettings::phobos)
+      .field("deimos", &RenderSettings::deimos);
 }
 MF_REGISTER(RenderSettings)
 
@@ -487,6 +491,10 @@ void RenderSettings::on_enable() {
   e.fog = fog;
   e.fogColor = fogColor;
   e.fogDensity = std::max(0.0f, fogDensity);
+  e.sunlight = sunlight;
+  e.stars = std::clamp(stars, 0.0f, 1.0f);
+  e.phobos = phobos;
+  e.deimos = deimos;
 }
 
 // ---------------------------------------------------------------- globals

@@ -119,6 +119,15 @@ uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights) {
 void make_view(const Camera& camera, CameraView& out) {
   out.view = camera.view_matrix();
   out.proj = camera.projection_matrix();
+  // The quality's draw distance pulls the far plane in: what lies past it is culled and the fog
+  // hides the cut (the renderer thickens the fog to match).
+  const float n = std::max(1e-4f, camera.nearClipPlane);
+  const float f = std::max(n * 1.001f, camera.farClipPlane);
+  if (quality::draw_distance() < f && quality::draw_distance() > n * 1.001f) {
+    const float far_plane = quality::draw_distance();
+    out.proj[2][2] = (far_plane + n) / (far_plane - n);
+    out.proj[3][2] = -2.0f * far_plane * n / (far_plane - n);
+  }
   out.view_proj = out.proj * out.view;
   out.position = camera.transform().position();
   out.forward = camera.transform().forward();
