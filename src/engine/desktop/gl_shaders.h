@@ -191,6 +191,20 @@ uniform vec3 uDirDir[2];
 uniform vec3 uDirColor[2];
 uniform vec3 uCamPos;
 void main() {
+#ifdef MF_SIMPLE
+  // The lower presets: the sun on the surface's own normal and the colour map alone (the glow map
+  // only where something glows); software GL pays for every texture read.
+  vec3 n = normalize(vNormal);
+  vec4 base = texture(uBaseMap, vUv);
+  vec3 light = vLight;
+#ifdef MF_PIXEL_LIGHTS
+  for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
+#endif
+  if (uDirCount > 0) light += uDirColor[0] * (max(dot(n, -uDirDir[0]), 0.0) * sun_shadow_at(vShadow));
+  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * base.rgb;
+  if (dot(uEmission, uEmission) > 0.0) c += uEmission * texture(uEmissionMap, vUv).rgb;
+  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+#else
   vec3 g = normalize(vNormal);
   vec3 t = vTangent.xyz;
   vec3 m = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
@@ -218,6 +232,7 @@ void main() {
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * base.rgb + (uUnlit == 1 ? vec3(0.0) : spec) +
            uEmission * texture(uEmissionMap, vUv).rgb;
   oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+#endif
 }
 #elif defined(MF_PIXEL_LIGHTS)
 in vec3 vSun;
