@@ -245,7 +245,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   sun_ = build("sun", shaders::kSunVs, shaders::kSunFs, fail_shader);
   moon_ = build("moon", shaders::kMoonVs, shaders::kMoonFs, fail_shader);
   star_ = build("star", shaders::kStarVs, shaders::kStarFs, fail_shader);
-  present_ = build("present", getenv("MF_QUAD") ? shaders::kQuadVs : shaders::kPassVs, shaders::kPresentFs, fail_shader, {},
+  present_ = build("present", shaders::kPassVs, shaders::kPresentFs, fail_shader, {},
                    "drawing the 3D view at the screen's size, without bloom");
   constexpr const char* kNoBloom = "drawing without bloom, as the low preset's shaders do";
   bright_ = build("bloom", shaders::kPassVs, shaders::kBrightFs, fail_shader, {}, kNoBloom);
@@ -432,10 +432,9 @@ namespace {
 // A colour texture that passes sample with bilinear filtering, edges clamped.
 void make_target_texture(GLuint tex, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, getenv("MF_BGRA") ? 0x80E1 : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  const GLint filt = getenv("MF_NEAREST") ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filt);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filt);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
@@ -501,20 +500,10 @@ void GlRenderer::present(int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
-  static const int pm = getenv("MF_PRESENT") ? atoi(getenv("MF_PRESENT")) : 0;
-  if (pm == 3) {
-  } else if (pm == 1 || pm == 2) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, pm == 1 ? GL_LINEAR : GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  } else {
   glUseProgram(present_.id);
   glUniform1i(present_.u[uSceneTex], 0);
   glBindTexture(GL_TEXTURE_2D, target_tex_);
-  if (getenv("MF_QUAD")) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); else
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
   ++stats_.draw_calls;
   glDepthMask(GL_TRUE);
 }
@@ -572,8 +561,7 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   const auto& cams = Camera::all();
   render::CameraView view;
   shadow_ready_ = false;
-  static const int skip0 = getenv("MF_SKIP") ? atoi(getenv("MF_SKIP")) : 0;
-  if (!cams.empty() && !(skip0 & 256)) {
+  if (!cams.empty()) {
     render::make_view(*cams[0], view);
     draw_shadow_map(view);
   }
@@ -636,7 +624,7 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   // Scaled up by a textured triangle under the interface.
   if (scaled) present(width, height);
   if (bloom) apply_bloom(width, height);
-  if (!(skip0 & 512)) draw_ui(width, height, ui);
+  draw_ui(width, height, ui);
 }
 
 void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
@@ -667,17 +655,16 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
 
   render::build_frame(view, frame_, mf::quality::point_light_limit(), mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
-  static const int skip = getenv("MF_SKIP") ? atoi(getenv("MF_SKIP")) : 0;
-  if (!(skip & 1)) draw_meshes(view, false);
+  draw_meshes(view, false);
   // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on it.
-  if (!(skip & 2)) draw_terrain(view);
-  if (shadow_live_ && !(skip & 4)) draw_ground_shadow(view);
+  draw_terrain(view);
+  if (shadow_live_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
-  if (view.clear == Camera::Skybox && !(skip & 8)) draw_sky(view);
-  if (!(skip & 16)) draw_decals(view);
-  if (!(skip & 32)) draw_meshes(view, true);
-  if (!(skip & 64)) draw_particles(view);
-  if (!(skip & 128)) draw_effects(view);
+  if (view.clear == Camera::Skybox) draw_sky(view);
+  draw_decals(view);
+  draw_meshes(view, true);
+  draw_particles(view);
+  draw_effects(view);
   draw_lines(view);
   glDisable(GL_SCISSOR_TEST);
 }

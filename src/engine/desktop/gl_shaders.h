@@ -470,14 +470,6 @@ void main() {
 }
 )";
 
-inline constexpr const char* kQuadVs = R"(#version 330 core
-out vec2 vUv;
-void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) * 2 - 1), float((gl_VertexID >> 1) * 2 - 1));
-  vUv = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
 // The scaled 3D view onto the screen; with blending, the glow over it.
 inline constexpr const char* kPresentFs = R"(#version 330 core
 in vec2 vUv;
