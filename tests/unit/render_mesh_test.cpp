@@ -515,6 +515,10 @@ TEST_F(RenderFrame, StillCastersAreCachedUntilOneMovesChangesOrGoesAway) {
   // A renderer enabled since the last track counts as moving.
   thing(vec3(0, 1, 0), m);
   EXPECT_EQ(count(false), 2u);
+  // Without the cached map every caster is drawn each frame.
+  engine::render::drop_cached(s);
+  EXPECT_EQ(count(true), 0u);
+  EXPECT_EQ(count(false), 4u);
 }
 
 // Blended smoke from two layers is drawn far to near whatever order it was added in, so a near

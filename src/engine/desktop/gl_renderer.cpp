@@ -902,7 +902,10 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
                   " texels is not available here; drawing every caster each frame"));
     cache_failed_ = true;
   }
-  const bool caching = !cache_failed_;
+  // A sun that turns frame after frame would make the cached map be drawn each frame: none then.
+  const bool turned = d != cache_sun_, turning = turned && sun_turned_;
+  sun_turned_ = turned;
+  const bool caching = !cache_failed_ && !turning;
   // Where the live box lies in the cached map, in whole texels.
   const auto place = [&](int& ox, int& oy) {
     const vec4 c = cache_view_ * vec4(centre, 1.0f);
@@ -953,8 +956,10 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
       glClear(GL_DEPTH_BUFFER_BIT);
       shadow_view_proj_ = cv.view_proj;
       draw_shadow_casters(cv, true);
-      cache_valid_ = true;
+    } else {
+      render::drop_cached(still_casters_);
     }
+    cache_valid_ = caching;
   }
   // The box where it was while the camera is near, else the whole map copied again.
   const int drift = std::max(0, int(kShadowDrift / texel));

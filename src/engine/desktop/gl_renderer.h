@@ -182,6 +182,7 @@ class GlRenderer {
   glm::mat4 cache_view_{1};    // the sun's view both maps share
   vec2 cache_lo_{0};           // the cached map's corner in that view's x, y
   vec3 cache_sun_{0};
+  bool sun_turned_ = false;  // the sun's way changed the frame before
   int32_t cache_mask_ = 0;
   uint32_t cache_age_ = 0;          // frames since it was drawn
   std::vector<vec4> cache_ground_;  // the ground rectangles of its casters' shadows

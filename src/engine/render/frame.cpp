@@ -354,6 +354,11 @@ void mark_cached(StillCasters& s, const CameraView& view) {
   s.settled = 0;
 }
 
+void drop_cached(StillCasters& s) {
+  for (StillCasters::Slot& c : s.slots) c.cached = false;
+  s.changed = false;
+}
+
 void build_caster_frame(const CameraView& view, const StillCasters& s, bool cached, FrameData& out) {
   clear_frame(out);
   out.pixel_mask = 0;

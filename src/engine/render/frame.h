@@ -154,8 +154,10 @@ struct StillCasters {
 };
 // Once a frame, before the caster frames below.
 void track_casters(StillCasters& s);
-// Takes as the cached set the still casters `view` (the cached map's box) holds.
+// Takes as the cached set the still casters `view` (the cached map's box) holds; drop_cached
+// empties it (every caster drawn each frame).
 void mark_cached(StillCasters& s, const CameraView& view);
+void drop_cached(StillCasters& s);
 // Fills `out` as build_frame does, with only the mesh renderers of the cached set (`cached`) or
 // only the others, and no lights, particles or effects.
 void build_caster_frame(const CameraView& view, const StillCasters& s, bool cached, FrameData& out);
