@@ -394,8 +394,19 @@ TEST_F(RenderFrame, PixelLightsReachOnlyTheBatchesInTheirRange) {
   };
   using Want = std::vector<std::pair<uint8_t, uint32_t>>;
   EXPECT_EQ(masks(4), (Want{{0, 1}, {1, 2}, {2, 1}}));
-  EXPECT_EQ(masks(1), (Want{{0, 2}, {1, 2}})) << "only the first light is lit per pixel";
-  EXPECT_EQ(masks(0), (Want{{0, 4}}));
+  // The second light, lit per vertex, still keeps its own batch: a light reaches only the
+  // batches in its range, per pixel or per vertex, and costs the others nothing.
+  EXPECT_EQ(masks(1), (Want{{0, 1}, {1, 2}, {0, 1}})) << "only the first light is lit per pixel";
+  EXPECT_EQ(masks(0), (Want{{0, 1}, {0, 2}, {0, 1}}));
+  {
+    engine::render::FrameData f;
+    engine::render::build_frame(v, f, 8, 0);
+    std::vector<uint8_t> reach;
+    for (const auto& b : f.batches) reach.push_back(b.lights);
+    EXPECT_EQ(reach, (std::vector<uint8_t>{0, 1, 2}));
+    engine::render::build_frame(v, f, 0, 0);
+    EXPECT_EQ(f.batches.size(), 1u) << "with no point lights allowed, nothing splits the batch";
+  }
   // An unlit material never takes per-pixel lights.
   m.get()->shading = Material::Shading::Unlit;
   EXPECT_EQ(masks(4), (Want{{0, 4}}));

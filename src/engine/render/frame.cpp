@@ -50,6 +50,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
     const Material* set = r.part_material(i);
     const Material& m = set ? *set : part.material.is_set() ? *part.material.get() : own;
     const uint8_t lit = m.shading == Material::Shading::Lit ? lights : 0;
+    const uint8_t pixel_lit = static_cast<uint8_t>(lit & out.pixel_mask);
     if (part.skinned && pose && !pose->joints.empty()) {
       if (joints_at == UINT32_MAX) {
         joints_at = static_cast<uint32_t>(out.joint_rows.size());
@@ -62,7 +63,8 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
       }
       SkinnedDraw d;
       d.mesh = part.mesh;
-      d.pixel_lights = lit;
+      d.lights = lit;
+      d.pixel_lights = pixel_lit;
       d.material = &m;
       fill_instance(world, d.instance);
       d.joint_first = joints_at;
@@ -192,6 +194,8 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
   if (out.point.size() > static_cast<std::size_t>(std::max(0, max_point_lights)))
     out.point.resize(static_cast<std::size_t>(std::max(0, max_point_lights)));
   const int pixel = std::min({pixel_lights, static_cast<int>(out.point.size()), 8});
+  out.pixel_mask = static_cast<uint8_t>((1u << pixel) - 1u);
+  const int reaching = std::min(static_cast<int>(out.point.size()), 8);
 
   for (Renderer* r : live().renderers) {
     GameObject& o = r->object();
@@ -210,7 +214,7 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
           break;
         }
         add_mesh(*mr, world, glm::dot(centre - view.position, view.forward),
-                 lights_reaching(out, pixel, centre, radius), out);
+                 lights_reaching(out, reaching, centre, radius), out);
         break;
       }
       case Renderer::Type::Particles:
@@ -250,7 +254,8 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
       Batch b;
       b.key = item.key;
       b.mesh = static_cast<uint16_t>((item.key >> 8) & 0xffff);
-      b.pixel_lights = static_cast<uint8_t>(item.key & 0xff);
+      b.lights = static_cast<uint8_t>(item.key & 0xff);
+      b.pixel_lights = static_cast<uint8_t>(b.lights & out.pixel_mask);
       b.material = item.material;
       b.first = static_cast<uint32_t>(out.instances.size());
       out.batches.push_back(b);
