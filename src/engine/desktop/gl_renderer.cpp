@@ -177,8 +177,10 @@ void float_attrib(GLuint index, GLint n, std::size_t stride, std::size_t offset,
 bool make_depth_target(int texels, bool sampled, GLuint& tex, GLuint& fbo) {
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, texels, texels, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-               nullptr);
+  // 16 bits resolve about 2 mm over the sun's reach: plenty for a shadow, and half the memory of 24
+  // (software GL keeps each texel in 32 bits otherwise) and half the bytes to fill and copy.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, texels, texels, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   const GLint filter = sampled ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
