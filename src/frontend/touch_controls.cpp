@@ -23,6 +23,10 @@ namespace {
 bool down(const Ref<Button>& b) { return b && b->pressed() && b->interactable_in_hierarchy(); }
 }  // namespace
 
+void TouchControls::start() {
+  if (joystick) pad_rect_ = joystick->get_component<UiRect>();
+}
+
 void TouchControls::update() {
   const std::array<std::pair<bd::Action, bool>, 5> now = {{
       {bd::Fire, down(fire) || down(fireLeft)},
@@ -40,8 +44,7 @@ void TouchControls::update() {
   vec2 knob(0);
   if (down(joystick)) {
     // The finger's offset from the pad's centre, a radius reaching full speed.
-    const auto r = joystick->get_component<UiRect>();
-    const vec4 box = r ? r->screen_rect() : vec4(0);
+    const vec4 box = pad_rect_ ? pad_rect_->screen_rect() : vec4(0);
     const float radius = box.z / 2;
     if (radius > 0) {
       const vec2 centre(box.x + box.z / 2, box.y + box.w / 2);
@@ -56,8 +59,7 @@ void TouchControls::update() {
     input::touch::move(knob.x, knob.y);
     if (stick && joystick) {
       // The knob stays inside the pad.
-      const auto r = joystick->get_component<UiRect>();
-      const float reach = r ? std::max(0.0f, (r->sizeDelta.x - stick->sizeDelta.x) / 2) : 0;
+      const float reach = pad_rect_ ? std::max(0.0f, (pad_rect_->sizeDelta.x - stick->sizeDelta.x) / 2) : 0;
       stick->anchoredPosition = knob * reach;
     }
   }

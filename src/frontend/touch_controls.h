@@ -18,6 +18,7 @@ class TouchControls : public Component {
   Ref<Button> joystick;
   Ref<UiRect> stick;
 
+  void start() override;
   void update() override;
   void on_disable() override;
 
@@ -25,6 +26,7 @@ class TouchControls : public Component {
   void release();
   std::array<bool, input::binding::kActionCount> held_{};
   bool moving_ = false;
+  Ref<UiRect> pad_rect_;
 };
 
 }  // namespace mf

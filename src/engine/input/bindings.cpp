@@ -510,12 +510,25 @@ struct Pending {
 };
 Pending g_pending;
 
+// Each action's touch input, binding::kNone for none; resolved once.
+const std::array<Id, ib::kActionCount>& touch_ids() {
+  static const std::array<Id, ib::kActionCount> ids = [] {
+    std::array<Id, ib::kActionCount> out{};
+    for (int a = 0; a < ib::kActionCount; ++a) {
+      Id& id = out[static_cast<std::size_t>(a)];
+      id = binding::kNone;
+      if (const char* name = ib::touch_source(a)) engine::input_state().lookup(name, id);
+    }
+    return out;
+  }();
+  return ids;
+}
+
 void step(float) {
   auto& state = engine::input_state();
   for (int a = 0; a < ib::kActionCount; ++a) {
-    const char* name = ib::touch_source(a);
-    Id id = binding::kNone;
-    if (!name || !state.lookup(name, id)) continue;
+    const Id id = touch_ids()[static_cast<std::size_t>(a)];
+    if (id == binding::kNone) continue;
     const bool want = g_pending.held[static_cast<std::size_t>(a)];
     if (state.held(id) == want) continue;
     state.set_down(id, want);
