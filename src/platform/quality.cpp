@@ -15,16 +15,20 @@ float g_effect_density = 1.0f;
 float g_draw_distance = 400.0f;
 float g_render_scale = 1.0f;
 bool g_bloom = false;
+bool g_detail_maps = true;
+int g_point_lights = 8;
 Preset g_preset = Preset::Medium;
 
 // Software GL pays per pixel: low draws the world at half the size a side and leaves out the
 // shadows; high adds bloom, a full-screen pass that costs as much as the rest of the frame there.
+// Medium stays at full size: scaling up is a full-screen pass of its own, which a 75 % view does
+// not win back.
 // clang-format off
 constexpr std::array<PresetSettings, kPresetCount> kPresets{{
-    // preset        name      scale  shadow  effects  distance  texture  bloom
-    {Preset::Low,    "low",    0.5f,  0,      0.35f,   150.0f,   3,       false},
-    {Preset::Medium, "medium", 1.0f,  1024,   0.7f,    280.0f,   2,       false},
-    {Preset::High,   "high",   1.0f,  2048,   1.0f,    400.0f,   1,       true},
+    // preset        name      scale  shadow  effects  distance  texture  bloom  detail  lights
+    {Preset::Low,    "low",    0.5f,  0,      0.35f,   150.0f,   3,       false, false,  0},
+    {Preset::Medium, "medium", 1.0f,  1024,   0.7f,    280.0f,   2,       false, false,  2},
+    {Preset::High,   "high",   1.0f,  2048,   1.0f,    400.0f,   1,       true,  true,   8},
 }};
 // clang-format on
 }  // namespace
@@ -56,6 +60,10 @@ float render_scale() { return g_render_scale; }
 void set_render_scale(float scale) { g_render_scale = std::clamp(scale, 0.5f, 1.0f); }
 bool bloom() { return g_bloom; }
 void set_bloom(bool on) { g_bloom = on; }
+bool detail_maps() { return g_detail_maps; }
+int point_light_limit() { return g_point_lights; }
+void set_point_light_limit(int count) { g_point_lights = std::clamp(count, 0, 8); }
+void set_detail_maps(bool on) { g_detail_maps = on; }
 
 const std::array<PresetSettings, kPresetCount>& presets() { return kPresets; }
 const PresetSettings& preset_settings(Preset preset) { return kPresets[static_cast<std::size_t>(preset)]; }
@@ -74,6 +82,8 @@ void apply_preset(Preset preset) {
   set_draw_distance(p.draw_distance);
   set_texture_reduction(p.texture_reduction);
   set_bloom(p.bloom);
+  set_detail_maps(p.detail_maps);
+  set_point_light_limit(p.point_lights);
   g_preset = preset;
 }
 Preset current_preset() { return g_preset; }
@@ -81,6 +91,8 @@ Preset current_preset() { return g_preset; }
 void reset() {
   g_render_scale = 1.0f;
   g_bloom = false;
+  g_detail_maps = true;
+  g_point_lights = 8;
   g_preset = Preset::Medium;
   g_shadow_map_size = 1024;
   g_effect_density = 1.0f;

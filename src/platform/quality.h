@@ -50,6 +50,14 @@ void set_render_scale(float scale);
 // Whether bright parts of the 3D view bleed light around them (off by default).
 bool bloom();
 void set_bloom(bool on);
+// Whether model materials read their normal, metal-roughness and occlusion maps and the ground its
+// detail (on by default); without, each lit pixel reads its colour map alone.
+bool detail_maps();
+void set_detail_maps(bool on);
+// How many point lights (the nearest) light the world at all, 0..8 (8 by default): each one costs
+// every lit vertex a loop on software GL.
+int point_light_limit();
+void set_point_light_limit(int count);
 
 // The quality presets: one row of world-look switches each.
 enum class Preset { Low, Medium, High };
@@ -63,6 +71,8 @@ struct PresetSettings {
   float draw_distance;
   int texture_reduction;
   bool bloom;
+  bool detail_maps;
+  int point_lights;
 };
 // The whole table, low to high.
 const std::array<PresetSettings, kPresetCount>& presets();

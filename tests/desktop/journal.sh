@@ -23,7 +23,7 @@ prefs int opt.mouse.invert_y 1
 SCN
 "$GAME" --headless --script "$WORK/options.scn" --data-dir "$WORK/record" --fresh-data >"$WORK/options.log" 2>&1 ||
   fail "the options could not be stored: $(tail -n 3 "$WORK/options.log")"
-"$GAME" -v --window 1280x720 --data-dir "$WORK/record" --seed 7 --offline --level 0 \
+"$GAME" -v --no-opener --window 1280x720 --data-dir "$WORK/record" --seed 7 --offline --level 0 \
   --seconds 30 --record "$WORK/fight.journal" >"$WORK/record.log" 2>&1 &
 PID=$!
 for _ in $(seq 1 600); do

@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
     if (update && (forced || run.glows)) continue;
     lines.clear();
     quality::apply_preset(run.preset);
+    // The pictures judge light and colour; a preset's render scale would only blur them.
+    quality::set_render_scale(1.0f);
     build(look);
     const std::string tag = forced      ? std::string(look.name) + "-without-" + run.fail_shader
                             : run.glows ? std::string(look.name) + "-high"

@@ -375,12 +375,14 @@ void GlRenderer::shutdown() {
     if (p.id) glDeleteProgram(p.id);
     p = Program{};
   }
-  for (int s = 0; s < 2; ++s) {
-    for (int k = 0; k < kMeshKinds; ++k) {
-      for (int n = 0; n < kLitVariants; ++n) {
-        if (lazy_lit_[s][k][n].id) glDeleteProgram(lazy_lit_[s][k][n].id);
-        lazy_lit_[s][k][n] = Program{};
-        lazy_tried_[s][k][n] = false;
+  for (int d = 0; d < 2; ++d) {
+    for (int s = 0; s < 2; ++s) {
+      for (int k = 0; k < kMeshKinds; ++k) {
+        for (int n = 0; n < kLitVariants; ++n) {
+          if (lazy_lit_[d][s][k][n].id) glDeleteProgram(lazy_lit_[d][s][k][n].id);
+          lazy_lit_[d][s][k][n] = Program{};
+          lazy_tried_[d][s][k][n] = false;
+        }
       }
     }
   }
@@ -501,6 +503,13 @@ void GlRenderer::present(int width, int height) {
   glUseProgram(present_.id);
   glUniform1i(present_.u[uSceneTex], 0);
   glBindTexture(GL_TEXTURE_2D, target_tex_);
+  // A whole number of screen pixels to a texel scales up sharp and costs software GL about half
+  // of a filtered pass; any other ratio is filtered, or its texels would come out uneven.
+  const bool whole =
+      width % target_w_ == 0 && height % target_h_ == 0 && width / target_w_ == height / target_h_;
+  const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.draw_calls;
   glDepthMask(GL_TRUE);
@@ -622,6 +631,7 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   // Scaled up by a textured triangle under the interface.
   if (scaled) present(width, height);
   if (bloom) apply_bloom(width, height);
+  if (getenv("MF_FLUSH") && (atoi(getenv("MF_FLUSH")) & 4)) glFlush();
   draw_ui(width, height, ui);
 }
 
@@ -651,14 +661,17 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
       break;
   }
 
-  render::build_frame(view, frame_, 8, mf::quality::pixel_light_count());
+  render::build_frame(view, frame_, mf::quality::point_light_limit(), mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
+  static const int fl = getenv("MF_FLUSH") ? atoi(getenv("MF_FLUSH")) : 0;
+  if (fl & 1) glFlush();
   // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on it.
   draw_terrain(view);
   if (shadow_live_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
+  if (fl & 2) glFlush();
   draw_decals(view);
   draw_meshes(view, true);
   draw_particles(view);
@@ -1081,12 +1094,15 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
   glDisable(GL_CULL_FACE);
 }
 
-void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
-  // The lights lit per pixel first; the rest (lit per vertex, or out of reach) after them.
+void GlRenderer::set_point_lights(const Program& p, uint8_t lights, uint8_t pixel_mask) {
+  // Only the lights that reach the draw: a light out of reach still costs its loop per vertex.
+  // Those lit per pixel first, the rest (lit per vertex) after them.
   vec4 pts[8], pcols[8];
   int n = 0;
+  pixel_mask &= lights;
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t i = 0; i < frame_.point.size() && i < 8; ++i) {
+      if (!((lights >> i) & 1u)) continue;
       const bool pixel = (pixel_mask >> i) & 1u;
       if (pixel != (pass == 0)) continue;
       const auto& l = frame_.point[i];
@@ -1104,23 +1120,35 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t pixel_mask) {
 }
 
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
-  const int shadow = shadow_live_ ? 1 : 0;
   // Boxes sample no shadow (the ground under them is shaded by draw_ground_shadow): software GL
   // draws them on its fastest path, and they are most of the screen.
   if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
-  Program& p = lazy_lit_[shadow][kind][pixel];
-  if (!lazy_tried_[shadow][kind][pixel]) {
-    lazy_tried_[shadow][kind][pixel] = true;
-    std::string defines = kind == kSkinned    ? "#define MF_TEXTURED\n#define MF_SKINNED\n"
-                          : kind == kTextured ? "#define MF_TEXTURED\n"
-                                              : "";
+  const int shadow = shadow_live_ ? 1 : 0;
+  const int detail = mf::quality::detail_maps() ? 1 : 0;
+  // A variant a driver cannot build falls back to the low preset's (the colour map alone), then
+  // to one without the sun's shadow; each failure is logged once, with what is drawn instead.
+  if (const Program* p = lit_variant(kind, pixel, detail, shadow)) return p;
+  if (detail)
+    if (const Program* p = lit_variant(kind, pixel, 0, shadow)) return p;
+  return shadow ? lit_variant(kind, pixel, 0, 0) : nullptr;
+}
+
+const GlRenderer::Program* GlRenderer::lit_variant(int kind, int pixel, int detail, int shadow) {
+  Program& p = lazy_lit_[detail][shadow][kind][pixel];
+  if (!lazy_tried_[detail][shadow][kind][pixel]) {
+    lazy_tried_[detail][shadow][kind][pixel] = true;
+    std::string defines =
+        kind == kSkinned ? "#define MF_TEXTURED\n#define MF_SKINNED\n" : "#define MF_TEXTURED\n";
     if (pixel) defines += str("#define MF_PIXEL_LIGHTS ", pixel, "\n");
     if (!shadow) defines += "#define MF_NO_SHADOW\n";
-    p = build(kind == kSkinned    ? "skinned"
-              : kind == kTextured ? "textured"
-                                  : "lit",
-              shaders::kLitVs, shaders::kLitFs, fail_shader_, defines);
-    if (p.ok && kind != kPlain) {
+    if (!detail) defines += "#define MF_SIMPLE\n";
+    const std::string name =
+        std::string(kind == kSkinned ? "skinned" : "textured") + (detail ? "-detail" : "");
+    p = build(name.c_str(), shaders::kLitVs, shaders::kLitFs, fail_shader_, defines,
+              detail   ? "drawing models with the low preset's shader (their colour map alone)"
+              : shadow ? "drawing models without the sun's shadow"
+                       : nullptr);
+    if (p.ok) {
       glUseProgram(p.id);
       glUniform1i(p.u[uBaseMap], 0);
       glUniform1i(p.u[uOcclusionMap], 1);
@@ -1299,8 +1327,8 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       }
       current = &p;
       if (which != kFlat) {
-        if (lights_set[kind][which] != b.pixel_lights) set_point_lights(p, b.pixel_lights);
-        lights_set[kind][which] = b.pixel_lights;
+        if (lights_set[kind][which] != b.lights) set_point_lights(p, b.lights, frame_.pixel_mask);
+        lights_set[kind][which] = b.lights;
         glUniform4f(p.u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
         Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
         glUniform3f(p.u[uEmission], e.r, e.g, e.b);
@@ -1376,7 +1404,7 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
     } else {
       glEnable(GL_CULL_FACE);
     }
-    set_point_lights(*p, d.pixel_lights);
+    set_point_lights(*p, d.lights, frame_.pixel_mask);
     glUniform4f(p->u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
     Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
     glUniform3f(p->u[uEmission], e.r, e.g, e.b);

@@ -63,6 +63,7 @@ class GlRenderer {
   // are built the first time one is drawn. Null when it fails.
   enum MeshKind { kPlain, kTextured, kSkinned, kMeshKinds };
   const Program* lit_program(int kind, int pixel);
+  const Program* lit_variant(int kind, int pixel, int detail, int shadow);
   // Uploads the model files loaded since the last frame.
   void sync_models();
   // The GL texture of a texture id at the quality's reduction, uploaded on first use; white for 0.
@@ -96,7 +97,9 @@ class GlRenderer {
   // Makes `p` current with the camera, lights, ambient and fog of this frame.
   void set_scene_uniforms(const Program& p, const render::CameraView& view);
   // The point lights for a batch lit per pixel by the lights of `pixel_mask` (bits of frame_.point).
-  void set_point_lights(const Program& p, uint8_t pixel_mask);
+  // `lights`: the frame's point lights that reach the draw (bit i: frame_.point[i]); those also in
+  // `pixel_mask` are lit per pixel.
+  void set_point_lights(const Program& p, uint8_t lights, uint8_t pixel_mask);
   void draw_particles(const render::CameraView& view);
   void draw_lines(const render::CameraView& view);
   void draw_ui(int width, int height, const ui::DrawList& ui);
@@ -124,6 +127,8 @@ class GlRenderer {
   void init_terrain();
   void upload_terrain(const std::shared_ptr<const TerrainData>& data);
   void draw_terrain(const render::CameraView& view);
+  // The point lights whose reach is in view: the ground lights those per vertex.
+  uint8_t terrain_lights(const render::CameraView& view) const;
   void drop_terrain();
   TerrainGl terrain_;
   Program terrain_program_, terrain_far_;
@@ -165,8 +170,9 @@ class GlRenderer {
   std::size_t shadow_instance_capacity_ = 0;
   // Built on first use: without and with the shadow, by kind of mesh and per-pixel lights (the
   // plain ones without the shadow are lit_).
-  Program lazy_lit_[2][kMeshKinds][kLitVariants];
-  bool lazy_tried_[2][kMeshKinds][kLitVariants] = {};
+  // ... and for model meshes, with their detail maps or with the colour map alone.
+  Program lazy_lit_[2][2][kMeshKinds][kLitVariants];
+  bool lazy_tried_[2][2][kMeshKinds][kLitVariants] = {};
   std::string fail_shader_;
   struct ModelGeometry {
     uint32_t vao = 0, vbo = 0, ibo = 0;

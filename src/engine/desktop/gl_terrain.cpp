@@ -306,6 +306,15 @@ void GlRenderer::upload_terrain(const std::shared_ptr<const TerrainData>& data) 
   terrain_.tile = d.layers[0].tile > 0 ? d.layers[0].tile : 4.0f;
 }
 
+uint8_t GlRenderer::terrain_lights(const render::CameraView& view) const {
+  uint8_t mask = 0;
+  for (std::size_t i = 0; i < frame_.point.size() && i < 8; ++i) {
+    const auto& l = frame_.point[i];
+    if (render::sphere_visible(view, l.dir_or_pos, l.range)) mask = static_cast<uint8_t>(mask | (1u << i));
+  }
+  return mask;
+}
+
 void GlRenderer::draw_terrain(const render::CameraView& view) {
   const Terrain* t = Terrain::active();
   if (!t || !terrain_program_.ok || !t->data() || !(view.mask & layer_bit(t->object().layer()))) return;
@@ -319,7 +328,7 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
   }
   const auto use = [&](const Program& p, const int* u) {
     set_scene_uniforms(p, view);
-    set_point_lights(p, 0);
+    set_point_lights(p, terrain_lights(view), 0);
     glUniform1f(u[0], 1.0f / terrain_.tile);
     glUniform3fv(u[1], TerrainData::kMaterials, tints);
     glUniform3f(u[2], at.x, at.y, at.z);
@@ -356,7 +365,7 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
     const float allowed = kLevelError + distance * kLevelErrorPerMetre;
     int level = kTerrainLevels - 1;
     while (level > 0 && c.error[level] > allowed) --level;
-    if (near && distance > kDetailDistance && terrain_far_.ok) {
+    if (near && (distance > kDetailDistance || !mf::quality::detail_maps()) && terrain_far_.ok) {
       use(terrain_far_, terrain_.far_u);
       near = false;
     }

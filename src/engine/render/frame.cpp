@@ -50,6 +50,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
     const Material* set = r.part_material(i);
     const Material& m = set ? *set : part.material.is_set() ? *part.material.get() : own;
     const uint8_t lit = m.shading == Material::Shading::Lit ? lights : 0;
+    const uint8_t pixel_lit = static_cast<uint8_t>(lit & out.pixel_mask);
     if (part.skinned && pose && !pose->joints.empty()) {
       if (joints_at == UINT32_MAX) {
         joints_at = static_cast<uint32_t>(out.joint_rows.size());
@@ -62,7 +63,8 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
       }
       SkinnedDraw d;
       d.mesh = part.mesh;
-      d.pixel_lights = lit;
+      d.lights = lit;
+      d.pixel_lights = pixel_lit;
       d.material = &m;
       fill_instance(world, d.instance);
       d.joint_first = joints_at;
@@ -102,7 +104,12 @@ void add_line(const LineTracer& t, const CameraView& view, FrameData& out) {
   side = len > 1e-6f ? side / len * (t.width * 0.5f) : vec3(0, t.width * 0.5f, 0);
   Color c = t.color;
   c.a *= k;
-  vec3 a = t.from - side, b = t.from + side, d = t.to - side, e = t.to + side;
+  // A ribbon's width is in metres: an end at the camera (a shot that hits the player) would
+  // fill the screen as a beam, so each end thins to nothing over the last few metres to the eye.
+  constexpr float kTaper = 3.0f;
+  const vec3 side_from = side * std::min(1.0f, glm::distance(t.from, view.position) / kTaper);
+  const vec3 side_to = side * std::min(1.0f, glm::distance(t.to, view.position) / kTaper);
+  vec3 a = t.from - side_from, b = t.from + side_from, d = t.to - side_to, e = t.to + side_to;
   for (vec3 p : {a, b, e, a, e, d}) out.lines.push_back({p, c});
 }
 
@@ -192,6 +199,8 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
   if (out.point.size() > static_cast<std::size_t>(std::max(0, max_point_lights)))
     out.point.resize(static_cast<std::size_t>(std::max(0, max_point_lights)));
   const int pixel = std::min({pixel_lights, static_cast<int>(out.point.size()), 8});
+  out.pixel_mask = static_cast<uint8_t>((1u << pixel) - 1u);
+  const int reaching = std::min(static_cast<int>(out.point.size()), 8);
 
   for (Renderer* r : live().renderers) {
     GameObject& o = r->object();
@@ -210,7 +219,7 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
           break;
         }
         add_mesh(*mr, world, glm::dot(centre - view.position, view.forward),
-                 lights_reaching(out, pixel, centre, radius), out);
+                 lights_reaching(out, reaching, centre, radius), out);
         break;
       }
       case Renderer::Type::Particles:
@@ -225,6 +234,7 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
     }
   }
 
+  sort_effects(view, out);
   std::sort(out.skinned.begin(), out.skinned.end(), [](const SkinnedDraw& a, const SkinnedDraw& b) {
     const bool ta = a.material->transparent(), tb = b.material->transparent();
     return ta != tb ? tb : a.depth < b.depth;
@@ -250,7 +260,8 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
       Batch b;
       b.key = item.key;
       b.mesh = static_cast<uint16_t>((item.key >> 8) & 0xffff);
-      b.pixel_lights = static_cast<uint8_t>(item.key & 0xff);
+      b.lights = static_cast<uint8_t>(item.key & 0xff);
+      b.pixel_lights = static_cast<uint8_t>(b.lights & out.pixel_mask);
       b.material = item.material;
       b.first = static_cast<uint32_t>(out.instances.size());
       out.batches.push_back(b);

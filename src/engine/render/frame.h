@@ -29,8 +29,9 @@ struct Batch {
   uint16_t mesh = 0;
   const Material* material = nullptr;
   uint32_t first = 0, count = 0;  // range in FrameData::instances
-  // The per-pixel point lights (bit i: FrameData::point[i]) that reach some instance of the batch;
-  // the others light it per vertex, or not at all.
+  // The point lights (bit i: FrameData::point[i]) that reach some instance of the batch, and of
+  // those the ones lit per pixel; the others light it per vertex. Lights out of reach are left out.
+  uint8_t lights = 0;
   uint8_t pixel_lights = 0;
 };
 
@@ -76,6 +77,7 @@ struct LightData {
 // One skinned part of one object: drawn on its own with its joints.
 struct SkinnedDraw {
   uint16_t mesh = 0;
+  uint8_t lights = 0;  // as Batch
   uint8_t pixel_lights = 0;
   const Material* material = nullptr;
   Instance instance;
@@ -95,6 +97,7 @@ struct FrameData {
   // Effect layers: sprites blended over the scene, sprites adding light, and decals.
   std::vector<FxSprite> fx_blend, fx_add;
   std::vector<FxDecal> decals;
+  uint8_t pixel_mask = 0;  // the point lights lit per pixel where they reach (the first few)
   std::size_t culled = 0;  // renderers skipped by mask or frustum (for tests and the bench)
 
   struct Item {
