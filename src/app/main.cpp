@@ -85,6 +85,13 @@ int main(int argc, char** argv) {
 
   mf::app::Launch launch(options);
   if (!launch.init()) return 1;
+  if (journal) {
+    std::string error;
+    if (!mf::app::apply_recorded_options(*journal, options.replay, error)) {
+      std::fprintf(stderr, "marsfront: %s\n", error.c_str());
+      return 2;
+    }
+  }
   if (options.autoplay) {
     mf::app::autopilot::enable(true, options.autoplay_limit);
     mf::app::autopilot::quit_after(options.autoplay_levels);

@@ -6,6 +6,8 @@
 #include "engine/render/render_state.h"
 #include "engine/ui/ui_backend.h"
 #include "engine/ui/ui_engine.h"
+#include "platform/log.h"
+#include "store/options.h"
 
 namespace mf::app {
 
@@ -48,7 +50,19 @@ bool start_recording(const Launch& launch, std::string& error) {
   h.height = o.height;
   // The desktop hides the touch controls until a finger shows up.
   h.touch_seen = false;
+  for (const auto& v : player_options::play_values()) h.options.push_back({v.key, v.value, 0});
   return engine::journal::record_to(o.record, h, error);
+}
+
+bool apply_recorded_options(const engine::journal::Journal& journal, const std::string& file,
+                            std::string& error) {
+  for (const auto& o : journal.header.options) {
+    if (std::string why = player_options::store_play_value(o.key, o.value); !why.empty()) {
+      error = str("journal ", file, " line ", o.line, ": option ", o.key, ": ", why);
+      return false;
+    }
+  }
+  return true;
 }
 
 void run_replay(const engine::journal::Journal& journal, engine::journal::AppStateFn app_state) {

@@ -23,6 +23,7 @@
 #include "engine/input/bindings.h"
 #include "engine/physics/bullet_physics.h"
 #include "engine/ui/ui_driver.h"
+#include "engine/ui/ui_engine.h"
 #include "platform/audio.h"
 #include "platform/component.h"
 #include "platform/device.h"
@@ -154,6 +155,7 @@ class Driver {
         {"collide", true, false, &Driver::cmd_contact},
         {"dump", false, false, &Driver::cmd_dump},
         {"add", true, false, &Driver::cmd_add},
+        {"pointer", true, false, &Driver::cmd_pointer},
     };
     // clang-format on
     const std::string& name = w[0].text;
@@ -400,6 +402,36 @@ class Driver {
     // A key also moves the buttons and axes it is bound to, as on the desktop ("R" is "Reload").
     engine::input_bindings::apply_key(engine::input_bindings::active(), input, id);
     if (verb == "key") taps_.push_back(id);
+  }
+
+  // pointer down|move|up N TARGET [DX DY]: finger (or mouse) N at the widget's centre, moved by DX, DY
+  // screen pixels (y down), through the same hit-testing as a real touch.
+  void cmd_pointer(const Words& w) {
+    constexpr const char* kUsage = "pointer down|move|up N TARGET [DX DY]";
+    if (w.size() != 4 && w.size() != 6) return fail(std::string("usage: ") + kUsage);
+    const std::string& phase = w[1].text;
+    long long n = 0;
+    double dx = 0, dy = 0;
+    if ((phase != "down" && phase != "move" && phase != "up") || !parse_int(w[2].text, n) || n < 0 || n > 9 ||
+        (w.size() == 6 && (!parse_float(w[4].text, dx) || !parse_float(w[5].text, dy))))
+      return fail(std::string("usage: ") + kUsage);
+    auto o = object_at(w[3].text);
+    auto r = o ? o->get_component<UiRect>() : Ref<UiRect>{};
+    if (!r) return fail("pointer: no widget at " + w[3].text);
+    // Laid out as the last frame drew it.
+    engine::ui::DrawList list;
+    const vec2 size = engine::ui::screen_size();
+    engine::ui::collect(list, static_cast<int>(size.x), static_cast<int>(size.y));
+    const vec4 box = r->screen_rect();
+    const vec2 at(box.x + box.z / 2 + static_cast<float>(dx), box.y + box.w / 2 + static_cast<float>(dy));
+    const int id = static_cast<int>(n);
+    if (phase == "down") {
+      engine::ui::pointer_down(id, at);
+    } else if (phase == "move") {
+      engine::ui::pointer_move(id, at);
+    } else {
+      engine::ui::pointer_up(id, at);
+    }
   }
 
   // add CLASS /object/path: a component placed as scene data would place it (awake, then start).

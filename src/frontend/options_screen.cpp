@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -9,8 +10,10 @@
 #include "platform/kit/player_controller.h"
 #include "platform/log.h"
 #include "platform/options.h"
+#include "platform/quality.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "store/quality_choice.h"
 
 namespace mf {
 
@@ -19,9 +22,16 @@ namespace bd = input::binding;
 
 namespace {
 
-constexpr const char* kSections[] = {"MOUSE", "VIEW", "KEYS", "DISPLAY", "SOUND", "ACCESSIBILITY"};
-constexpr const char* kSectionNames[] = {"Mouse", "View", "Keys", "Display", "Sound", "Accessibility"};
-constexpr int kSectionCount = 6;
+constexpr const char* kSections[] = {"MOUSE", "VIEW",          "KEYS",      "DISPLAY",
+                                     "SOUND", "ACCESSIBILITY", "CONTROLLER"};
+constexpr const char* kSectionNames[] = {"Mouse", "View",          "Keys",      "Display",
+                                         "Sound", "Accessibility", "Controller"};
+constexpr int kSectionCount = 7;
+// The actions a controller button may take: the sticks move, the shoulders switch guns.
+constexpr input::binding::Action kPadActions[] = {
+    input::binding::Fire,   input::binding::Zoom,    input::binding::Jump,     input::binding::Sprint,
+    input::binding::Crouch, input::binding::Prone,   input::binding::LeanLeft, input::binding::LeanRight,
+    input::binding::Reload, input::binding::Grenade, input::binding::Use};
 constexpr const char* kWindowModes[] = {"WINDOW", "FULL SCREEN", "BORDERLESS"};
 
 constexpr Color kBox{0.22f, 0.11f, 0.07f, 1};
@@ -92,6 +102,8 @@ std::string shown(const po::Setting& s, float v) {
     case po::FieldOfView:
       return number(v, "%.0f\xC2\xB0");
     case po::MasterVolume:
+    case po::RenderScale:
+    case po::PadDeadZone:
       return number(v * 100, "%.0f %%");
     case po::CrosshairSize:
       return number(v, "%.2f x");
@@ -175,6 +187,7 @@ void on_play(const AudioClip& clip, const vec3* where) {
 void OptionsScreen::describe(ClassBuilder<OptionsScreen>& c) {
   c.field("section", &OptionsScreen::section)
       .field("waiting", &OptionsScreen::waiting)
+      .field("waitingPad", &OptionsScreen::waitingPad)
       .field("status", &OptionsScreen::status)
       .field("panel", &OptionsScreen::panel)
       .static_field("instance", &OptionsScreen::instance)
@@ -197,6 +210,8 @@ void OptionsScreen::describe(ClassBuilder<OptionsScreen>& c) {
       .static_field("appliedShowFps", &OptionsScreen::appliedShowFps)
       .static_field("appliedRawMouse", &OptionsScreen::appliedRawMouse)
       .static_field("appliedMasterVolume", &OptionsScreen::appliedMasterVolume)
+      .static_field("appliedPreset", &OptionsScreen::appliedPreset)
+      .static_field("appliedRenderScale", &OptionsScreen::appliedRenderScale)
       .static_field("caption", &OptionsScreen::caption)
       .op("Open", &OptionsScreen::Open)
       .op("Close", &OptionsScreen::Close)
@@ -230,12 +245,12 @@ void OptionsScreen::build() {
   fill(box, kBox, "rounded", false);
   write(box, "Title", "OPTIONS", 46, MiddleCenter, kLight, vec2(0, 300), vec2(600, 60));
   for (int s = 0; s < kSectionCount; ++s) {
-    auto tab = place(kSections[s], box, vec2(-475.0f + 190.0f * float(s), 240), vec2(180, 50));
+    auto tab = place(kSections[s], box, vec2(-498.0f + 166.0f * float(s), 240), vec2(158, 50));
     fill(tab, kButton, "rounded");
     auto b = tab->add_component<Button>();
     b->onClick.calls.push_back(
         {self<OptionsScreen>(), class_info().op("Press"), {}, {ArgKind::Int, kSection + s}});
-    write(tab, "Label", kSections[s], 22, MiddleCenter, kLight);
+    write(tab, "Label", kSections[s], 18, MiddleCenter, kLight);
     tabs_.push_back(b);
     auto root = place(kSectionNames[s], box, vec2(0), vec2(1180, 680));
     sections_.push_back(root);
@@ -250,11 +265,13 @@ void OptionsScreen::build() {
   add_row(1, 2, po::ScreenShake);
   add_keys(2);
   add_row(3, 0, po::WindowMode);
-  add_resolution_row(3, 1);
+  resolution_ = add_button_row(3, 1, "RESOLUTION", kResolution);
   add_row(3, 2, po::Vsync);
   add_row(3, 3, po::FrameCap);
   add_row(3, 4, po::ShowFps);
-  // Rows 5 and 6 of the display section are kept for the quality preset and the render scale.
+  // The same stored choice as the settings screens' QUALITY button, so the two always agree.
+  quality_ = add_button_row(3, 5, "QUALITY", kQuality);
+  add_row(3, 6, po::RenderScale);
   add_row(4, 0, po::MasterVolume);
   add_row(4, 1, po::Subtitles);
   write(sections_[4], "Hint", "Music and effect volumes are on the settings panel.", 22, MiddleCenter,
@@ -264,6 +281,7 @@ void OptionsScreen::build() {
   add_row(5, 2, po::CrosshairColour);
   add_row(5, 3, po::CrosshairSize);
   add_row(5, 4, po::ReducedFlashes);
+  add_pads(6);
 
   status = write(box, "Status", "", 22, MiddleCenter, kCaption, vec2(0, -228), vec2(1100, 36));
   auto back = place("Back", box, vec2(0, -290), vec2(220, 60));
@@ -285,11 +303,26 @@ void OptionsScreen::add_row(int s, int row, po::Id id) {
   auto line =
       place(std::string(st.label), sections_[static_cast<std::size_t>(s)], vec2(0, y), vec2(1000, 56));
   write(line, "Caption", std::string(st.label), 26, MiddleLeft, kCaption, vec2(-250, 0), vec2(400, 50));
+  add_setting(line, id, 150, 320, 420);
+}
+
+void OptionsScreen::add_half_row(int s, vec2 at, po::Id id) {
+  const po::Setting& st = po::setting(id);
+  auto line = place(std::string(st.label), sections_[static_cast<std::size_t>(s)], at, vec2(530, 44));
+  write(line, "Caption", std::string(st.label), 20, MiddleLeft, kCaption, vec2(-160, 0), vec2(200, 40));
+  add_setting(line, id, 95, 170, 250);
+}
+
+// The setting's slider and number, or its button; the caption is the caller's.
+void OptionsScreen::add_setting(const Ref<GameObject>& line, po::Id id, float control_x, float slider_width,
+                                float value_x) {
+  const po::Setting& st = po::setting(id);
   Row r{id, {}, {}, -1};
   const bool slides =
       st.kind == po::Float || st.kind == po::LogFloat || (st.kind == po::Int && id != po::FrameCap);
+  const bool wide = slider_width > 200;
   if (slides) {
-    auto track = place("Slider", line, vec2(150, 0), vec2(320, 18));
+    auto track = place("Slider", line, vec2(control_x, 0), vec2(slider_width, 18));
     fill(track, Color{0.3f, 0.2f, 0.18f, 1});
     auto bar = place("Fill", track, vec2(0), vec2(0));
     auto br = bar->get_component<UiRect>();
@@ -304,30 +337,32 @@ void OptionsScreen::add_row(int s, int row, po::Id id) {
     r.slider->fillRect = br;
     r.slider->handleRect = hr;
     r.slider->onValueChanged.calls.push_back({self<OptionsScreen>(), class_info().op("Changed"), {}, {}});
-    r.value = write(line, "Value", "", 26, MiddleLeft, kLight, vec2(420, 0), vec2(160, 50));
+    r.value = write(line, "Value", "", wide ? 26 : 20, MiddleLeft, kLight, vec2(value_x, 0),
+                    vec2(wide ? 160.0f : 100.0f, wide ? 50.0f : 40.0f));
   } else {
-    auto b = place("Button", line, vec2(150, 0), vec2(240, 50));
+    auto b = place("Button", line, vec2(control_x, 0), wide ? vec2(240, 50) : vec2(170, 38));
     fill(b, kButton, "rounded");
     auto button = b->add_component<Button>();
     button->onClick.calls.push_back({self<OptionsScreen>(),
                                      class_info().op("Press"),
                                      {},
                                      {ArgKind::Int, kSetting + static_cast<int>(id)}});
-    r.value = write(b, "Label", "", 24, MiddleCenter, kLight);
+    r.value = write(b, "Label", "", wide ? 24 : 18, MiddleCenter, kLight);
   }
   rows_.push_back(r);
 }
 
-void OptionsScreen::add_resolution_row(int s, int row) {
+// A full-width row whose one button steps through choices (code); returns its label.
+Ref<Text> OptionsScreen::add_button_row(int s, int row, const char* title, int code) {
   const float y = 160.0f - 64.0f * float(row);
-  auto line = place("RESOLUTION", sections_[static_cast<std::size_t>(s)], vec2(0, y), vec2(1000, 56));
-  write(line, "Caption", "RESOLUTION", 26, MiddleLeft, kCaption, vec2(-250, 0), vec2(400, 50));
+  auto line = place(title, sections_[static_cast<std::size_t>(s)], vec2(0, y), vec2(1000, 56));
+  write(line, "Caption", title, 26, MiddleLeft, kCaption, vec2(-250, 0), vec2(400, 50));
   auto b = place("Button", line, vec2(150, 0), vec2(240, 50));
   fill(b, kButton, "rounded");
   auto button = b->add_component<Button>();
   button->onClick.calls.push_back(
-      {self<OptionsScreen>(), class_info().op("Press"), {}, {ArgKind::Int, kResolution}});
-  resolution_ = write(b, "Label", "", 24, MiddleCenter, kLight);
+      {self<OptionsScreen>(), class_info().op("Press"), {}, {ArgKind::Int, code}});
+  return write(b, "Label", "", 24, MiddleCenter, kLight);
 }
 
 void OptionsScreen::add_keys(int s) {
@@ -360,21 +395,62 @@ void OptionsScreen::add_keys(int s) {
   reset_->add_component<Button>()->onClick.calls.push_back(
       {self<OptionsScreen>(), class_info().op("Press"), {}, {ArgKind::Int, kResetKeys}});
   write(reset_, "Label", "RESET KEYS", 24, MiddleCenter, kLight);
-  conflict_ = place("Conflict", root, vec2(0, -290), vec2(1100, 60));
+  conflict_ = add_conflict(root);
+  show_conflict(false);
+}
+
+// SWAP, TAKE and CANCEL, where the section's reset button is.
+Ref<GameObject> OptionsScreen::add_conflict(const Ref<GameObject>& root) {
+  auto conflict = place("Conflict", root, vec2(0, -290), vec2(1100, 60));
   const char* names[] = {"SWAP", "TAKE", "CANCEL"};
   for (int i = 0; i < 3; ++i) {
-    auto b = place(names[i], conflict_, vec2(i == 0 ? -430.0f : i == 1 ? -260.0f : 300.0f, 0), vec2(150, 56));
+    auto b = place(names[i], conflict, vec2(i == 0 ? -430.0f : i == 1 ? -260.0f : 300.0f, 0), vec2(150, 56));
     fill(b, i == 2 ? kButton : kAccent, "rounded");
     b->add_component<Button>()->onClick.calls.push_back(
         {self<OptionsScreen>(), class_info().op("Press"), {}, {ArgKind::Int, kSwap + i}});
     write(b, "Label", names[i], 24, MiddleCenter, kLight);
   }
-  show_conflict(false);
+  return conflict;
+}
+
+// A button for each action a controller may hold, then the sticks' feel and rumble.
+void OptionsScreen::add_pads(int s) {
+  const auto& root = sections_[static_cast<std::size_t>(s)];
+  pad_texts_.resize(static_cast<std::size_t>(bd::count()));
+  int i = 0;
+  for (const bd::Action a : kPadActions) {
+    const float c = i < 6 ? -275.0f : 285.0f;
+    const float y = 175.0f - 44.0f * float(i % 6);
+    auto line = place(std::string(bd::label(a)), root, vec2(c, y), vec2(530, 40));
+    write(line, "Caption", std::string(bd::label(a)), 20, MiddleLeft, kCaption, vec2(-160, 0), vec2(200, 40));
+    auto b = place("Button", line, vec2(95, 0), vec2(170, 38));
+    fill(b, kButton, "rounded");
+    b->add_component<Button>()->onClick.calls.push_back({self<OptionsScreen>(),
+                                                         class_info().op("Press"),
+                                                         {},
+                                                         {ArgKind::Int, kPadSlot + static_cast<int>(a)}});
+    pad_texts_[static_cast<std::size_t>(a)] = write(b, "Label", "", 18, MiddleCenter, kLight);
+    ++i;
+  }
+  add_half_row(s, vec2(285, 175.0f - 44.0f * 5), po::Rumble);
+  add_half_row(s, vec2(-275, -100), po::PadSensitivity);
+  add_half_row(s, vec2(285, -100), po::PadDeadZone);
+  add_half_row(s, vec2(-275, -150), po::PadCurve);
+  add_half_row(s, vec2(285, -150), po::PadInvertY);
+  reset_pads_ = place("RESET BUTTONS", root, vec2(-375, -290), vec2(250, 56));
+  fill(reset_pads_, kButton, "rounded");
+  reset_pads_->add_component<Button>()->onClick.calls.push_back(
+      {self<OptionsScreen>(), class_info().op("Press"), {}, {ArgKind::Int, kResetPads}});
+  write(reset_pads_, "Label", "RESET BUTTONS", 24, MiddleCenter, kLight);
+  pad_conflict_ = add_conflict(root);
+  pad_conflict_->set_active(false);
 }
 
 void OptionsScreen::Open() {
   panel->set_active(true);
   waiting = -1;
+  waitingPad = -1;
+  bd::capture_pad(false);
   say("");
   show_section(section);
 }
@@ -382,6 +458,9 @@ void OptionsScreen::Open() {
 void OptionsScreen::Close() {
   waiting = -1;
   pending_key_ = -1;
+  waitingPad = -1;
+  pending_pad_ = -1;
+  bd::capture_pad(false);
   if (conflict_) show_conflict(false);
   panel->set_active(false);
 }
@@ -397,8 +476,12 @@ void OptionsScreen::show_section(int s) {
 }
 
 void OptionsScreen::show_conflict(bool on) {
-  if (conflict_) conflict_->set_active(on);
-  if (reset_) reset_->set_active(!on);
+  // The section waiting shows its conflict; the other keeps its reset button.
+  const bool pad = waitingPad >= 0;
+  if (conflict_) conflict_->set_active(on && !pad);
+  if (reset_) reset_->set_active(!(on && !pad));
+  if (pad_conflict_) pad_conflict_->set_active(on && pad);
+  if (reset_pads_) reset_pads_->set_active(!(on && pad));
 }
 
 void OptionsScreen::say(const std::string& text) {
@@ -414,6 +497,8 @@ void OptionsScreen::read_back() {
   appliedShowFps = d.show_fps;
   appliedRawMouse = d.raw_mouse;
   appliedMasterVolume = audio::master_volume();
+  appliedPreset = static_cast<int>(quality::current_preset());
+  appliedRenderScale = quality::render_scale();
 }
 
 void OptionsScreen::refresh() {
@@ -434,9 +519,19 @@ void OptionsScreen::refresh() {
     // The default follows the window as it opened.
     resolution_->text = w > 0 ? str(w, " x ", h) : str(screen::width(), " x ", screen::height());
   }
+  if (quality_) {
+    std::string name(quality::preset_name(quality::current_preset()));
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    quality_->text = name;
+  }
   for (std::size_t i = 0; i < key_texts_.size(); ++i) {
     const int a = static_cast<int>(i) / bd::kSlots, s = static_cast<int>(i) % bd::kSlots;
     key_texts_[i]->text = static_cast<int>(i) == waiting ? "PRESS A KEY" : bd::key_label(bd::key(a, s));
+  }
+  for (std::size_t a = 0; a < pad_texts_.size(); ++a) {
+    if (!pad_texts_[a]) continue;
+    pad_texts_[a]->text =
+        static_cast<int>(a) == waitingPad ? "PRESS A BUTTON" : bd::key_label(bd::pad(static_cast<int>(a)));
   }
 }
 
@@ -453,12 +548,14 @@ void OptionsScreen::Changed() {
 void OptionsScreen::Press(int code) {
   if (code == kBack) {
     // Escape while a key is awaited, or a conflict is shown, cancels that, not the screen.
-    if (waiting >= 0) return cancel_wait();
+    if (waiting >= 0 || waitingPad >= 0) return cancel_wait();
     Close();
     return;
   }
   if (code >= kSection && code < kSection + kSectionCount) {
     waiting = -1;
+    waitingPad = -1;
+    bd::capture_pad(false);
     show_conflict(false);
     say("");
     show_section(code - kSection);
@@ -474,6 +571,11 @@ void OptionsScreen::Press(int code) {
     const options::Size want = next < sizes.size() ? sizes[next] : options::Size{0, 0};
     po::set(po::ResolutionWidth, static_cast<float>(want.width));
     po::set(po::ResolutionHeight, static_cast<float>(want.height));
+    refresh();
+    return;
+  }
+  if (code == kQuality) {
+    quality_choice::choose(quality_choice::next(quality::current_preset()));
     refresh();
     return;
   }
@@ -495,7 +597,35 @@ void OptionsScreen::Press(int code) {
     apply_scene();
     return;
   }
+  if (code >= kPadSlot && code < kPadSlot + bd::count()) {
+    waiting = -1;
+    waitingPad = code - kPadSlot;
+    pending_pad_ = -1;
+    bd::capture_pad(true);
+    show_conflict(false);
+    say(str("Press a controller button for ", bd::label(waitingPad),
+            "; Backspace empties it, Escape or Start cancels."));
+    refresh();
+    return;
+  }
+  if (code == kResetPads) {
+    bd::reset_pads();
+    po::save_pads();
+    waitingPad = -1;
+    bd::capture_pad(false);
+    show_conflict(false);
+    say("The default controller buttons are back.");
+    refresh();
+    return;
+  }
+  if ((code == kSwap || code == kTake) && waitingPad >= 0 && pending_pad_ >= 0) {
+    finish_pad(bd::bind_pad(waitingPad, static_cast<input::Id>(pending_pad_),
+                            code == kSwap ? bd::Resolve::Swap : bd::Resolve::Take));
+    return;
+  }
   if (code >= kKeySlot && code < kKeySlot + bd::count() * bd::kSlots) {
+    waitingPad = -1;
+    bd::capture_pad(false);
     waiting = code - kKeySlot;
     pending_key_ = -1;
     show_conflict(false);
@@ -527,6 +657,9 @@ void OptionsScreen::cancel_wait() {
   waiting = -1;
   pending_key_ = -1;
   show_conflict(false);
+  waitingPad = -1;
+  pending_pad_ = -1;
+  bd::capture_pad(false);
   say("");
   refresh();
 }
@@ -546,6 +679,14 @@ void OptionsScreen::finish(const input::binding::Answer& answer) {
   refresh();
 }
 
+// Shows the conflict's answers; `mine` is what the slot holds now, which a swap would give away.
+void OptionsScreen::ask(const input::binding::Answer& answer, input::Id mine) {
+  show_conflict(true);
+  const std::string other(bd::label(answer.other_action));
+  say(str(answer.message, ". SWAP gives ", other, " ", bd::key_label(mine), "; TAKE leaves ", other,
+          " without it."));
+}
+
 void OptionsScreen::key_pressed(input::Id key) {
   const int a = waiting / bd::kSlots, s = waiting % bd::kSlots;
   static const input::Id backspace = input::id("Backspace"), escape = input::id("Escape");
@@ -553,13 +694,38 @@ void OptionsScreen::key_pressed(input::Id key) {
   const auto answer = key == backspace ? bd::clear(a, s) : bd::bind(a, s, key);
   if (answer.outcome == bd::Outcome::Conflict) {
     pending_key_ = key;
-    show_conflict(true);
-    const std::string other(bd::label(answer.other_action));
-    say(str(answer.message, ". SWAP gives ", other, " ", bd::key_label(bd::key(a, s)), "; TAKE leaves ",
-            other, " without it."));
+    ask(answer, bd::key(a, s));
     return;
   }
   finish(answer);
+}
+
+void OptionsScreen::finish_pad(const input::binding::Answer& answer) {
+  show_conflict(false);
+  waitingPad = -1;
+  pending_pad_ = -1;
+  bd::capture_pad(false);
+  if (answer.outcome == bd::Outcome::Done) {
+    po::save_pads();
+    say("");
+  } else {
+    log::info(str("options: button refused: ", answer.message));
+    say(answer.message);
+  }
+  refresh();
+}
+
+void OptionsScreen::pad_pressed(input::Id button) {
+  static const input::Id backspace = input::id("Backspace");
+  if (button == backspace) return finish_pad(bd::clear_pad(waitingPad));
+  if (bd::pad_code_of(button) < 0) return;  // a key or mouse button: still waiting for the pad
+  const auto answer = bd::bind_pad(waitingPad, button);
+  if (answer.outcome == bd::Outcome::Conflict) {
+    pending_pad_ = button;
+    ask(answer, bd::pad(waitingPad));
+    return;
+  }
+  finish_pad(answer);
 }
 
 // The mission's line of controls names the keys in use once the player has changed them.
@@ -599,6 +765,10 @@ void OptionsScreen::update() {
   if (waiting >= 0 && pending_key_ < 0 && panel->active_self()) {
     const input::Id k = input::key_pressed_now();
     if (k != bd::kNone) key_pressed(k);
+  }
+  if (waitingPad >= 0 && pending_pad_ < 0 && panel->active_self()) {
+    const input::Id k = input::key_pressed_now();
+    if (k != bd::kNone) pad_pressed(k);
   }
   const float dt = time::unscaled_delta();
   if (dt > 0) fps_smooth_ += (1 / dt - fps_smooth_) * (fps_smooth_ > 0 ? 0.05f : 1.0f);

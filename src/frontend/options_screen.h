@@ -17,10 +17,12 @@ class OptionsScreen : public Component {
   MF_CLASS(OptionsScreen)
  public:
   static inline Ref<OptionsScreen> instance;
-  // The section shown: 0 mouse, 1 view, 2 keys, 3 display, 4 sound, 5 accessibility.
+  // The section shown: 0 mouse, 1 view, 2 keys, 3 display, 4 sound, 5 accessibility, 6 controller.
   int section = 0;
   // The key slot waiting for a key (action x 2 + slot), -1 when none.
   int waiting = -1;
+  // The action waiting for a controller button, -1 when none.
+  int waitingPad = -1;
   // What the keys section says: the conflict to resolve, or why a change was refused.
   Ref<Text> status;
   Ref<GameObject> panel;
@@ -28,6 +30,9 @@ class OptionsScreen : public Component {
   static inline int appliedWindowMode = 0, appliedWidth = 0, appliedFrameCap = 0;
   static inline bool appliedVsync = true, appliedShowFps = false, appliedRawMouse = true;
   static inline float appliedMasterVolume = 1;
+  // The quality preset in use (0 low, 1 medium, 2 high) and the share of the screen the world is drawn at.
+  static inline int appliedPreset = 1;
+  static inline float appliedRenderScale = 1;
   // The caption on screen now, "" when none.
   static inline std::string caption;
 
@@ -52,6 +57,9 @@ class OptionsScreen : public Component {
     kCancel = 303,  // the key stays where it was
     kBack = 400,
     kResolution = 500,  // the next size
+    kQuality = 501,     // the next quality preset
+    kPadSlot = 600,     // + action
+    kResetPads = 700,
   };
 
  private:
@@ -64,7 +72,16 @@ class OptionsScreen : public Component {
   void build();
   Ref<GameObject> section_root(int s);
   void add_row(int s, int row, player_options::Id id);
-  void add_resolution_row(int s, int row);
+  // A row in half the width: at x, y in the section.
+  void add_half_row(int s, vec2 at, player_options::Id id);
+  void add_setting(const Ref<GameObject>& line, player_options::Id id, float control_x, float slider_width,
+                   float value_x);
+  void add_pads(int s);
+  void pad_pressed(input::Id button);
+  void ask(const input::binding::Answer& answer, input::Id mine);
+  void finish_pad(const input::binding::Answer& answer);
+  Ref<GameObject> add_conflict(const Ref<GameObject>& root);
+  Ref<Text> add_button_row(int s, int row, const char* caption, int code);
   void add_keys(int s);
   void refresh();
   static void read_back();
@@ -82,10 +99,14 @@ class OptionsScreen : public Component {
   std::vector<Ref<Button>> tabs_;
   std::vector<Row> rows_;
   std::vector<Ref<Text>> key_texts_;  // action x 2 + slot
+  std::vector<Ref<Text>> pad_texts_;  // by action; null for the actions the sticks do
   Ref<Text> resolution_;
+  Ref<Text> quality_;
   Ref<GameObject> conflict_;  // the swap / take / cancel buttons
   Ref<GameObject> reset_;     // RESET KEYS, where the conflict's buttons go
   int pending_key_ = -1;      // the key asked for while a conflict is shown
+  Ref<GameObject> pad_conflict_, reset_pads_;
+  int pending_pad_ = -1;  // the button asked for while its conflict is shown
   Ref<Button> back_;
   float crosshair_base_ = -1;
   float fps_smooth_ = 0;

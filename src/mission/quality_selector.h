@@ -11,11 +11,14 @@ class QualitySelector : public Component {
   Ref<Text> label;  // shows "LOW", "MEDIUM" or "HIGH"
 
   void on_enable() override;
+  // The options screen may change the preset while this panel is up beneath it.
+  void update() override;
   // The button's op.
   void Next();
 
  private:
   void show();
+  int shown_ = -1;
 };
 
 }  // namespace mf

@@ -85,7 +85,33 @@ bool defaults_in_use();
 // Puts these keys in use (keys[action * kSlots + slot], count() * kSlots of them) when they pass
 // every rule; else returns what is wrong and changes nothing.
 std::string use(const Id* keys, int n);
+
+// The game controller's buttons ("Pad A" ... "Pad Back"), one an action, by the same rules: a
+// button another action has is a conflict; an action with a button by default keeps one; Start, the
+// shoulders and the D-pad stay the game's.
+Id pad(int action);  // kNone for none
+int pad_code_of(Id button);
+Id pad_of_code(int code);
+Answer bind_pad(int action, Id button, Resolve resolve = Resolve::Ask);
+Answer clear_pad(int action);
+void reset_pads();
+bool pads_default();
+// Puts these buttons in use (count() of them, by action) when they pass the rules; else what is wrong.
+std::string use_pads(const Id* pads, int n);
+// While on, a controller's buttons reach the game as themselves even with a panel up (a rebinding
+// waits for one), and only Start backs out.
+void capture_pad(bool on);
+bool pad_captured();
 }  // namespace binding
+
+// The on-screen touch controls feed the same actions the keys do (a rebound action and a touch
+// press are one thing). Only the actions the controls show take a touch: Fire, Zoom, Jump, Sprint
+// and Reload; others are ignored.
+namespace touch {
+void hold(binding::Action action, bool down);
+// The joystick, -1..1 a side (right and forward positive), added to the move keys.
+void move(float x, float y);
+}  // namespace touch
 
 // How a game controller's sticks feel; the setter clamps (sensitivity 0.1..10, dead zone 0..0.9,
 // response curve 1..3) and takes defaults for values that are not numbers.

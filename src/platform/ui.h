@@ -177,10 +177,13 @@ class Selectable : public Component {
   bool interactable_in_hierarchy() const;
   // A pointer went down on it and has not come up yet.
   bool pressed() const { return pressed_; }
+  // Where that pointer is now (screen pixels, top left origin), while pressed.
+  vec2 press_position() const { return press_at_; }
 
  private:
   friend struct UiAccess;
   bool pressed_ = false;
+  vec2 press_at_{0, 0};
 };
 
 // onClick runs its bound calls when the player presses and releases over the button.

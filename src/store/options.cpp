@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/options.h"
 #include "platform/prefs.h"
+#include "platform/quality.h"
 
 namespace mf::player_options {
 
@@ -37,6 +38,13 @@ constexpr std::array<Setting, kCount> kTable = {{
     {CrosshairColour, "opt.access.crosshair_colour", Choice, 0, 5, 0, "CROSSHAIR COLOUR"},
     {CrosshairSize, "opt.access.crosshair_size", Float, 0.5f, 2, 1, "CROSSHAIR SIZE"},
     {ReducedFlashes, "opt.access.reduced_flashes", Bool, 0, 1, 0, "REDUCED FLASHES"},
+    // Read by the quality choice after its preset (render_scale_override), not by load().
+    {RenderScale, "opt.display.render_scale", Float, 0.5f, 1, 1, "RENDER SCALE"},
+    {PadSensitivity, "opt.pad.sensitivity", LogFloat, 0.1f, 10, 1, "STICK SENSITIVITY"},
+    {PadDeadZone, "opt.pad.dead_zone", Float, 0, 0.9f, 0.15f, "DEAD ZONE"},
+    {PadCurve, "opt.pad.curve", Float, 1, 3, 2, "RESPONSE CURVE"},
+    {PadInvertY, "opt.pad.invert_y", Bool, 0, 1, 0, "STICK INVERT Y"},
+    {Rumble, "opt.pad.rumble", Bool, 0, 1, 1, "RUMBLE"},
 }};
 
 constexpr std::array<Color, kCrosshairColours.size()> kColours = {{
@@ -121,6 +129,13 @@ void apply_all() {
       d.frame_cap != was.frame_cap || d.show_fps != was.show_fps || d.raw_mouse != was.raw_mouse)
     options::set_display(d);
   audio::set_master_volume(value(MasterVolume));
+  input::GamepadSettings pad;
+  pad.sensitivity = value(PadSensitivity);
+  pad.dead_zone = value(PadDeadZone);
+  pad.curve = value(PadCurve);
+  pad.invert_y = on(PadInvertY);
+  pad.rumble = on(Rumble);
+  input::set_gamepad_settings(pad);
 }
 
 std::string key_name(int action, int slot) {
@@ -159,6 +174,39 @@ void load_keys() {
   }
 }
 
+std::string pad_name(int action) { return str("opt.pad.button.", input::binding::name(action)); }
+
+void load_pads() {
+  const int n = input::binding::count();
+  std::vector<input::Id> pads(static_cast<std::size_t>(n));
+  const PrefsBackend& store = prefs_backend();
+  bool any = false;
+  input::binding::reset_pads();
+  for (int a = 0; a < n; ++a) {
+    input::Id p = input::binding::pad(a);  // the default, unless stored
+    const std::string name = pad_name(a);
+    int32_t code = 0;
+    if (store.has(name)) {
+      any = true;
+      if (!store.get_int(name, code) ||
+          (code != -1 && input::binding::pad_of_code(code) == input::binding::kNone)) {
+        log::warn(str("options: stored \"", name, "\" = ", code,
+                      " is not a controller button; the default buttons are used"));
+        input::binding::reset_pads();
+        return;
+      }
+      p = code == -1 ? input::binding::kNone : input::binding::pad_of_code(code);
+    }
+    pads[static_cast<std::size_t>(a)] = p;
+  }
+  if (!any) return;
+  if (std::string why = input::binding::use_pads(pads.data(), n); !why.empty()) {
+    log::warn(
+        str("options: the stored controller buttons are refused (", why, "); the default buttons are used"));
+    input::binding::reset_pads();
+  }
+}
+
 }  // namespace
 
 const std::array<Setting, kCount>& table() { return kTable; }
@@ -177,12 +225,18 @@ float limit(const Setting& s, float v, bool* acceptable) {
 }
 
 void load() {
-  for (const Setting& s : kTable) g_values[static_cast<std::size_t>(s.id)] = read(s);
+  for (const Setting& s : kTable)
+    if (s.id != RenderScale) g_values[static_cast<std::size_t>(s.id)] = read(s);
   load_keys();
+  load_pads();
   apply_all();
 }
 
-float value(Id id) { return g_values[static_cast<std::size_t>(id)]; }
+float value(Id id) {
+  // The scale in use, whichever of the preset and the player set it last.
+  if (id == RenderScale) return quality::render_scale();
+  return g_values[static_cast<std::size_t>(id)];
+}
 
 float set(Id id, float v) {
   const Setting& s = setting(id);
@@ -190,17 +244,43 @@ float set(Id id, float v) {
   g_values[static_cast<std::size_t>(id)] = kept;
   write(s, kept);
   log::info(str("options: ", s.key, " = ", kept));
+  if (id == RenderScale) quality::set_render_scale(kept);
   apply_all();
+  return kept;
+}
+
+std::optional<float> render_scale_override() {
+  const Setting& s = setting(RenderScale);
+  const PrefsBackend& store = prefs_backend();
+  float v = 0;
+  if (!store.has(s.key)) return std::nullopt;
+  if (!store.get_float(s.key, v)) {
+    log::warn(
+        str("options: stored \"", s.key, "\" is not a float; the quality preset's render scale is used"));
+    return std::nullopt;
+  }
+  if (v == 0) return std::nullopt;
+  bool ok = true;
+  const float kept = limit(s, v, &ok);
+  if (!ok) {
+    log::warn(str("options: stored \"", s.key, "\" = ", v, " is outside ", s.min, "..", s.max,
+                  "; the quality preset's render scale is used"));
+    return std::nullopt;
+  }
   return kept;
 }
 
 void reset_all() {
   for (const Setting& s : kTable) {
     g_values[static_cast<std::size_t>(s.id)] = s.fallback;
-    write(s, s.fallback);
+    if (s.id != RenderScale) write(s, s.fallback);
   }
+  PrefsStore::SetFloat(setting(RenderScale).key, 0);
+  quality::set_render_scale(quality::preset_settings(quality::current_preset()).render_scale);
   input::binding::reset();
   save_keys();
+  input::binding::reset_pads();
+  save_pads();
   apply_all();
 }
 
@@ -209,6 +289,59 @@ void save_keys() {
     for (int s = 0; s < input::binding::kSlots; ++s)
       PrefsStore::SetInt(key_name(a, s), input::binding::code_of(input::binding::key(a, s)));
   }
+}
+
+void save_pads() {
+  for (int a = 0; a < input::binding::count(); ++a)
+    PrefsStore::SetInt(pad_name(a), input::binding::pad_code_of(input::binding::pad(a)));
+}
+
+namespace {
+// The settings a replay needs: they turn, aim or move the player, or shake the view.
+constexpr Id kPlaySettings[] = {MouseSensitivity, ZoomSensitivity, InvertY,     InvertX,
+                                FieldOfView,      HeadBob,         ScreenShake, PadSensitivity,
+                                PadDeadZone,      PadCurve,        PadInvertY};
+}  // namespace
+
+std::vector<StoredValue> play_values() {
+  std::vector<StoredValue> out;
+  for (const Id id : kPlaySettings) out.push_back({std::string(setting(id).key), value(id)});
+  for (int a = 0; a < input::binding::count(); ++a) {
+    for (int s = 0; s < input::binding::kSlots; ++s)
+      out.push_back({key_name(a, s), double(input::binding::code_of(input::binding::key(a, s)))});
+    out.push_back({pad_name(a), double(input::binding::pad_code_of(input::binding::pad(a)))});
+  }
+  return out;
+}
+
+std::string store_play_value(std::string_view key, double value) {
+  for (const Id id : kPlaySettings) {
+    const Setting& s = setting(id);
+    if (s.key != key) continue;
+    bool ok = false;
+    const float kept = limit(s, static_cast<float>(value), &ok);
+    if (!ok || static_cast<double>(static_cast<float>(value)) != value)
+      return str(value, " is outside ", s.min, "..", s.max, " or not a value of ", key);
+    write(s, kept);
+    return "";
+  }
+  const bool whole = std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e6;
+  const int code = whole ? static_cast<int>(value) : -2;
+  for (int a = 0; a < input::binding::count(); ++a) {
+    for (int s = 0; s < input::binding::kSlots; ++s) {
+      if (key_name(a, s) != key) continue;
+      if (code != -1 && input::binding::key_of_code(code) == input::binding::kNone)
+        return str(value, " is not a key");
+      PrefsStore::SetInt(key, code);
+      return "";
+    }
+    if (pad_name(a) != key) continue;
+    if (code != -1 && input::binding::pad_of_code(code) == input::binding::kNone)
+      return str(value, " is not a controller button");
+    PrefsStore::SetInt(key, code);
+    return "";
+  }
+  return str("no option that changes play is called \"", key, "\"");
 }
 
 }  // namespace mf::player_options

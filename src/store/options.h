@@ -4,7 +4,10 @@
 // the audio master, the key bindings). A stored value of the wrong type, not a number or out of
 // range is logged with its key and value, and the default is used.
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace mf::player_options {
 
@@ -38,6 +41,14 @@ enum Id : int {
   CrosshairColour,
   CrosshairSize,
   ReducedFlashes,
+  // The share of the screen the world is drawn at; the quality preset's until the player moves it.
+  RenderScale,
+  // The game controller's sticks and rumble (input::GamepadSettings).
+  PadSensitivity,
+  PadDeadZone,
+  PadCurve,
+  PadInvertY,
+  Rumble,
   kCount
 };
 
@@ -68,8 +79,25 @@ float set(Id id, float v);
 // Every setting back to its default, stored and applied (the keys too).
 void reset_all();
 
+// The render scale the player set over the preset's, if one is stored (0 in the store: none, as a
+// preset choice leaves it); a bad stored value is logged and counts as none.
+std::optional<float> render_scale_override();
+
 // Stores the bindings in use under "opt.key.ACTION.SLOT" (the key's stable code, -1 for none).
 void save_keys();
+// Stores the controller buttons in use under "opt.pad.button.ACTION" (the button's stable code, -1 for none).
+void save_pads();
+
+// The options that change play (look, view, keys, controller) in their stored form: what a recorded
+// run keeps in its journal so that its replay plays the same.
+struct StoredValue {
+  std::string key;
+  double value = 0;
+};
+std::vector<StoredValue> play_values();
+// Writes one of those into the store, for the next load(); "" when done, else why it is refused
+// (not such an option, or a value out of its range).
+std::string store_play_value(std::string_view key, double value);
 
 // What v becomes under the setting's rules, and whether it was acceptable as it was.
 float limit(const Setting& s, float v, bool* acceptable = nullptr);

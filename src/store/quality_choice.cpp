@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "store/keys.h"
+#include "store/options.h"
 
 namespace mf::quality_choice {
 
@@ -30,16 +31,21 @@ void apply_at_start() {
   if (!chosen) chosen = stored();
   if (chosen) {
     quality::apply_preset(*chosen);
-    return;
+  } else {
+    const int gates = quality::texture_reduction();
+    quality::apply_preset(quality::preset_for_texture_reduction(gates));
+    quality::set_texture_reduction(gates);
   }
-  const int gates = quality::texture_reduction();
-  quality::apply_preset(quality::preset_for_texture_reduction(gates));
-  quality::set_texture_reduction(gates);
+  // A preset named on the command line is measured as it is: the player's scale waits.
+  if (g_command_line) return;
+  if (const auto scale = player_options::render_scale_override()) quality::set_render_scale(*scale);
 }
 
 void choose(quality::Preset preset) {
   quality::apply_preset(preset);
   PrefsStore::SetInt(keys::QualityPreset, static_cast<int>(preset) + 1);
+  // The preset's own scale from now on, until the player moves the slider again.
+  PrefsStore::SetFloat(player_options::setting(player_options::RenderScale).key, 0);
 }
 
 quality::Preset next(quality::Preset preset) {

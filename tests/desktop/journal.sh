@@ -1,6 +1,8 @@
 #!/bin/bash
 # Records a short fight on the first level with real X input (xdotool), then plays the journal back
-# headless: both runs must end on the same state hash. Run under a virtual display: journal.sh GAME WORKDIR
+# headless: both runs must end on the same state hash. The recording player has turned the mouse up
+# and the view wider; the replay's fresh store has not, so it must take them from the journal.
+# Run under a virtual display: journal.sh GAME WORKDIR
 set -u
 GAME=$1
 WORK=$2
@@ -14,7 +16,14 @@ fail() {
   exit 1
 }
 
-"$GAME" -v --no-opener --window 1280x720 --data-dir "$WORK/record" --fresh-data --seed 7 --offline --level 0 \
+cat >"$WORK/options.scn" <<'SCN'
+prefs float opt.mouse.sensitivity 2.5
+prefs int opt.view.fov 80
+prefs int opt.mouse.invert_y 1
+SCN
+"$GAME" --headless --script "$WORK/options.scn" --data-dir "$WORK/record" --fresh-data >"$WORK/options.log" 2>&1 ||
+  fail "the options could not be stored: $(tail -n 3 "$WORK/options.log")"
+"$GAME" -v --no-opener --window 1280x720 --data-dir "$WORK/record" --seed 7 --offline --level 0 \
   --seconds 30 --record "$WORK/fight.journal" >"$WORK/record.log" 2>&1 &
 PID=$!
 for _ in $(seq 1 600); do
@@ -31,6 +40,8 @@ wait "$PID" || fail "the recorded run failed"
 
 shots=$(grep -c "^k Mouse0 1" "$WORK/fight.journal")
 [ "$shots" -ge 3 ] || fail "the journal holds $shots presses of the fire button"
+grep -q "^option opt.mouse.sensitivity 0x1.4p+1$" "$WORK/fight.journal" ||
+  fail "the journal does not hold the mouse sensitivity in use"
 recorded=$(grep "^state hash: " "$WORK/record.log")
 [ -n "$recorded" ] || fail "the recorded run printed no state hash"
 
@@ -40,4 +51,11 @@ replayed=$(grep "^state hash: " "$WORK/replay.log")
 echo "recorded: $recorded ($(grep -c '^frame' "$WORK/fight.journal") frames, $shots shots)"
 echo "replayed: $replayed"
 [ "$recorded" = "$replayed" ] || fail "the replay ended on another state"
+# A recorded option out of its range: the replay is refused, naming the line.
+sed 's/^option opt.view.fov .*/option opt.view.fov 0x1p+9/' "$WORK/fight.journal" >"$WORK/bad.journal"
+line=$(grep -n "^option opt.view.fov" "$WORK/bad.journal" | cut -d: -f1)
+"$GAME" --headless --replay "$WORK/bad.journal" --data-dir "$WORK/bad" --fresh-data >"$WORK/bad.log" 2>&1 &&
+  fail "a journal with a field of view of 512 was replayed"
+grep -q "line $line: option opt.view.fov: 512 is outside 60..110" "$WORK/bad.log" ||
+  fail "the refusal does not name the line: $(tail -n 2 "$WORK/bad.log")"
 echo "journal: the replay reached the recorded state"

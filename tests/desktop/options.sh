@@ -26,7 +26,8 @@ click 510 570  # OPTIONS
 see "panel: /OptionsCanvas/Options is up" 15
 click 950 200  # the sensitivity slider's right end
 see "options: opt.mouse.sensitivity = 10" 15
-key Tab        # the first widget in reading order: the MOUSE tab, then the slider
+key Tab        # the first widget in reading order: the seven section tabs, then the slider
+key Tab
 key Tab
 key Tab
 key Tab

@@ -126,6 +126,15 @@ const RebindCase kRebinds[] = {
     // clang-format on
 };
 
+// A case's name as a test name.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& test) {
+  std::string n = test.param.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
 class Rebinding : public ::testing::TestWithParam<RebindCase> {};
 
 std::string names(const bindings::Keys& k, int action) {
@@ -156,12 +165,7 @@ TEST_P(Rebinding, ChangesOrAnswers) {
   EXPECT_EQ(bindings::check(keys), "") << "no answer may leave the keys broken";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Rebinding, ::testing::ValuesIn(kRebinds), [](const auto& test) {
-  std::string n = test.param.name;
-  for (char& ch : n)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, Rebinding, ::testing::ValuesIn(kRebinds), case_name<RebindCase>);
 
 // Stored keys are checked as a whole before they are used.
 TEST(InputBindings, KeysThatBreakARuleAreNotUsed) {
@@ -185,7 +189,7 @@ TEST(InputBindings, TheKeysInUseDriveTheButtons) {
   bindings::Keys keys = bindings::default_keys();
   ASSERT_EQ(bindings::bind(keys, bindings::Fire, 0, id(s, "V"), Resolve::Ask).outcome, Outcome::Done);
   ASSERT_EQ(bindings::bind(keys, bindings::NextGun, 0, id(s, "X"), Resolve::Ask).outcome, Outcome::Done);
-  const auto table = bindings::table_of(keys);
+  const auto table = bindings::table_of(keys, bindings::default_pads());
   s.set_down(id(s, "Mouse0"), true);
   bindings::apply(table, s);
   EXPECT_FALSE(s.held(id(s, "Fire1")));
@@ -199,6 +203,95 @@ TEST(InputBindings, TheKeysInUseDriveTheButtons) {
   s.set_down(id(s, "NextWeapon"), false);  // the desktop lets it go at each poll
   bindings::apply(table, s);
   EXPECT_FALSE(s.held(id(s, "NextWeapon"))) << "a held key changes guns once";
+}
+
+// One change to the default controller buttons: the answer, and the two actions' buttons after.
+struct PadCase {
+  const char* name;
+  int action;
+  const char* button;  // nullptr: empty it
+  Resolve resolve;
+  Outcome outcome;
+  const char* mine;  // "" for none
+  int other;
+  const char* theirs;
+  const char* message;
+};
+
+const PadCase kPadCases[] = {
+    // clang-format off
+    {"a free button",               bindings::Use,   "Pad Back", Resolve::Ask,  Outcome::Done,     "Pad Back", -1, "", ""},
+    {"another's button: asked",     bindings::Jump,  "Pad X",    Resolve::Ask,  Outcome::Conflict, "Pad A", bindings::Reload, "Pad X", "RELOAD"},
+    {"another's button: swapped",   bindings::Jump,  "Pad X",    Resolve::Swap, Outcome::Done,     "Pad X", bindings::Reload, "Pad A", ""},
+    {"taken from one that needs it", bindings::Jump, "Pad X",    Resolve::Take, Outcome::Refused,  "Pad A", bindings::Reload, "Pad X", "RELOAD would have no button"},
+    {"swapped for no button",       bindings::Use,   "Pad X",    Resolve::Swap, Outcome::Refused,  "", bindings::Reload, "Pad X", "no button"},
+    {"Start stays the game's",      bindings::Jump,  "Escape",   Resolve::Ask,  Outcome::Refused,  "Pad A", -1, "", "cannot be bound"},
+    {"the D-pad stays the menus'",  bindings::Jump,  "Up",       Resolve::Ask,  Outcome::Refused,  "Pad A", -1, "", "cannot be bound"},
+    {"a keyboard key",              bindings::Jump,  "V",        Resolve::Ask,  Outcome::Refused,  "Pad A", -1, "", "cannot be bound"},
+    {"empty one that needs it",     bindings::Jump,  nullptr,    Resolve::Ask,  Outcome::Refused,  "Pad A", -1, "", "JUMP needs a button"},
+    {"empty one that may go without", bindings::Use, nullptr,    Resolve::Ask,  Outcome::Done,     "", -1, "", ""},
+    // clang-format on
+};
+
+class PadRebinding : public ::testing::TestWithParam<PadCase> {};
+
+TEST_P(PadRebinding, ChangesOrAnswers) {
+  const PadCase& c = GetParam();
+  const auto& in = mf::engine::input_state();
+  auto name = [&](mf::input::Id b) { return b == bindings::kNone ? std::string() : in.name(b); };
+  bindings::Pads pads = bindings::default_pads();
+  const auto answer = c.button ? bindings::bind_pad(pads, c.action, id(in, c.button), c.resolve)
+                               : bindings::clear_pad(pads, c.action);
+  EXPECT_EQ(answer.outcome, c.outcome);
+  EXPECT_NE(answer.message.find(c.message), std::string::npos) << answer.message;
+  EXPECT_EQ(name(pads[static_cast<std::size_t>(c.action)]), c.mine);
+  if (c.other >= 0) {
+    EXPECT_EQ(name(pads[static_cast<std::size_t>(c.other)]), c.theirs);
+  }
+  if (c.outcome == Outcome::Conflict) {
+    EXPECT_EQ(answer.other_action, c.other);
+  }
+  EXPECT_EQ(bindings::check_pads(pads), "") << "no answer may leave the buttons broken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PadRebinding, ::testing::ValuesIn(kPadCases), case_name<PadCase>);
+
+// The buttons in use feed the actions: after a swap X jumps and A reloads; a stored set that gives
+// a button to two actions is not used.
+TEST(InputBindings, ThePadButtonsInUseDriveTheActions) {
+  InputState s;
+  bindings::Pads pads = bindings::default_pads();
+  ASSERT_EQ(bindings::bind_pad(pads, bindings::Jump, id(s, "Pad X"), Resolve::Swap).outcome, Outcome::Done);
+  const auto table = bindings::table_of(bindings::default_keys(), pads);
+  s.set_down(id(s, "Pad X"), true);
+  bindings::apply(table, s);
+  EXPECT_TRUE(s.held(id(s, "Jump")));
+  EXPECT_FALSE(s.held(id(s, "Reload")));
+  s.set_down(id(s, "Pad X"), false);
+  s.set_down(id(s, "Pad A"), true);
+  s.end_frame();
+  bindings::apply(table, s);
+  EXPECT_TRUE(s.held(id(s, "Reload")));
+  EXPECT_FALSE(s.held(id(s, "Jump")));
+  pads[bindings::Crouch] = id(s, "Pad X");
+  EXPECT_NE(bindings::check_pads(pads).find("serves another action"), std::string::npos);
+  EXPECT_EQ(bindings::key_label(id(s, "Pad LT")), "PAD LT");
+}
+
+// A touch control holds its action through the table, the joystick adds to the move keys.
+TEST(InputBindings, TouchControlsFeedTheirActions) {
+  InputState s;
+  const auto table = bindings::table_of(bindings::default_keys(), bindings::default_pads());
+  s.set_down(id(s, "Touch Sprint"), true);
+  s.set_axis(id(s, "Touch Move Y"), 0.6f);
+  s.set_axis(id(s, "Touch Move X"), -0.25f);
+  s.set_down(id(s, "W"), true);
+  bindings::apply(table, s);
+  EXPECT_TRUE(s.held(id(s, "Sprint")));
+  EXPECT_FLOAT_EQ(s.axis(id(s, "Vertical")), 1) << "keys and joystick together stay within -1..1";
+  EXPECT_FLOAT_EQ(s.axis(id(s, "Horizontal")), -0.25f);
+  EXPECT_EQ(bindings::touch_source(bindings::Jump), std::string("Touch Jump"));
+  EXPECT_EQ(bindings::touch_source(bindings::Crouch), nullptr);
 }
 
 }  // namespace

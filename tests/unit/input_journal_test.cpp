@@ -37,6 +37,7 @@ TEST(InputJournal, APollComesBackAsItWasDelivered) {
   h.level = 3;
   h.offline = true;
   h.touch_seen = mf::engine::ui::touch_seen();
+  h.options = {{"opt.mouse.sensitivity", 3.16227766f, 0}, {"opt.key.Jump.0", 21, 0}};
   ASSERT_TRUE(journal::record_to(file, h, error)) << error;
 
   in.set_down(id("Space"), true);  // outside a poll: the game's own write, not the player's
@@ -60,6 +61,11 @@ TEST(InputJournal, APollComesBackAsItWasDelivered) {
   EXPECT_EQ(j->header.seed, h.seed);
   EXPECT_EQ(j->header.level, 3);
   EXPECT_TRUE(j->header.offline);
+  ASSERT_EQ(j->header.options.size(), 2u);
+  EXPECT_EQ(j->header.options[0].key, "opt.mouse.sensitivity");
+  EXPECT_EQ(j->header.options[0].value, double(3.16227766f)) << "bit for bit";
+  EXPECT_EQ(j->header.options[1].value, 21);
+  EXPECT_EQ(j->header.options[1].line, j->header.options[0].line + 1);
   ASSERT_EQ(j->frames.size(), 2u);
   EXPECT_EQ(j->frames[0].dt, 1.0 / 60.0);
   EXPECT_EQ(j->frames[1].dt, 0.0173);
@@ -100,6 +106,9 @@ TEST(InputJournal, DamagedJournalsAreRefusedWithTheLine) {
       {"pointer kind", head + "frame 0x1p-6\np z 0 0x0p+0 0x0p+0\nend 1\n", "line 4: cannot read"},
       {"unknown line", head + "frame 0x1p-6\njump\nend 1\n", "line 4: unknown line \"jump\""},
       {"after the end", head + "end 0\nframe 0x1p-6\n", "line 4: text after the end line"},
+      {"option without value", head + "option opt.view.fov\nframe 0x1p-6\nend 1\n", "line 3: cannot read"},
+      {"option not a number", head + "option opt.view.fov nan\nframe 0x1p-6\nend 1\n", "line 3: cannot read"},
+      {"option after a frame", head + "frame 0x1p-6\noption opt.view.fov 90\nend 1\n", "line 4: cannot read"},
   };
   const std::string file = temp_file("bad");
   for (const auto& c : cases) {

@@ -51,6 +51,12 @@ const Expected kTable[] = {
     {po::CrosshairColour,  "opt.access.crosshair_colour", po::Choice,  0,    5,     0},
     {po::CrosshairSize,    "opt.access.crosshair_size",  po::Float,    0.5f, 2,     1},
     {po::ReducedFlashes,   "opt.access.reduced_flashes", po::Bool,     0,    1,     0},
+    {po::RenderScale,      "opt.display.render_scale",   po::Float,    0.5f, 1,     1},
+    {po::PadSensitivity,   "opt.pad.sensitivity",        po::LogFloat, 0.1f, 10,    1},
+    {po::PadDeadZone,      "opt.pad.dead_zone",          po::Float,    0,    0.9f,  0.15f},
+    {po::PadCurve,         "opt.pad.curve",              po::Float,    1,    3,     2},
+    {po::PadInvertY,       "opt.pad.invert_y",           po::Bool,     0,    1,     0},
+    {po::Rumble,           "opt.pad.rumble",             po::Bool,     0,    1,     1},
     // clang-format on
 };
 
@@ -106,6 +112,8 @@ TEST_F(OptionsTable, KeysStayApartFromTheGamesKeys) {
     for (int slot = 0; slot < input::binding::kSlots; ++slot)
       mine.push_back(std::string("opt.key.") + std::string(input::binding::name(a)) + "." +
                      std::to_string(slot));
+  for (int a = 0; a < input::binding::count(); ++a)
+    mine.push_back(std::string("opt.pad.button.") + std::string(input::binding::name(a)));
   for (std::size_t i = 0; i < mine.size(); ++i) {
     EXPECT_EQ(mine[i].rfind("opt.", 0), 0u) << mine[i];
     for (auto k : game) EXPECT_NE(mine[i], k);
@@ -174,13 +182,90 @@ TEST_F(OptionsTable, ASetValueIsLimitedStoredAndApplied) {
   EXPECT_GT(options::display_generation(), display);
   po::set(po::CrosshairColour, 1);
   EXPECT_EQ(options::show().crosshair, (Color{0.3f, 1, 0.3f, 1}));
+  po::set(po::PadDeadZone, 0.3f);
+  po::set(po::Rumble, 0);
+  EXPECT_FLOAT_EQ(input::gamepad_settings().dead_zone, 0.3f);
+  EXPECT_FALSE(input::gamepad_settings().rumble);
   // Another start reads what was kept.
   po::load();
   EXPECT_FLOAT_EQ(po::value(po::FieldOfView), 73);
   EXPECT_FLOAT_EQ(po::value(po::MouseSensitivity), 10);
+  EXPECT_FLOAT_EQ(input::gamepad_settings().dead_zone, 0.3f);
   po::reset_all();
   EXPECT_FLOAT_EQ(po::value(po::FieldOfView), 97);
+  EXPECT_TRUE(input::gamepad_settings().rumble);
   EXPECT_FLOAT_EQ(audio::master_volume(), 1);
+}
+
+// Stored controller buttons: kept ones are used; a code that is no button, or a set that gives one
+// button to two actions, is logged and the default buttons are used.
+TEST_F(OptionsTable, StoredControllerButtonsAreUsedOrRefusedWhole) {
+  namespace bd = input::binding;
+  ASSERT_EQ(bd::bind_pad(bd::Jump, input::id("Pad X"), bd::Resolve::Swap).outcome, bd::Outcome::Done);
+  po::save_pads();
+  bd::reset_pads();
+  po::load();
+  EXPECT_EQ(bd::pad(bd::Jump), input::id("Pad X"));
+  EXPECT_EQ(bd::pad(bd::Reload), input::id("Pad A"));
+  struct Case {
+    const char* key;
+    int32_t code;
+    const char* logged;
+  } const cases[] = {
+      {"opt.pad.button.Jump", 42, "is not a controller button"},
+      {"opt.pad.button.Crouch", 2, "are refused"},  // Pad X, Jump's now
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    po::save_pads();
+    PrefsStore::SetInt(c.key, c.code);
+    const int before = logged(c.logged);
+    po::load();
+    EXPECT_GT(logged(c.logged), before);
+    EXPECT_TRUE(bd::pads_default());
+    ASSERT_EQ(bd::bind_pad(bd::Jump, input::id("Pad X"), bd::Resolve::Swap).outcome, bd::Outcome::Done);
+  }
+  bd::reset_pads();
+}
+
+// What a recorded run keeps of the options comes back through the store as it was; a value a
+// journal could hold but no option takes is refused with why.
+TEST_F(OptionsTable, PlayValuesGoThroughAJournalAndBack) {
+  namespace bd = input::binding;
+  po::set(po::MouseSensitivity, 3.3f);
+  po::set(po::FieldOfView, 75);
+  po::set(po::PadDeadZone, 0.4f);
+  ASSERT_EQ(bd::bind(bd::Jump, 0, input::id("V")).outcome, bd::Outcome::Done);
+  ASSERT_EQ(bd::bind_pad(bd::Jump, input::id("Pad X"), bd::Resolve::Swap).outcome, bd::Outcome::Done);
+  const auto values = po::play_values();
+  PrefsStore::DeleteAll();
+  po::load();
+  ASSERT_EQ(bd::key(bd::Jump, 0), input::id("Space"));
+  for (const auto& v : values) EXPECT_EQ(po::store_play_value(v.key, v.value), "") << v.key;
+  po::load();
+  EXPECT_FLOAT_EQ(po::value(po::MouseSensitivity), 3.3f);
+  EXPECT_FLOAT_EQ(po::value(po::FieldOfView), 75);
+  EXPECT_FLOAT_EQ(input::gamepad_settings().dead_zone, 0.4f);
+  EXPECT_EQ(bd::key(bd::Jump, 0), input::id("V"));
+  EXPECT_EQ(bd::pad(bd::Jump), input::id("Pad X"));
+  struct Case {
+    const char* key;
+    double value;
+    const char* why;
+  } const cases[] = {
+      {"opt.view.fov", 200, "outside 60..110"},
+      {"opt.view.fov", 80.5, "outside"},
+      {"opt.mouse.sensitivity", 0.1000000001, "outside"},  // no float is that
+      {"opt.key.Jump.0", 500, "is not a key"},
+      {"opt.key.Jump.0", 1.5, "is not a key"},
+      {"opt.pad.button.Jump", 9, "is not a controller button"},
+      {"opt.display.mode", 1, "no option that changes play"},
+      {"Coins", 1, "no option that changes play"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(po::store_play_value(c.key, c.value).find(c.why), std::string::npos) << c.key << " " << c.value;
+  bd::reset();
+  bd::reset_pads();
 }
 
 // The field of view is set as the horizontal angle at 16:9; the camera takes the vertical one.

@@ -1,10 +1,14 @@
 // The quality presets' table, what applying a row sets, and which preset a run starts on.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string_view>
+
 #include "engine/store/memory_prefs.h"
 #include "platform/prefs.h"
 #include "platform/quality.h"
 #include "store/keys.h"
+#include "store/options.h"
 #include "store/quality_choice.h"
 
 namespace mf {
@@ -100,6 +104,53 @@ TEST(QualityPresets, ThePlayersChoiceIsAppliedAndStoredAndTheButtonWrapsRound) {
   EXPECT_EQ(quality_choice::stored(), quality::Preset::High);
   EXPECT_EQ(quality_choice::next(quality::Preset::Low), quality::Preset::Medium);
   EXPECT_EQ(quality_choice::next(quality::Preset::High), quality::Preset::Low);
+}
+
+// The player's render scale lies over the run's preset until the next preset choice; the command
+// line's preset is run as it is; a stored scale outside 0.5..1 or of the wrong type counts as none.
+TEST(QualityPresets, ThePlayersRenderScaleLiesOverThePresetUntilTheNextChoice) {
+  constexpr std::string_view kScale = "opt.display.render_scale";
+  struct Case {
+    const char* what;
+    int stored_preset;         // 0 for none (the gates: medium)
+    float scale;               // stored as a float; NAN: stored as an int 1
+    const char* command_line;  // nullptr for none
+    float want;
+  } const cases[] = {
+      {"over a stored preset", 1, 0.8f, nullptr, 0.8f},
+      {"over the gates' preset", 0, 0.6f, nullptr, 0.6f},
+      {"none after a preset choice", 1, 0, nullptr, 0.5f},
+      {"the command line's preset as it is", 2, 0.6f, "low", 0.5f},
+      {"above the range", 1, 1.5f, nullptr, 0.5f},
+      {"below the range", 3, 0.2f, nullptr, 1},
+      {"not a float", 1, NAN, nullptr, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset r;
+    if (c.stored_preset) PrefsStore::SetInt(keys::QualityPreset, c.stored_preset);
+    if (std::isnan(c.scale)) {
+      PrefsStore::SetInt(kScale, 1);
+    } else {
+      PrefsStore::SetFloat(kScale, c.scale);
+    }
+    if (c.command_line) quality_choice::set_command_line(quality::parse_preset(c.command_line));
+    quality::set_texture_reduction(2);
+    quality_choice::apply_at_start();
+    EXPECT_FLOAT_EQ(quality::render_scale(), c.want);
+  }
+  Reset r;
+  quality_choice::choose(quality::Preset::Medium);
+  EXPECT_FLOAT_EQ(player_options::set(player_options::RenderScale, 0.7f), 0.7f);
+  EXPECT_FLOAT_EQ(quality::render_scale(), 0.7f);
+  EXPECT_EQ(quality::current_preset(), quality::Preset::Medium);
+  quality_choice::apply_at_start();
+  EXPECT_FLOAT_EQ(quality::render_scale(), 0.7f);
+  quality_choice::choose(quality::Preset::High);
+  EXPECT_FLOAT_EQ(quality::render_scale(), 1);
+  EXPECT_FLOAT_EQ(PrefsStore::GetFloat(kScale), 0);
+  quality_choice::apply_at_start();
+  EXPECT_FLOAT_EQ(quality::render_scale(), 1);
 }
 
 }  // namespace

@@ -21,12 +21,14 @@ InputState::InputState() {
   first_button_ = static_cast<input::Id>(names_.size());
   for (const char* b :
        {"Fire1", "Fire2", "Fire3", "Jump", "Reload", "Sprint", "Crouch", "Prone", "Use", "Grenade", "Submit",
-        "Cancel", "NextWeapon", "PreviousWeapon", "LeanLeft", "LeanRight", "Zoom"}) {
+        "Cancel", "NextWeapon", "PreviousWeapon", "LeanLeft", "LeanRight", "Zoom",
+        // What the on-screen touch controls hold; the bindings feed the actions from them.
+        "Touch Fire", "Touch Zoom", "Touch Jump", "Touch Sprint", "Touch Reload"}) {
     names_.emplace_back(b);
   }
   first_axis_ = static_cast<input::Id>(names_.size());
   for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Look X",
-                        "Look Y", "Pad Look X", "Pad Look Y"}) {
+                        "Look Y", "Pad Look X", "Pad Look Y", "Touch Move X", "Touch Move Y"}) {
     names_.emplace_back(a);
   }
 }

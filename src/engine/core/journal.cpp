@@ -56,6 +56,8 @@ bool record_to(const std::string& file, const Header& header, std::string& error
   if (!header.scene.empty()) put("scene %s\n", header.scene.c_str());
   put("offline %d\nscreen %d %d\ntouch %d\n", header.offline ? 1 : 0, header.width, header.height,
       header.touch_seen ? 1 : 0);
+  // Hex floats read back to the very same value.
+  for (const auto& o : header.options) put("option %s %a\n", o.key.c_str(), o.value);
   g_rec.width = header.width;
   g_rec.height = header.height;
   g_rec.touch_seen = header.touch_seen;
@@ -187,6 +189,12 @@ std::optional<Journal> load(const std::string& file, std::string& error) {
       event = false;
     } else if (kind == "touch") {
       ok = parse_flag(words, j.header.touch_seen);
+      event = false;
+    } else if (kind == "option") {
+      Header::Option o;
+      o.line = number;
+      ok = static_cast<bool>(words >> o.key) && parse_hex(words, o.value) && j.frames.empty();
+      if (ok) j.header.options.push_back(std::move(o));
       event = false;
     } else if (kind == "frame") {
       Frame f;

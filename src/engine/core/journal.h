@@ -21,6 +21,14 @@ struct Header {
   bool offline = false;
   int width = 1280, height = 720;
   bool touch_seen = false;
+  // The player's options that change play, in their stored form ("option KEY VALUE" lines); the
+  // replay writes them into its store before the first frame. `line` is where each was read.
+  struct Option {
+    std::string key;
+    double value = 0;
+    int line = 0;
+  };
+  std::vector<Option> options;
 };
 
 // Opens `file` and writes the header; false with `error` when it cannot be written.

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
+
+#include "engine/core/world.h"
+#include "platform/math.h"
 
 namespace mf::engine::input_bindings {
 
@@ -53,22 +57,23 @@ struct ActionInfo {
   const char* label;
   bool needs_key;
   std::array<const char*, kSlots> keys;  // defaults, nullptr for an empty slot
-  const char* pad;                       // the game controller's button, kept whatever the keys
+  const char* pad;                       // the game controller's button by default
+  const char* touch = nullptr;           // the on-screen control's, kept too
 };
 constexpr ActionInfo kActions[kActionCount] = {
-    {"Fire", "FIRE", true, {"Mouse0", "LeftControl"}, "Pad RT"},
-    {"Zoom", "ZOOM", true, {"Mouse1", "LeftAlt"}, "Pad LT"},
+    {"Fire", "FIRE", true, {"Mouse0", "LeftControl"}, "Pad RT", "Touch Fire"},
+    {"Zoom", "ZOOM", true, {"Mouse1", "LeftAlt"}, "Pad LT", "Touch Zoom"},
     {"Forward", "MOVE FORWARD", true, {"W", "Up"}, nullptr},
     {"Back", "MOVE BACK", true, {"S", "Down"}, nullptr},
     {"StrafeLeft", "MOVE LEFT", true, {"A", "Left"}, nullptr},
     {"StrafeRight", "MOVE RIGHT", true, {"D", "Right"}, nullptr},
-    {"Jump", "JUMP", true, {"Space", nullptr}, "Pad A"},
-    {"Sprint", "SPRINT", true, {"LeftShift", nullptr}, "Pad LS"},
+    {"Jump", "JUMP", true, {"Space", nullptr}, "Pad A", "Touch Jump"},
+    {"Sprint", "SPRINT", true, {"LeftShift", nullptr}, "Pad LS", "Touch Sprint"},
     {"Crouch", "CROUCH", true, {"C", nullptr}, "Pad B"},
     {"Prone", "PRONE", true, {"Z", nullptr}, nullptr},
     {"LeanLeft", "LEAN LEFT", true, {"Q", nullptr}, nullptr},
     {"LeanRight", "LEAN RIGHT", true, {"E", nullptr}, nullptr},
-    {"Reload", "RELOAD", true, {"R", nullptr}, "Pad X"},
+    {"Reload", "RELOAD", true, {"R", nullptr}, "Pad X", "Touch Reload"},
     {"Grenade", "GRENADE", true, {"G", nullptr}, "Pad Y"},
     {"Use", "USE", true, {"F", nullptr}, nullptr},
     // The mouse wheel changes guns whatever these say.
@@ -131,11 +136,30 @@ void set_button(const Binding& b, InputState& state) {
 }
 
 void set_axis(const AxisBinding& a, InputState& state) {
-  state.set_axis(a.axis,
-                 (any_held(state, a.positive) ? 1.0f : 0.0f) - (any_held(state, a.negative) ? 1.0f : 0.0f));
+  float v = (any_held(state, a.positive) ? 1.0f : 0.0f) - (any_held(state, a.negative) ? 1.0f : 0.0f);
+  if (a.analog != kNone) v = std::clamp(v + state.axis(a.analog), -1.0f, 1.0f);
+  state.set_axis(a.axis, v);
 }
 
+// The pad buttons a binding may take, in store order (only ever appended to).
+constexpr const char* kPadNames[] = {"Pad A",  "Pad B",  "Pad X",  "Pad Y",   "Pad LS",
+                                     "Pad RS", "Pad LT", "Pad RT", "Pad Back"};
+constexpr int kPadCount = static_cast<int>(sizeof kPadNames / sizeof kPadNames[0]);
+
+// The key's place in a store-order list of names, -1 when it is not there.
+int place_in(const char* const* names, int n, Id key) {
+  if (key == kNone) return -1;
+  const std::string& name = input_state().name(key);
+  for (int i = 0; i < n; ++i)
+    if (name == names[i]) return i;
+  return -1;
+}
+
+// An action with a button by default keeps one: a pad player can always fire, jump, reload...
+bool needs_a_pad(int action) { return action >= 0 && action < kActionCount && kActions[action].pad; }
+
 Keys g_in_use = default_keys();
+Pads g_pads = default_pads();
 Table g_active;
 bool g_active_set = false;
 
@@ -143,6 +167,9 @@ bool g_active_set = false;
 
 std::string_view action_label(int action) {
   return action >= 0 && action < kActionCount ? kActions[action].label : "";
+}
+const char* touch_source(int action) {
+  return action >= 0 && action < kActionCount ? kActions[action].touch : nullptr;
 }
 std::string_view action_name(int action) {
   return action >= 0 && action < kActionCount ? kActions[action].name : "";
@@ -160,11 +187,12 @@ Keys default_keys() {
   return keys;
 }
 
-Table table_of(const Keys& keys) {
+Table table_of(const Keys& keys, const Pads& pads) {
   Table table;
   auto button = [&](const char* b, int action) {
     std::vector<Id> sources = slots_of(keys, action);
-    if (const char* pad = kActions[action].pad) sources.push_back(id_of(pad));
+    if (const Id pad = pads[static_cast<std::size_t>(action)]; pad != kNone) sources.push_back(pad);
+    if (const char* touch = kActions[action].touch) sources.push_back(id_of(touch));
     table.buttons.push_back({id_of(b), std::move(sources)});
   };
   button("Fire1", Fire);
@@ -183,15 +211,26 @@ Table table_of(const Keys& keys) {
   table.buttons.push_back({id_of("Cancel"), ids({"Escape"})});
   button("LeanLeft", LeanLeft);
   button("LeanRight", LeanRight);
-  table.buttons.push_back({id_of("NextWeapon"), slots_of(keys, NextGun), true});
-  table.buttons.push_back({id_of("PreviousWeapon"), slots_of(keys, PreviousGun), true});
-  table.axes.push_back({id_of("Horizontal"), slots_of(keys, StrafeLeft), slots_of(keys, StrafeRight)});
-  table.axes.push_back({id_of("Vertical"), slots_of(keys, Back), slots_of(keys, Forward)});
+  auto pulse = [&](const char* b, int action) {
+    std::vector<Id> sources = slots_of(keys, action);
+    if (const Id pad = pads[static_cast<std::size_t>(action)]; pad != kNone) sources.push_back(pad);
+    table.buttons.push_back({id_of(b), std::move(sources), true});
+  };
+  pulse("NextWeapon", NextGun);
+  pulse("PreviousWeapon", PreviousGun);
+  auto axis_keys = [&](int action) {
+    std::vector<Id> sources = slots_of(keys, action);
+    if (const Id pad = pads[static_cast<std::size_t>(action)]; pad != kNone) sources.push_back(pad);
+    return sources;
+  };
+  table.axes.push_back(
+      {id_of("Horizontal"), axis_keys(StrafeLeft), axis_keys(StrafeRight), id_of("Touch Move X")});
+  table.axes.push_back({id_of("Vertical"), axis_keys(Back), axis_keys(Forward), id_of("Touch Move Y")});
   return table;
 }
 
 const Table& defaults() {
-  static const Table t = table_of(default_keys());
+  static const Table t = table_of(default_keys(), default_pads());
   return t;
 }
 
@@ -199,10 +238,74 @@ const Table& active() { return g_active_set ? g_active : defaults(); }
 
 void use(const Keys& keys) {
   g_in_use = keys;
-  g_active = table_of(keys);
+  g_active = table_of(keys, g_pads);
   g_active_set = true;
 }
 const Keys& in_use() { return g_in_use; }
+
+Pads default_pads() {
+  Pads pads{};
+  for (int a = 0; a < kActionCount; ++a)
+    pads[static_cast<std::size_t>(a)] = kActions[a].pad ? id_of(kActions[a].pad) : kNone;
+  return pads;
+}
+void use_pads(const Pads& pads) {
+  g_pads = pads;
+  g_active = table_of(g_in_use, pads);
+  g_active_set = true;
+}
+const Pads& pads_in_use() { return g_pads; }
+
+int pad_code_of(Id button) { return place_in(kPadNames, kPadCount, button); }
+Id pad_of_code(int code) { return code >= 0 && code < kPadCount ? id_of(kPadNames[code]) : kNone; }
+
+Answer bind_pad(Pads& pads, int action, Id button, Resolve resolve) {
+  if (action < 0 || action >= kActionCount) return {Outcome::Refused, -1, -1, "no such action"};
+  if (pad_code_of(button) < 0)
+    return {Outcome::Refused, -1, -1,
+            "that button cannot be bound (Start and the menu buttons stay the game's)"};
+  Id& mine = pads[static_cast<std::size_t>(action)];
+  const Id old = mine;
+  if (old == button) return {};
+  for (int b = 0; b < kActionCount; ++b) {
+    Id& theirs = pads[static_cast<std::size_t>(b)];
+    if (b == action || theirs != button) continue;
+    const std::string whose = key_label(button) + " is " + std::string(action_label(b)) + "'s button";
+    if (resolve == Resolve::Ask) return {Outcome::Conflict, b, 0, whose};
+    const Id given = resolve == Resolve::Swap ? old : kNone;
+    if (given == kNone && needs_a_pad(b))
+      return {Outcome::Refused, b, 0, std::string(action_label(b)) + " would have no button left"};
+    theirs = given;
+    mine = button;
+    return {};
+  }
+  mine = button;
+  return {};
+}
+
+Answer clear_pad(Pads& pads, int action) {
+  if (action < 0 || action >= kActionCount) return {Outcome::Refused, -1, -1, "no such action"};
+  if (needs_a_pad(action))
+    return {Outcome::Refused, -1, -1, std::string(action_label(action)) + " needs a button"};
+  pads[static_cast<std::size_t>(action)] = kNone;
+  return {};
+}
+
+std::string check_pads(const Pads& pads) {
+  std::vector<Id> seen;
+  for (int a = 0; a < kActionCount; ++a) {
+    const Id p = pads[static_cast<std::size_t>(a)];
+    const std::string label(action_label(a));
+    if (p == kNone) {
+      if (needs_a_pad(a)) return label + " has no button";
+      continue;
+    }
+    if (pad_code_of(p) < 0) return label + ": not a pad button";
+    if (feeds(seen, p)) return label + ": " + key_label(p) + " serves another action too";
+    seen.push_back(p);
+  }
+  return "";
+}
 
 void apply(const Table& table, InputState& state) {
   for (const auto& b : table.buttons) set_button(b, state);
@@ -214,21 +317,21 @@ void apply_key(const Table& table, InputState& state, Id key) {
     if (feeds(b.sources, key)) set_button(b, state);
   }
   for (const auto& a : table.axes) {
-    if (feeds(a.positive, key) || feeds(a.negative, key)) set_axis(a, state);
+    if (feeds(a.positive, key) || feeds(a.negative, key) || (key != kNone && a.analog == key))
+      set_axis(a, state);
   }
 }
 
-int code_of(Id key) {
-  if (key == kNone) return -1;
-  const std::string& n = input_state().name(key);
-  for (int i = 0; i < kKeyCount; ++i)
-    if (n == kKeyNames[i]) return i;
-  return -1;
-}
+int code_of(Id key) { return place_in(kKeyNames, kKeyCount, key); }
 
 Id key_of_code(int code) { return code >= 0 && code < kKeyCount ? id_of(kKeyNames[code]) : kNone; }
 
 std::string key_label(Id key) {
+  if (key != kNone && pad_code_of(key) >= 0) {
+    std::string out = input_state().name(key);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+  }
   if (key == kNone || code_of(key) < 0) return "-";
   const std::string& n = input_state().name(key);
   if (n == "Mouse0") return "LEFT MOUSE";
@@ -344,6 +447,41 @@ Answer clear(int action, int slot) {
 }
 
 void reset() { ib::use(ib::default_keys()); }
+
+Id pad(int action) {
+  return action >= 0 && action < ib::kActionCount ? ib::pads_in_use()[static_cast<std::size_t>(action)]
+                                                  : kNone;
+}
+int pad_code_of(Id button) { return ib::pad_code_of(button); }
+Id pad_of_code(int code) { return ib::pad_of_code(code); }
+Answer bind_pad(int action, Id button, Resolve resolve) {
+  ib::Pads pads = ib::pads_in_use();
+  Answer a = ib::bind_pad(pads, action, button, resolve);
+  if (a.outcome == Outcome::Done) ib::use_pads(pads);
+  return a;
+}
+Answer clear_pad(int action) {
+  ib::Pads pads = ib::pads_in_use();
+  Answer a = ib::clear_pad(pads, action);
+  if (a.outcome == Outcome::Done) ib::use_pads(pads);
+  return a;
+}
+void reset_pads() { ib::use_pads(ib::default_pads()); }
+bool pads_default() { return ib::pads_in_use() == ib::default_pads(); }
+std::string use_pads(const Id* pads, int n) {
+  if (n != ib::kActionCount) return "wrong number of buttons";
+  ib::Pads p{};
+  for (int i = 0; i < n; ++i) p[static_cast<std::size_t>(i)] = pads[i];
+  std::string why = ib::check_pads(p);
+  if (why.empty()) ib::use_pads(p);
+  return why;
+}
+
+namespace {
+bool g_capture_pad = false;
+}  // namespace
+void capture_pad(bool on) { g_capture_pad = on; }
+bool pad_captured() { return g_capture_pad; }
 bool defaults_in_use() { return ib::in_use() == ib::default_keys(); }
 
 std::string use(const Id* keys, int n) {
@@ -357,3 +495,68 @@ std::string use(const Id* keys, int n) {
 }
 
 }  // namespace mf::input::binding
+
+namespace mf::input::touch {
+
+namespace ib = ::mf::engine::input_bindings;
+
+namespace {
+
+// What the controls asked for during the frame's updates, put into the input state right after the
+// next poll: a press made after the walker read its input this frame is then still seen next frame.
+struct Pending {
+  std::array<bool, ib::kActionCount> held{};
+  vec2 move{0, 0};
+};
+Pending g_pending;
+
+// Each action's touch input, binding::kNone for none; resolved once.
+const std::array<Id, ib::kActionCount>& touch_ids() {
+  static const std::array<Id, ib::kActionCount> ids = [] {
+    std::array<Id, ib::kActionCount> out{};
+    for (int a = 0; a < ib::kActionCount; ++a) {
+      Id& id = out[static_cast<std::size_t>(a)];
+      id = binding::kNone;
+      if (const char* name = ib::touch_source(a)) engine::input_state().lookup(name, id);
+    }
+    return out;
+  }();
+  return ids;
+}
+
+void step(float) {
+  auto& state = engine::input_state();
+  for (int a = 0; a < ib::kActionCount; ++a) {
+    const Id id = touch_ids()[static_cast<std::size_t>(a)];
+    if (id == binding::kNone) continue;
+    const bool want = g_pending.held[static_cast<std::size_t>(a)];
+    if (state.held(id) == want) continue;
+    state.set_down(id, want);
+    ib::apply_key(ib::active(), state, id);
+  }
+  static const Id mx = input::id("Touch Move X"), my = input::id("Touch Move Y");
+  if (state.axis(mx) != g_pending.move.x || state.axis(my) != g_pending.move.y) {
+    state.set_axis(mx, g_pending.move.x);
+    state.set_axis(my, g_pending.move.y);
+    ib::apply_key(ib::active(), state, mx);
+    ib::apply_key(ib::active(), state, my);
+  }
+}
+
+void hook() { engine::World::add_input_hook(&step); }
+
+}  // namespace
+
+void hold(binding::Action action, bool down) {
+  if (action < 0 || action >= ib::kActionCount || !ib::touch_source(action)) return;
+  hook();
+  g_pending.held[static_cast<std::size_t>(action)] = down;
+}
+
+void move(float x, float y) {
+  hook();
+  g_pending.move = vec2(std::isfinite(x) ? std::clamp(x, -1.0f, 1.0f) : 0.0f,
+                        std::isfinite(y) ? std::clamp(y, -1.0f, 1.0f) : 0.0f);
+}
+
+}  // namespace mf::input::touch

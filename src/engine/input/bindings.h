@@ -22,6 +22,8 @@ struct Binding {
 struct AxisBinding {
   ::mf::input::Id axis;
   std::vector<::mf::input::Id> negative, positive;
+  // An axis added to the keys' -1, 0 or 1, the sum held to -1..1 (the touch joystick).
+  ::mf::input::Id analog = ::mf::input::binding::kNone;
 };
 
 struct Table {
@@ -47,17 +49,21 @@ using ::mf::input::binding::Action;
 using enum ::mf::input::binding::Action;
 
 using Keys = std::array<std::array<::mf::input::Id, kSlots>, kActionCount>;
+// The game controller's button for each action, kNone for none.
+using Pads = std::array<::mf::input::Id, kActionCount>;
 
 // "FIRE", "MOVE FORWARD", ...; "" past the end.
 std::string_view action_label(int action);
 // "NextGun": the name the store keeps the action under; "" past the end.
 std::string_view action_name(int action);
+// The input the action's on-screen touch control holds ("Touch Jump"), nullptr for none.
+const char* touch_source(int action);
 // False for an action another way always reaches (the mouse wheel changes guns), which may be left
 // without a key.
 bool needs_a_key(int action);
 Keys default_keys();
-// The table these keys give (the fixed parts, Return and Escape for the panels, stay).
-Table table_of(const Keys& keys);
+// The table these keys and pad buttons give (the fixed parts, Return and Escape for the panels, stay).
+Table table_of(const Keys& keys, const Pads& pads);
 // Puts keys in use (they must have passed check()).
 void use(const Keys& keys);
 const Keys& in_use();
@@ -72,6 +78,24 @@ std::string key_label(::mf::input::Id key);
 using ::mf::input::binding::Answer;
 using ::mf::input::binding::Outcome;
 using ::mf::input::binding::Resolve;
+
+// ---- the player's controller buttons
+
+Pads default_pads();
+void use_pads(const Pads& pads);
+const Pads& pads_in_use();
+// A pad button's stable number for the store ("Pad A" 0 ... "Pad Back" 8), and back; -1 / kNone
+// for anything else.
+int pad_code_of(::mf::input::Id button);
+::mf::input::Id pad_of_code(int code);
+// The same rules as the keys: a button another action has is a conflict (swap: that action takes
+// this one's old button; take: it goes without); refused when an action that has a button by
+// default would be left without one, or for what is not a pad button (Start and the menu
+// navigation stay the game's).
+Answer bind_pad(Pads& pads, int action, ::mf::input::Id button, Resolve resolve = Resolve::Ask);
+Answer clear_pad(Pads& pads, int action);
+// "" when the buttons pass those rules, else what is wrong.
+std::string check_pads(const Pads& pads);
 
 // Binds `key` to the action's slot in `keys`, as Resolve says for a key another action has.
 // Refused: a key kept for the game (Escape pauses, Return and Escape work the panels, Tab frees the

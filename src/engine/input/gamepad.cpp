@@ -67,6 +67,19 @@ void Mapper::hold(InputState& in, int slot, input::Id id, bool down) {
   in.set_down(id, down);
 }
 
+// The buttons the bindings feed to actions, triggers past their hysteresis.
+void Mapper::hold_pad_keys(InputState& in, const std::array<bool, kButtons>& b) {
+  hold(in, kPadA, ids_[kPadA], b[A]);
+  hold(in, kPadB, ids_[kPadB], b[B]);
+  hold(in, kPadX, ids_[kPadX], b[X]);
+  hold(in, kPadY, ids_[kPadY], b[Y]);
+  hold(in, kPadLS, ids_[kPadLS], b[LeftStick]);
+  hold(in, kPadRS, ids_[kPadRS], b[RightStick]);
+  hold(in, kPadLT, ids_[kPadLT], trigger_left_);
+  hold(in, kPadRT, ids_[kPadRT], trigger_right_);
+  hold(in, kPadBack, ids_[kPadBack], b[Back]);
+}
+
 void Mapper::apply(const Reading& r, float dt, bool panel, InputState& in) {
   const auto& s = input::gamepad_settings();
   const auto& b = r.buttons;
@@ -76,6 +89,15 @@ void Mapper::apply(const Reading& r, float dt, bool panel, InputState& in) {
 
   const vec2 move = shape_stick(r.left, s.dead_zone, 1.0f);
   const vec2 look = shape_stick(r.right, s.dead_zone, s.curve);
+  if (panel && input::binding::pad_captured()) {
+    // A rebinding waits for a button: they come through as themselves, Start backs out.
+    for (int i = kUp; i <= kReturn; ++i) hold(in, i, ids_[i], false);
+    hold(in, kEscape, ids_[kEscape], b[Start]);
+    hold_pad_keys(in, b);
+    in.set_axis(pad_x_, 0);
+    in.set_axis(pad_y_, 0);
+    return;
+  }
   if (panel) {
     // A panel is answered like the keyboard: the focus moves, A presses, B backs out.
     for (int i = kPadA; i <= kPadBack; ++i) hold(in, i, ids_[i], false);
@@ -91,17 +113,9 @@ void Mapper::apply(const Reading& r, float dt, bool panel, InputState& in) {
   }
   for (int i = kUp; i <= kReturn; ++i) hold(in, i, ids_[i], false);
   hold(in, kEscape, ids_[kEscape], b[Start]);  // pause
-  hold(in, kPadA, ids_[kPadA], b[A]);
-  hold(in, kPadB, ids_[kPadB], b[B]);
-  hold(in, kPadX, ids_[kPadX], b[X]);
-  hold(in, kPadY, ids_[kPadY], b[Y]);
+  hold_pad_keys(in, b);
   hold(in, kPrevious, ids_[kPrevious], b[LeftShoulder]);
   hold(in, kNext, ids_[kNext], b[RightShoulder]);
-  hold(in, kPadLS, ids_[kPadLS], b[LeftStick]);
-  hold(in, kPadRS, ids_[kPadRS], b[RightStick]);
-  hold(in, kPadLT, ids_[kPadLT], trigger_left_);
-  hold(in, kPadRT, ids_[kPadRT], trigger_right_);
-  hold(in, kPadBack, ids_[kPadBack], b[Back]);
   // The stick adds to the keys (which the bindings set this poll), so either walks.
   if (move.x != 0 || move.y != 0) {
     in.set_axis(horizontal_, std::clamp(in.axis(horizontal_) + move.x, -1.0f, 1.0f));

@@ -61,6 +61,7 @@ class Mapper {
 
  private:
   void hold(InputState& in, int slot, input::Id id, bool down);
+  void hold_pad_keys(InputState& in, const std::array<bool, kButtons>& b);
 
   enum Slot {
     kPadA,

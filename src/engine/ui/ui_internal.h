@@ -10,6 +10,7 @@ namespace mf {
 struct UiAccess {
   static vec4& rect(UiRect& r) { return r.screen_rect_; }
   static bool& pressed(Selectable& s) { return s.pressed_; }
+  static vec2& press_at(Selectable& s) { return s.press_at_; }
 };
 }  // namespace mf
 

@@ -531,6 +531,7 @@ bool pointer_down(int pointer_id, vec2 pos) {
     if (p.used) continue;
     p = {true, pointer_id, h->self<Selectable>()};
     UiAccess::pressed(*h) = true;
+    UiAccess::press_at(*h) = pos;
     if (auto* s = as<Slider>(h)) drag(*s, pos);
     break;
   }
@@ -541,6 +542,7 @@ bool pointer_move(int pointer_id, vec2 pos) {
   journal::pointer(journal::Pointer::Move, pointer_id, pos);
   Press* p = slot(pointer_id);
   if (!p) return false;
+  if (p->target) UiAccess::press_at(*p->target) = pos;
   if (p->target && p->target->interactable_in_hierarchy()) {
     if (auto* s = as<Slider>(p->target.get())) drag(*s, pos);
   }
