@@ -672,7 +672,6 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   // Scaled up by a textured triangle under the interface.
   if (scaled) present(width, height);
   if (bloom) apply_bloom(width, height);
-  if (getenv("MF_FLUSH") && (atoi(getenv("MF_FLUSH")) & 4)) glFlush();
   draw_ui(width, height, ui);
 }
 
@@ -705,14 +704,11 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   render::build_frame(view, frame_, mf::quality::point_light_limit(), mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
-  static const int fl = getenv("MF_FLUSH") ? atoi(getenv("MF_FLUSH")) : 0;
-  if (fl & 1) glFlush();
   // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on it.
   draw_terrain(view);
   if (shadow_live_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
-  if (fl & 2) glFlush();
   draw_decals(view);
   draw_meshes(view, true);
   draw_particles(view);
