@@ -2,6 +2,7 @@
 // Sound: clips read at start-up (assets of kind "audio"), sources on scene objects, the listener.
 // Sources keep playing while the time scale is 0: sound runs on real time.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,23 +13,30 @@
 
 namespace mf {
 
-// Mono PCM samples, -1..1, held whole; or an Ogg Vorbis stream decoded while it plays (music).
+// Mono PCM samples, -1..1, held whole; or an Ogg Vorbis stream decoded while it plays (music and
+// long lines).
 class AudioClip : public Asset {
  public:
   static constexpr const char* kAssetKind = "audio";
   int sample_rate = 48000;  // samples per second
   std::vector<float> samples;
+  // The same as 16-bit integers (full scale 32767), at half the memory: how clips read from files
+  // are kept. A clip holds one of the two.
+  std::vector<int16_t> pcm16;
   // A streamed clip: the encoded file, its length in frames and its channels; samples stays empty.
   std::shared_ptr<const std::vector<unsigned char>> ogg;
   std::size_t ogg_frames = 0;
   int ogg_channels = 0;
 
   bool streamed() const { return ogg != nullptr; }
+  // Frames held or streamed; 0 before ready() for clips read from files.
+  std::size_t frames() const {
+    return streamed() ? ogg_frames : pcm16.empty() ? samples.size() : pcm16.size();
+  }
   // Seconds at the sample rate; 0 for a rate of 0 or less.
   float length() const {
     ready();
-    const std::size_t n = streamed() ? ogg_frames : samples.size();
-    return sample_rate > 0 ? static_cast<float>(n) / static_cast<float>(sample_rate) : 0;
+    return sample_rate > 0 ? static_cast<float>(frames()) / static_cast<float>(sample_rate) : 0;
   }
   // Clips read from files decode in the background after start-up; this waits for this one, so
   // samples are there after it. Game thread.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/streams.h"
 #include "engine/core/world.h"
 #include "engine/physics/bullet_physics.h"
 #include "platform/audio.h"
@@ -326,15 +328,20 @@ TEST_F(AudioFilesTest, EffectsDecodeWholeAndBadFilesAreNamedAndSilent) {
   ASSERT_TRUE(tone);
   tone->ready();
   EXPECT_NEAR(tone->length(), 0.2f, 0.005f);
-  float peak = 0;
-  for (float v : tone->samples) peak = std::max(peak, std::fabs(v));
-  EXPECT_NEAR(peak, 0.5f, 0.05f);
+  int peak = 0;
+  for (int16_t v : tone->pcm16) peak = std::max(peak, std::abs(int(v)));
+  EXPECT_NEAR(float(peak) / 32767, 0.5f, 0.05f);
   EXPECT_FALSE(tone->streamed());
+  EXPECT_TRUE(tone->samples.empty());  // held as 16-bit samples only
+  auto s0 = source(tone);
+  s0->Play();
+  EXPECT_NEAR(loudness(8, 240)[7], 0.5f / std::sqrt(2.0f), 0.03f);
+  s0->Stop();
 
   auto bad = assets::get<AudioClip>("bad");
   ASSERT_TRUE(bad);
   bad->ready();
-  EXPECT_TRUE(bad->samples.empty());
+  EXPECT_EQ(bad->frames(), 0u);
   EXPECT_TRUE(logged("bad.ogg: not a readable Ogg Vorbis file; the sound \"bad\" stays silent"));
   auto s = source(bad);
   s->Play();
@@ -353,7 +360,7 @@ TEST_F(AudioFilesTest, MusicStreamsAndLoopsWithoutAGap) {
   auto loop = assets::get<AudioClip>("loop");
   ASSERT_TRUE(loop);
   EXPECT_TRUE(loop->streamed());
-  EXPECT_TRUE(loop->samples.empty());  // not decoded whole
+  EXPECT_TRUE(loop->samples.empty() && loop->pcm16.empty());  // not decoded whole
   EXPECT_EQ(loop->ogg_frames, 48000u);
   EXPECT_EQ(loop->ogg_channels, 2);
   auto s = source(loop);
@@ -378,6 +385,29 @@ TEST_F(AudioFilesTest, MusicStreamsAndLoopsWithoutAGap) {
   loudness(210, 240);
   eau::frame(0);
   EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(mix_one().l, 0.0f);
+}
+
+// An effect as long as a spoken line streams like music: it sounds the same, plays once and ends
+// with its clip; several can sound at once.
+TEST_F(AudioFilesTest, LongEffectsStreamAndEnd) {
+  auto line = assets::get<AudioClip>("line");
+  ASSERT_TRUE(line);
+  line->ready();
+  EXPECT_TRUE(line->streamed());
+  EXPECT_TRUE(line->pcm16.empty());
+  EXPECT_NEAR(line->length(), 4.5f, 0.005f);
+  auto a = source(line), b = source(line);
+  a->PlayOneShot(line);
+  for (float r : loudness(20, 480)) EXPECT_NEAR(r, 0.5f / std::sqrt(2.0f), 0.03f);
+  b->PlayOneShot(line, 0.5f);
+  EXPECT_EQ(eau::active_voices(), 2);
+  loudness(440, 480);  // past the first one's end, not the second's
+  eau::frame(0);
+  EXPECT_EQ(eau::active_voices(), 1);
+  loudness(30, 480);
+  eau::frame(0);
+  EXPECT_EQ(eau::active_voices(), 0);
   EXPECT_EQ(mix_one().l, 0.0f);
 }
 
@@ -460,14 +490,16 @@ TEST_F(AudioTest, TheGameDataNamesEverySoundItShips) {
     auto c = assets::get<AudioClip>(names[i]);
     ASSERT_TRUE(c);
     EXPECT_GT(c->length(), 0.015f);
-    if (c->streamed()) continue;
-    float peak = 0;
-    for (float v : c->samples) {
-      ASSERT_TRUE(std::isfinite(v));
-      peak = std::max(peak, std::fabs(v));
+    std::vector<int16_t> pcm = c->pcm16;
+    if (c->streamed()) {
+      if (std::filesystem::exists(std::string(MF_DATA_DIR "/sound/music/") + names[i] + ".ogg")) continue;
+      int rate = 0;
+      ASSERT_TRUE(eau::streams::decode_mono(c->ogg->data(), c->ogg->size(), pcm, rate));
     }
-    EXPECT_GT(peak, 0.05f);
-    EXPECT_LE(peak, 0.9f);  // headroom for the mix
+    int peak = 0;
+    for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(float(peak) / 32767, 0.05f);
+    EXPECT_LE(float(peak) / 32767, 0.9f);  // headroom for the mix
   }
   for (const char* loop : {"menu_music", "mission_music", "fight_music"})
     EXPECT_GE(assets::get<AudioClip>(loop)->length(), 20.0f);

@@ -159,8 +159,11 @@ TEST_F(GltfTest, ReadsThePipelinesFixtures) {
       const render::TextureData* t = render::texture(mat.maps.base);
       ASSERT_NE(t, nullptr);
       EXPECT_EQ(t->width, 8);
-      EXPECT_EQ(t->rgba.size(), 8u * 8u * 4u);
-      EXPECT_TRUE(t->srgb && t->nearest);
+      EXPECT_TRUE(t->rgba.empty() && !t->png.empty());  // kept encoded until drawn
+      render::TexturePixels px;
+      ASSERT_TRUE(render::texture_pixels(*t, px));
+      EXPECT_EQ(px.rgba.size(), 8u * 8u * 4u);
+      EXPECT_TRUE(t->srgb && t->nearest && px.nearest);
     }
   }
   const GltfAsset& bar = *render::find_model("two_bone.glb")->gltf;
@@ -189,7 +192,9 @@ TEST_F(GltfTest, NormalMapAndTangentsMatchTheExporters) {
   ASSERT_NE(t, nullptr);
   EXPECT_FALSE(t->srgb);
   // The ridges lean the normal a good way towards +u and -u.
-  EXPECT_GT(std::abs(int(t->rgba[0]) - int(t->rgba[4])), 60);
+  render::TexturePixels px;
+  ASSERT_TRUE(render::texture_pixels(*t, px));
+  EXPECT_GT(std::abs(int(px.rgba[0]) - int(px.rgba[4])), 60);
   std::vector<render::SkinVertex> made = m->gltf->vertices;
   for (auto& v : made) v.tangent = vec4(0);
   render::compute_tangents(made.data(), made.size(), m->gltf->indices.data(), m->gltf->indices.size());
@@ -341,6 +346,41 @@ TEST_F(GltfTest, AnImageThatCannotBeReadGetsAPlaceholderTexture) {
     EXPECT_EQ(log.count(dir.dir() + "/" + c.name), 1);
     EXPECT_NE(base->name.find("placeholder"), std::string::npos);
     EXPECT_EQ(mat.maps.normal, 0u);
+  }
+}
+
+// An image whose header passes but whose data does not decode is found when it is first drawn:
+// logged once by name, a colour map shows the placeholder's squares and any other map is left to
+// the renderer's default.
+TEST_F(GltfTest, AnImageThatDoesNotDecodeIsLoggedOnceWhenDrawn) {
+  const std::string png = fixture_png("animated_cube.glb");
+  std::string bad = png;
+  const std::size_t idat = bad.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  bad[idat + 4] = bad[idat + 5] = 0;  // not a zlib stream
+  struct Case {
+    const char* name;
+    const std::string* image;
+    bool srgb, gives;
+    int width, logged;
+  } cases[] = {{"good", &png, true, true, 8, 0},
+               {"bad colour map", &bad, true, true, 2, 1},
+               {"bad normal map", &bad, false, false, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    render::TextureData t;
+    t.name = "cube.glb/skin";
+    t.width = t.height = 8;
+    t.png.assign(c.image->begin(), c.image->end());
+    t.srgb = c.srgb;
+    test::LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+      render::TexturePixels px;
+      EXPECT_EQ(render::texture_pixels(t, px), c.gives);
+      EXPECT_EQ(px.width, c.width);
+      EXPECT_EQ(px.rgba.size(), std::size_t(c.width * c.width * 4));
+    }
+    EXPECT_EQ(log.count("model texture \"cube.glb/skin\": the image does not decode"), c.logged);
   }
 }
 

@@ -1,5 +1,6 @@
 // The game's sounds, read from data/sound/: effects decode whole on a background thread after
-// start-up (or on first use, whichever comes first); music under music/ streams while it plays.
+// start-up (or on first use, whichever comes first); music under music/ and effects as long as a
+// spoken line stream while they play.
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -20,6 +21,10 @@ namespace mf::engine::audio {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Effects this long or longer (the objectives read out) are kept encoded and streamed: one plays
+// at a time, and held whole they would take more memory than all the short ones.
+constexpr double kStreamSeconds = 4.0;
 
 bool read_file(const fs::path& path, std::vector<unsigned char>& out) {
   std::ifstream in(path, std::ios::binary);
@@ -42,15 +47,24 @@ class FileClip : public AudioClip {
       log::error(str(path_.string(), ": cannot be read; the sound \"", name(), "\" stays silent"));
       return;
     }
-    int rate = 0;
-    std::vector<float> pcm;
-    if (!streams::decode_mono(data.data(), data.size(), pcm, rate)) {
+    auto bad = [this] {
       log::error(
           str(path_.string(), ": not a readable Ogg Vorbis file; the sound \"", name(), "\" stays silent"));
+    };
+    int rate = 0, channels = 0;
+    std::size_t frames = 0;
+    if (!streams::probe(data.data(), data.size(), frames, channels, rate)) return bad();
+    if (static_cast<double>(frames) >= kStreamSeconds * rate) {
+      sample_rate = rate;
+      ogg_frames = frames;
+      ogg_channels = channels;
+      ogg = std::make_shared<const std::vector<unsigned char>>(std::move(data));
       return;
     }
+    std::vector<int16_t> pcm;
+    if (!streams::decode_mono(data.data(), data.size(), pcm, rate)) return bad();
     sample_rate = rate;
-    samples = std::move(pcm);
+    pcm16 = std::move(pcm);
   }
   fs::path path_;
   mutable std::once_flag once_;

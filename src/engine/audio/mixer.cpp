@@ -148,7 +148,7 @@ int take_slot(int priority) {
 
 VoiceHandle begin(const Ref<AudioClip>& clip, int priority) {
   if (!clip) return {};
-  if (!clip->streamed() && clip->samples.empty()) return {};
+  if (clip->frames() == 0) return {};
   const int i = take_slot(std::clamp(priority, 0, 255));
   if (i < 0) return {};
   int stream = -1;
@@ -171,9 +171,7 @@ VoiceHandle begin(const Ref<AudioClip>& clip, int priority) {
 
 bool valid(VoiceHandle h) { return h.index >= 0 && h.index < kMaxVoices && g_voices[h.index].gen == h.gen; }
 
-double clip_frames(const Voice& v) {
-  return static_cast<double>(v.clip->streamed() ? v.clip->ogg_frames : v.clip->samples.size());
-}
+double clip_frames(const Voice& v) { return static_cast<double>(v.clip->frames()); }
 
 // Moves a voice on by `frames` output frames; false once it ran off the end or faded out.
 bool advance(Voice& v, double frames) {
@@ -194,6 +192,28 @@ bool advance(Voice& v, double frames) {
   }
   end(v);
   return false;
+}
+
+// Adds a clip held whole into out from voice v's place, with the gains gliding from sl, sr by dl, dr
+// a frame and the low-pass's state in y; `scale` brings the samples to -1..1.
+template <class Sample>
+void mix_held(Voice& v, const std::vector<Sample>& held, float scale, float* out, int frames, float sl,
+              float sr, float dl, float dr, float& y) {
+  const Sample* s = held.data();
+  const std::size_t n = held.size();
+  const float a = v.lp;
+  for (int f = 0; f < frames; ++f) {
+    const std::size_t i = static_cast<std::size_t>(v.pos);
+    const float frac = static_cast<float>(v.pos - static_cast<double>(i));
+    const float x0 = static_cast<float>(s[i]) * scale;
+    const float x1 =
+        i + 1 < n ? static_cast<float>(s[i + 1]) * scale : (v.loop ? static_cast<float>(s[0]) * scale : 0.0f);
+    y += a * (x0 + (x1 - x0) * frac - y);
+    const float k = static_cast<float>(f + 1);
+    out[f * 2] += y * (sl + dl * k);
+    out[f * 2 + 1] += y * (sr + dr * k);
+    if (!advance(v, 1)) break;
+  }
 }
 
 // Adds one voice into out; the gains glide from the last buffer's to this one's.
@@ -220,19 +240,10 @@ void mix_voice(Voice& v, float* out, int frames, float master) {
       out[f * 2 + 1] += y1 * (sr + dr * k);
       if (!advance(v, 1)) break;
     }
+  } else if (!v.clip->pcm16.empty()) {
+    mix_held(v, v.clip->pcm16, 1.0f / 32767.0f, out, frames, sl, sr, dl, dr, y0);
   } else {
-    const float* s = v.clip->samples.data();
-    const std::size_t n = v.clip->samples.size();
-    for (int f = 0; f < frames; ++f) {
-      const std::size_t i = static_cast<std::size_t>(v.pos);
-      const float frac = static_cast<float>(v.pos - static_cast<double>(i));
-      const float x0 = s[i], x1 = i + 1 < n ? s[i + 1] : (v.loop ? s[0] : 0.0f);
-      y0 += a * (x0 + (x1 - x0) * frac - y0);
-      const float k = static_cast<float>(f + 1);
-      out[f * 2] += y0 * (sl + dl * k);
-      out[f * 2 + 1] += y0 * (sr + dr * k);
-      if (!advance(v, 1)) break;
-    }
+    mix_held(v, v.clip->samples, 1.0f, out, frames, sl, sr, dl, dr, y0);
   }
   v.lp_y[0] = y0, v.lp_y[1] = y1;
   v.last_l = v.gain_l * master, v.last_r = v.gain_r * master;

@@ -1,8 +1,10 @@
-// Ogg Vorbis through stb_vorbis: whole-clip decoding at load, and streaming slots for music.
+// Ogg Vorbis through stb_vorbis: whole-clip decoding at load, and streaming slots for music and
+// long lines.
 #include "engine/audio/streams.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,6 +39,9 @@ namespace {
 
 constexpr int kChunk = 2048;             // frames decoded at a time
 constexpr int kArenaBytes = 512 * 1024;  // stb_vorbis's working memory for one stream
+
+// Left uninitialised: our files need under half of it, and pages never written stay unmapped.
+std::unique_ptr<char[]> make_arena() { return std::unique_ptr<char[]>(new char[kArenaBytes]); }
 
 struct Slot {
   bool used = false;
@@ -77,7 +82,7 @@ bool refill(Slot& s, bool loop) {
 // paths, which leak what they allocated, leak nothing.
 stb_vorbis* open_scratch(const unsigned char* data, std::size_t size) {
   thread_local std::unique_ptr<char[]> arena;
-  if (!arena) arena = std::make_unique<char[]>(kArenaBytes);
+  if (!arena) arena = make_arena();
   stb_vorbis_alloc alloc{arena.get(), kArenaBytes};
   int error = 0;
   std::lock_guard lock(g_pages);
@@ -91,7 +96,7 @@ int open(const AudioClip& clip) {
   for (int i = 0; i < kSlots; ++i) {
     Slot& s = g_slots[i];
     if (s.used) continue;
-    if (!s.arena) s.arena = std::make_unique<char[]>(kArenaBytes);
+    if (!s.arena) s.arena = make_arena();
     stb_vorbis_alloc alloc{s.arena.get(), kArenaBytes};
     int error = 0;
     {
@@ -172,13 +177,13 @@ bool probe(const unsigned char* data, std::size_t size, std::size_t& frames, int
   return frames > 0 && channels > 0 && rate > 0;
 }
 
-bool decode_mono(const unsigned char* data, std::size_t size, std::vector<float>& out, int& rate) {
+bool decode_mono(const unsigned char* data, std::size_t size, std::vector<int16_t>& out, int& rate) {
   std::size_t frames = 0;
   int channels = 0;
   if (!probe(data, size, frames, channels, rate)) return false;
   stb_vorbis* v = open_scratch(data, size);
   if (!v) return false;
-  out.assign(frames, 0.0f);
+  out.assign(frames, 0);
   std::size_t got = 0;
   float** ch = nullptr;
   while (got < frames) {
@@ -188,7 +193,8 @@ bool decode_mono(const unsigned char* data, std::size_t size, std::vector<float>
     for (std::size_t f = 0; f < take; ++f) {
       float sum = 0;
       for (int c = 0; c < channels; ++c) sum += ch[c][f];
-      out[got + f] = sum / static_cast<float>(channels);
+      const float x = std::clamp(sum / static_cast<float>(channels), -1.0f, 1.0f);
+      out[got + f] = static_cast<int16_t>(std::lround(x * 32767.0f));
     }
     got += take;
   }

@@ -1338,7 +1338,7 @@ void GlRenderer::sync_models() {
 
 uint32_t GlRenderer::model_texture(uint32_t id) {
   const mf::render::TextureData* t = mf::render::texture(id);
-  if (!t || t->rgba.empty()) return white_tex_;
+  if (!t) return 0;
   const int reduction = mf::quality::texture_reduction();
   if (reduction != texture_reduction_) {
     // Made again at the new size as they are drawn.
@@ -1350,13 +1350,16 @@ uint32_t GlRenderer::model_texture(uint32_t id) {
   if (model_textures_.size() < id) model_textures_.resize(id, 0u);
   GLuint& gl_id = model_textures_[id - 1];
   if (gl_id) return gl_id;
+  // Decoded here and dropped once uploaded: the driver keeps its own copy.
+  mf::render::TexturePixels px;
+  if (!mf::render::texture_pixels(*t, px)) return 0;
   glGenTextures(1, &gl_id);
   glBindTexture(GL_TEXTURE_2D, gl_id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // The full chain, of which the reduced levels are uploaded (each reduction halves the size,
   // down to 4 texels a side).
-  std::vector<uint8_t> level = t->rgba, next;
-  int w = t->width, h = t->height, dropped = 0, gl_level = 0;
+  std::vector<uint8_t> level = std::move(px.rgba), next;
+  int w = px.width, h = px.height, dropped = 0, gl_level = 0;
   while (true) {
     if (dropped >= reduction || std::max(w, h) <= 4) {
       glTexImage2D(GL_TEXTURE_2D, gl_level++, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
@@ -1373,23 +1376,26 @@ uint32_t GlRenderer::model_texture(uint32_t id) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, gl_level - 1);
   // Nearest between levels: software GL pays for every extra fetch.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->nearest ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, px.nearest ? GL_NEAREST : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   return gl_id;
 }
 
 void GlRenderer::bind_maps(const Material& m) {
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, m.maps.base ? model_texture(m.maps.base) : white_tex_);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, m.maps.occlusion ? model_texture(m.maps.occlusion) : white_tex_);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, m.maps.emission ? model_texture(m.maps.emission) : white_tex_);
-  glActiveTexture(GL_TEXTURE0 + kNormalUnit);
-  glBindTexture(GL_TEXTURE_2D, m.maps.normal ? model_texture(m.maps.normal) : flat_normal_tex_);
-  glActiveTexture(GL_TEXTURE0 + kMetalRoughUnit);
-  glBindTexture(GL_TEXTURE_2D, m.maps.metal_rough ? model_texture(m.maps.metal_rough) : white_tex_);
+  auto bind = [this](GLenum unit, uint32_t id, GLuint fallback) {
+    const GLuint gl_id = id ? model_texture(id) : 0;
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, gl_id ? gl_id : fallback);
+  };
+  // Without the detail maps the shader reads the colour and emission maps alone: the others are
+  // neither decoded nor uploaded.
+  const bool detail = mf::quality::detail_maps();
+  bind(GL_TEXTURE0, m.maps.base, white_tex_);
+  bind(GL_TEXTURE1, detail ? m.maps.occlusion : 0, white_tex_);
+  bind(GL_TEXTURE2, m.maps.emission, white_tex_);
+  bind(GL_TEXTURE0 + kNormalUnit, detail ? m.maps.normal : 0, flat_normal_tex_);
+  bind(GL_TEXTURE0 + kMetalRoughUnit, detail ? m.maps.metal_rough : 0, white_tex_);
   glActiveTexture(GL_TEXTURE0);
 }
 

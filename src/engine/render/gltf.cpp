@@ -158,7 +158,7 @@ bool read_indices(const tinygltf::Model& m, int index, std::vector<uint32_t>& ou
 }
 
 // RGBA8 from what the image decoder gave (1 to 4 channels of 8 or 16 bits).
-bool to_rgba(const tinygltf::Image& img, TextureData& out, std::string& error) {
+bool to_rgba(const tinygltf::Image& img, TexturePixels& out, std::string& error) {
   const int comps = img.component, bytes = img.bits == 16 ? 2 : 1;
   const std::size_t pixels = std::size_t(std::max(0, img.width)) * std::size_t(std::max(0, img.height));
   if (img.width <= 0 || img.height <= 0 || comps < 1 || comps > 4 ||
@@ -187,8 +187,9 @@ bool to_rgba(const tinygltf::Image& img, TextureData& out, std::string& error) {
 // file claiming a vast image is refused instead of taking the memory.
 constexpr uint32_t kMaxTextureSide = 4096;
 
-bool decode_png(const unsigned char* bytes, std::size_t size, int index, tinygltf::Image& image,
-                std::string& error) {
+// The checks on a PNG before it is kept: its signature, every chunk within the bytes and its size.
+bool check_png(const unsigned char* bytes, std::size_t size, int index, int& width, int& height,
+               std::string& error) {
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (size < 24 || std::memcmp(bytes, kPng, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
     error = str("image ", index, " is not a PNG");
@@ -217,12 +218,8 @@ bool decode_png(const unsigned char* bytes, std::size_t size, int index, tinyglt
     error = str("image ", index, " is ", w, " x ", h, " texels; at most ", kMaxTextureSide, " a side");
     return false;
   }
-  std::string err, warn;
-  // Without options the library's own decoder expands the channels to RGBA.
-  if (!tinygltf::LoadImageData(&image, index, &err, &warn, 0, 0, bytes, static_cast<int>(size), nullptr)) {
-    error = str("image ", index, " could not be decoded");
-    return false;
-  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
   return true;
 }
 
@@ -240,10 +237,10 @@ bool note_image(tinygltf::Image* image, const int index, std::string*, std::stri
   return true;
 }
 
-// Image `index` decoded to RGBA8; false with `error` saying why (a range outside its buffer, not
-// a PNG, too large).
-bool decode_image(const tinygltf::Model& m, const NotedImages& noted, int index, TextureData& out,
-                  std::string& error) {
+// Image `index` checked and kept encoded in `out`; false with `error` saying why (a range outside
+// its buffer, not a PNG, too large).
+bool keep_image(const tinygltf::Model& m, const NotedImages& noted, int index, TextureData& out,
+                std::string& error) {
   const tinygltf::Image& img = m.images[static_cast<std::size_t>(index)];
   const unsigned char* bytes = nullptr;
   std::size_t size = 0;
@@ -270,10 +267,12 @@ bool decode_image(const tinygltf::Model& m, const NotedImages& noted, int index,
     bytes = it->second.data();
     size = it->second.size();
   }
-  tinygltf::Image decoded;
-  decoded.name = img.name;
-  return decode_png(bytes, size, index, decoded, error) && to_rgba(decoded, out, error);
+  if (!check_png(bytes, size, index, out.width, out.height, error)) return false;
+  out.png.assign(bytes, bytes + size);
+  return true;
 }
+
+constexpr uint8_t kPlaceholderRgba[16] = {255, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 255, 255};
 
 // Parents before children; false when a node has two parents or the tree loops.
 bool order_nodes(const tinygltf::Model& m, std::vector<int>& order, std::vector<int>& parent,
@@ -415,7 +414,7 @@ struct Loader {
         t->nearest =
             m.samplers[static_cast<std::size_t>(sampler)].magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST;
       std::string why;
-      if (decode_image(m, noted, src, *t, why)) {
+      if (keep_image(m, noted, src, *t, why)) {
         texture_table().push_back(std::move(t));
         id = static_cast<uint32_t>(texture_table().size());
       } else {
@@ -435,7 +434,7 @@ struct Loader {
       auto t = std::make_unique<TextureData>();
       t->name = str(a.name, "/placeholder");
       t->width = t->height = 2;
-      t->rgba = {255, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 255, 255};
+      t->rgba.assign(std::begin(kPlaceholderRgba), std::end(kPlaceholderRgba));
       t->srgb = true;
       t->nearest = true;
       texture_table().push_back(std::move(t));
@@ -653,6 +652,33 @@ const TextureData* texture(uint32_t id) {
   return id >= 1 && id <= t.size() ? t[id - 1].get() : nullptr;
 }
 uint32_t texture_count() { return static_cast<uint32_t>(texture_table().size()); }
+
+bool texture_pixels(const TextureData& t, TexturePixels& out) {
+  out.nearest = t.nearest;
+  if (t.png.empty()) {
+    out.width = t.width;
+    out.height = t.height;
+    out.rgba = t.rgba;
+    return !out.rgba.empty() && out.rgba.size() >= std::size_t(t.width) * std::size_t(t.height) * 4;
+  }
+  if (!t.broken) {
+    tinygltf::Image image;
+    std::string err, warn;
+    // Without options the library's own decoder expands the channels to RGBA.
+    if (tinygltf::LoadImageData(&image, 0, &err, &warn, 0, 0, t.png.data(), static_cast<int>(t.png.size()),
+                                nullptr) &&
+        image.width == t.width && image.height == t.height && to_rgba(image, out, err))
+      return true;
+    t.broken = true;
+    log::error(str("model texture \"", t.name, "\": the image does not decode",
+                   t.srgb ? "; drawing a placeholder texture" : "; drawing without it"));
+  }
+  if (!t.srgb) return false;
+  out.width = out.height = 2;
+  out.rgba.assign(std::begin(kPlaceholderRgba), std::end(kPlaceholderRgba));
+  out.nearest = true;
+  return true;
+}
 
 int GltfAsset::node_index(std::string_view n) const {
   for (std::size_t i = 0; i < nodes.size(); ++i)

@@ -26,16 +26,29 @@ struct SkinVertex {
   float weights[4] = {0, 0, 0, 0};  // all 0 on meshes without a skin
 };
 
-// Decoded RGBA8 pixels; `srgb` for colour maps (base, emission).
+// A model's texture; `srgb` for colour maps (base, emission). A file's image is kept as the PNG it
+// came in and decoded only when drawn (the renderer keeps the pixels it needs; a quality change
+// decodes again); pixels made here (the placeholder) are held as RGBA8.
 struct TextureData {
   std::string name;
-  int width = 0, height = 0;
+  int width = 0, height = 0;  // of the image, from its header
   std::vector<uint8_t> rgba;
+  std::vector<uint8_t> png;
   bool srgb = false;
-  bool nearest = false;  // the file's sampler asks for unfiltered magnification (pixel art)
+  bool nearest = false;         // the file's sampler asks for unfiltered magnification (pixel art)
+  mutable bool broken = false;  // its image did not decode (logged once)
 };
 // A texture by id (1 and up); null for 0 or an unknown id.
 const TextureData* texture(uint32_t id);
+
+struct TexturePixels {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  bool nearest = false;
+};
+// The texture's RGBA8 pixels. An image that does not decode is logged once by the texture's name;
+// a colour map then gives magenta and black squares, any other map false (the renderer's default).
+bool texture_pixels(const TextureData& t, TexturePixels& out);
 // How many ids are in use (ids run 1..texture_count()).
 uint32_t texture_count();
 
