@@ -80,8 +80,6 @@ static_assert(std::size(kUniformNames) == kUniformCount && kUniformCount <= GlRe
 constexpr int kNormalUnit = 3, kMetalRoughUnit = 4, kShadowUnit = 5;
 // The shadow map's box about the fight: half its side and how far it reaches towards the sun.
 constexpr float kShadowHalf = 26.0f, kShadowReach = 120.0f;
-// The flat ground's shadow is drawn over cells of this many metres a side about the camera.
-constexpr float kGroundCell = 2.0f;
 
 std::string first_line(const char* log) {
   std::string s(log);
@@ -656,9 +654,10 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   render::build_frame(view, frame_, mf::quality::point_light_limit(), mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
-  // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on it.
+  // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on
+  // flat ground the terrain does not shade itself.
   draw_terrain(view);
-  if (shadow_live_) draw_ground_shadow(view);
+  if (shadow_live_ && !terrain_shadowed_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
   draw_decals(view);
