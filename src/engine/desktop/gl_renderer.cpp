@@ -501,6 +501,13 @@ void GlRenderer::present(int width, int height) {
   glUseProgram(present_.id);
   glUniform1i(present_.u[uSceneTex], 0);
   glBindTexture(GL_TEXTURE_2D, target_tex_);
+  // A whole number of screen pixels to a texel scales up sharp and costs software GL about half
+  // of a filtered pass; any other ratio is filtered, or its texels would come out uneven.
+  const bool whole =
+      width % target_w_ == 0 && height % target_h_ == 0 && width / target_w_ == height / target_h_;
+  const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.draw_calls;
   glDepthMask(GL_TRUE);

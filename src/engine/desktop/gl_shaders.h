@@ -68,9 +68,11 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 #ifdef MF_TEXTURED
 layout(location = 9) in vec2 aUv;
-layout(location = 10) in vec4 aTangent;
 out vec2 vUv;
+#ifndef MF_SIMPLE
+layout(location = 10) in vec4 aTangent;
 out vec4 vTangent;
+#endif
 #endif
 )" MF_SKINNING R"(
 layout(location = 2) in vec4 aM0;
@@ -99,12 +101,14 @@ uniform mat4 uShadowMatrix;
 uniform vec4 uShadowParams;
 out vec3 vShadow;
 out float vFog;
-#if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
+#if defined(MF_PIXEL_LIGHTS) || (defined(MF_TEXTURED) && !defined(MF_SIMPLE))
 out vec3 vWorld;
 out vec3 vNormal;
+#endif
+#if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
 out vec3 vLight;
 #endif
-#ifndef MF_TEXTURED
+#if !defined(MF_TEXTURED) || defined(MF_SIMPLE)
 out vec3 vSun;
 #endif
 #if !defined(MF_PIXEL_LIGHTS) && !defined(MF_TEXTURED)
@@ -124,12 +128,14 @@ void main() {
   vec3 n = normalize(nm * nrm);
 #ifdef MF_TEXTURED
   vUv = aUv;
+#ifndef MF_SIMPLE
 #ifdef MF_SKINNED
   vec3 tan = skinned(vec4(aTangent.xyz, 0.0));
 #else
   vec3 tan = aTangent.xyz;
 #endif
   vTangent = vec4(normalize(mat3(aM0.xyz, aM1.xyz, aM2.xyz) * tan), aTangent.w);
+#endif
 #endif
   vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
   for (int i = 1; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
@@ -139,13 +145,15 @@ void main() {
   // The normal offset grows as the surface turns from the sun, where acne starts.
   float facing = uDirCount > 0 ? dot(n, -uDirDir[0]) : 1.0;
   vShadow = (uShadowMatrix * vec4(w.xyz + n * (uShadowParams.z * (1.0 + 1.5 * (1.0 - abs(facing)))), 1.0)).xyz;
-#ifndef MF_TEXTURED
+#if !defined(MF_TEXTURED) || defined(MF_SIMPLE)
   vec3 sun = uDirCount > 0 ? uDirColor[0] * max(facing, 0.0) : vec3(0.0);
   vSun = uUnlit == 1 ? vec3(0.0) : uColor.rgb * sun;
 #endif
 #if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
+#if defined(MF_PIXEL_LIGHTS) || !defined(MF_SIMPLE)
   vWorld = w.xyz;
   vNormal = n;
+#endif
   vLight = acc;
 #elif defined(MF_NO_SHADOW)
   // Nothing left per pixel: the whole colour, fog included, is made here.
@@ -169,9 +177,11 @@ out vec4 oColor;
 in vec3 vShadow;
 in float vFog;
 )" MF_SHADOW R"(
-#if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
+#if defined(MF_PIXEL_LIGHTS) || (defined(MF_TEXTURED) && !defined(MF_SIMPLE))
 in vec3 vWorld;
 in vec3 vNormal;
+#endif
+#if defined(MF_PIXEL_LIGHTS) || defined(MF_TEXTURED)
 in vec3 vLight;
 uniform vec4 uPoint[8];
 uniform vec4 uPointColor[8];
@@ -179,7 +189,11 @@ uniform vec4 uPointColor[8];
 #endif
 #ifdef MF_TEXTURED
 in vec2 vUv;
+#ifndef MF_SIMPLE
 in vec4 vTangent;
+#else
+in vec3 vSun;
+#endif
 uniform sampler2D uBaseMap;
 uniform sampler2D uOcclusionMap;
 uniform sampler2D uEmissionMap;
@@ -192,16 +206,16 @@ uniform vec3 uDirColor[2];
 uniform vec3 uCamPos;
 void main() {
 #ifdef MF_SIMPLE
-  // The lower presets: the sun on the surface's own normal and the colour map alone (the glow map
-  // only where something glows); software GL pays for every texture read.
-  vec3 n = normalize(vNormal);
+  // The lower presets: the sun per vertex on the surface's own normal, its shadow per pixel, and
+  // the colour map alone (the glow map only where something glows); software GL pays for every
+  // texture read and every value passed down from the vertices.
   vec4 base = texture(uBaseMap, vUv);
   vec3 light = vLight;
 #ifdef MF_PIXEL_LIGHTS
+  vec3 n = normalize(vNormal);
   for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
 #endif
-  if (uDirCount > 0) light += uDirColor[0] * (max(dot(n, -uDirDir[0]), 0.0) * sun_shadow_at(vShadow));
-  vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * base.rgb;
+  vec3 c = ((uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + vSun * sun_shadow_at(vShadow)) * base.rgb;
   if (dot(uEmission, uEmission) > 0.0) c += uEmission * texture(uEmissionMap, vUv).rgb;
   oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
 #else
