@@ -47,8 +47,9 @@ Ref<Camera> camera(vec3 pos, vec3 at) {
   return c;
 }
 
-bool shoot(const std::string& file) {
+bool shoot(const std::string& file, const char* fail_shader = "") {
   engine::DesktopOptions o;
+  o.fail_shader = fail_shader;
   o.width = 640;
   o.height = 360;
   o.audio = false;
@@ -100,8 +101,9 @@ void skinning(const std::string& dir) {
   check(drawn.off(rest) > 20.0f, str("and is not the bar at rest (", drawn.off(rest), " px apart)"));
 }
 
-// A textured cube beside a file with a missing texture: texels and a magenta placeholder.
-void textured(const std::string& dir) {
+// A textured cube beside a file with a missing texture: texels and a magenta placeholder. With
+// `fail_shader` the full model program does not build: the low preset's draws the cube instead.
+void textured(const std::string& dir, const char* fail_shader = "") {
   engine::World::reset();
   std::vector<std::string> lines;
   int sink = log::add_sink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
@@ -121,16 +123,25 @@ void textured(const std::string& dir) {
   pl->type = Light::Point;
   pl->range = 4;
   camera(vec3(0, 1.2f, -3), vec3(0, 0, 0));
-  const std::string shot = dir + "/textured.png";
-  check(shoot(shot), "the textured frame is drawn");
+  const bool forced = *fail_shader != 0;
+  const std::string shot = dir + (forced ? "/textured-fallback.png" : "/textured.png");
+  check(shoot(shot, fail_shader), "the textured frame is drawn");
   log::remove_sink(sink);
+  if (forced) {
+    int said = 0;
+    for (const auto& l : lines)
+      said += l.find(str("shader \"", fail_shader, "\" failed to build")) != std::string::npos &&
+              l.find("the low preset's shader") != std::string::npos;
+    check(said == 1, str("the failed model program is logged once with its fallback (", said, ")"));
+  }
   bool named = false;
   for (const auto& l : lines)
     named = named ||
             (l.find("missing_texture.glb") != std::string::npos && l.find("image 4") != std::string::npos);
-  check(named, "the missing texture is logged with the file and the image it names");
+  // Loaded once: the second run finds the file read already.
+  if (!forced) check(named, "the missing texture is logged with the file and the image it names");
   bool built = true;
-  for (const auto& l : lines) built = built && l.find("failed to build") == std::string::npos;
+  for (const auto& l : lines) built = built && (forced || l.find("failed to build") == std::string::npos);
   check(built, "every model program builds");
   const Image img(shot);
   if (!img.px) return check(false, "the textured screenshot reads back");
@@ -158,6 +169,7 @@ int main(int argc, char** argv) {
   render::set_model_dir(argv[1]);
   skinning(argv[2]);
   textured(argv[2]);
+  textured(argv[2], "textured-detail");
   engine::World::reset();
   return desktop_checks::result();
 }

@@ -11,6 +11,7 @@
 #include "engine/render/frame.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
+#include "platform/fx.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "scene_test_support.h"
@@ -455,4 +456,43 @@ TEST_F(RenderFrame, OpaqueBatchesNearestFirstTransparentAfter) {
     total += b.count;
   }
   EXPECT_EQ(f.instances[f.batches[2].first].model[14], 10.0f) << "nearest first inside the batch";
+}
+
+// Blended smoke from two layers is drawn far to near whatever order it was added in, so a near
+// puff covers a far one; added fire keeps its order (adding needs none).
+TEST_F(RenderFrame, BlendedEffectsFarToNearAcrossLayers) {
+  auto a = GameObject::create("Fx A")->add_component<EffectLayer>();
+  auto b = GameObject::create("Fx B")->add_component<EffectLayer>();
+  const auto puff = [](EffectLayer& layer, float z, EffectLayer::Look look) {
+    EffectLayer::Sprite& s = layer.add_sprite();
+    s.pos = vec3(0, 0, z);
+    s.life = 5;
+    s.age = 1;
+    s.look = look;
+  };
+  puff(*a, 5, EffectLayer::Look::Smoke);
+  puff(*a, 30, EffectLayer::Look::Smoke);
+  puff(*b, 15, EffectLayer::Look::Soft);
+  puff(*b, 2, EffectLayer::Look::Fire);
+  puff(*b, 20, EffectLayer::Look::Fire);
+  auto f = build();
+  ASSERT_EQ(f.fx_blend.size(), 3u);
+  EXPECT_FLOAT_EQ(f.fx_blend[0].pos.z, 30);
+  EXPECT_FLOAT_EQ(f.fx_blend[1].pos.z, 15);
+  EXPECT_FLOAT_EQ(f.fx_blend[2].pos.z, 5);
+  ASSERT_EQ(f.fx_add.size(), 2u);
+  EXPECT_FLOAT_EQ(f.fx_add[0].pos.z, 2);
+}
+
+// A shot at the player ends at the camera: its ribbon thins to nothing there instead of filling
+// the view as a beam, and keeps its width far away.
+TEST_F(RenderFrame, ATracerThinsToNothingAtTheCamera) {
+  auto tracer = GameObject::create("Tracer")->add_component<LineTracer>();
+  tracer->width = 0.2f;
+  tracer->Fire(vec3(0, 0, 40), vec3(0, 0, -10));  // the camera stands at z = -10
+  auto f = build();
+  ASSERT_EQ(f.lines.size(), 6u);
+  // Corners a, b at the far end, then e (near), a, e, d (near).
+  EXPECT_NEAR(glm::distance(f.lines[0].pos, f.lines[1].pos), 0.2f, 1e-4f);
+  EXPECT_LT(glm::distance(f.lines[2].pos, f.lines[5].pos), 1e-3f);
 }

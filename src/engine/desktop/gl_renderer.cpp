@@ -629,6 +629,7 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   // Scaled up by a textured triangle under the interface.
   if (scaled) present(width, height);
   if (bloom) apply_bloom(width, height);
+  if (getenv("MF_FLUSH") && (atoi(getenv("MF_FLUSH")) & 4)) glFlush();
   draw_ui(width, height, ui);
 }
 
@@ -661,12 +662,15 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   render::build_frame(view, frame_, mf::quality::point_light_limit(), mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
+  static const int fl = getenv("MF_FLUSH") ? atoi(getenv("MF_FLUSH")) : 0;
+  if (fl & 1) glFlush();
   // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on
   // flat ground the terrain does not shade itself.
   draw_terrain(view);
   if (shadow_live_ && !terrain_shadowed_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
+  if (fl & 2) glFlush();
   draw_decals(view);
   draw_meshes(view, true);
   draw_particles(view);
@@ -1115,26 +1119,35 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t lights, uint8_t pixe
 }
 
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
-  const int shadow = shadow_live_ ? 1 : 0;
-  const int detail = mf::quality::detail_maps() ? 1 : 0;
   // Boxes sample no shadow (the ground under them is shaded by draw_ground_shadow): software GL
   // draws them on its fastest path, and they are most of the screen.
   if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
-  const int variant = kind == kPlain ? 0 : detail;
-  Program& p = lazy_lit_[variant][shadow][kind][pixel];
-  if (!lazy_tried_[variant][shadow][kind][pixel]) {
-    lazy_tried_[variant][shadow][kind][pixel] = true;
-    std::string defines = kind == kSkinned    ? "#define MF_TEXTURED\n#define MF_SKINNED\n"
-                          : kind == kTextured ? "#define MF_TEXTURED\n"
-                                              : "";
+  const int shadow = shadow_live_ ? 1 : 0;
+  const int detail = mf::quality::detail_maps() ? 1 : 0;
+  // A variant a driver cannot build falls back to the low preset's (the colour map alone), then
+  // to one without the sun's shadow; each failure is logged once, with what is drawn instead.
+  if (const Program* p = lit_variant(kind, pixel, detail, shadow)) return p;
+  if (detail)
+    if (const Program* p = lit_variant(kind, pixel, 0, shadow)) return p;
+  return shadow ? lit_variant(kind, pixel, 0, 0) : nullptr;
+}
+
+const GlRenderer::Program* GlRenderer::lit_variant(int kind, int pixel, int detail, int shadow) {
+  Program& p = lazy_lit_[detail][shadow][kind][pixel];
+  if (!lazy_tried_[detail][shadow][kind][pixel]) {
+    lazy_tried_[detail][shadow][kind][pixel] = true;
+    std::string defines =
+        kind == kSkinned ? "#define MF_TEXTURED\n#define MF_SKINNED\n" : "#define MF_TEXTURED\n";
     if (pixel) defines += str("#define MF_PIXEL_LIGHTS ", pixel, "\n");
     if (!shadow) defines += "#define MF_NO_SHADOW\n";
-    if (kind != kPlain && !detail) defines += "#define MF_SIMPLE\n";
-    p = build(kind == kSkinned    ? "skinned"
-              : kind == kTextured ? "textured"
-                                  : "lit",
-              shaders::kLitVs, shaders::kLitFs, fail_shader_, defines);
-    if (p.ok && kind != kPlain) {
+    if (!detail) defines += "#define MF_SIMPLE\n";
+    const std::string name =
+        std::string(kind == kSkinned ? "skinned" : "textured") + (detail ? "-detail" : "");
+    p = build(name.c_str(), shaders::kLitVs, shaders::kLitFs, fail_shader_, defines,
+              detail   ? "drawing models with the low preset's shader (their colour map alone)"
+              : shadow ? "drawing models without the sun's shadow"
+                       : nullptr);
+    if (p.ok) {
       glUseProgram(p.id);
       glUniform1i(p.u[uBaseMap], 0);
       glUniform1i(p.u[uOcclusionMap], 1);

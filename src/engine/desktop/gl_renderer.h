@@ -63,6 +63,7 @@ class GlRenderer {
   // are built the first time one is drawn. Null when it fails.
   enum MeshKind { kPlain, kTextured, kSkinned, kMeshKinds };
   const Program* lit_program(int kind, int pixel);
+  const Program* lit_variant(int kind, int pixel, int detail, int shadow);
   // Uploads the model files loaded since the last frame.
   void sync_models();
   // The GL texture of a texture id at the quality's reduction, uploaded on first use; white for 0.

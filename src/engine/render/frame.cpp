@@ -104,7 +104,12 @@ void add_line(const LineTracer& t, const CameraView& view, FrameData& out) {
   side = len > 1e-6f ? side / len * (t.width * 0.5f) : vec3(0, t.width * 0.5f, 0);
   Color c = t.color;
   c.a *= k;
-  vec3 a = t.from - side, b = t.from + side, d = t.to - side, e = t.to + side;
+  // A ribbon's width is in metres: an end at the camera (a shot that hits the player) would
+  // fill the screen as a beam, so each end thins to nothing over the last few metres to the eye.
+  constexpr float kTaper = 3.0f;
+  const vec3 side_from = side * std::min(1.0f, glm::distance(t.from, view.position) / kTaper);
+  const vec3 side_to = side * std::min(1.0f, glm::distance(t.to, view.position) / kTaper);
+  vec3 a = t.from - side_from, b = t.from + side_from, d = t.to - side_to, e = t.to + side_to;
   for (vec3 p : {a, b, e, a, e, d}) out.lines.push_back({p, c});
 }
 
@@ -229,6 +234,7 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
     }
   }
 
+  sort_effects(view, out);
   std::sort(out.skinned.begin(), out.skinned.end(), [](const SkinnedDraw& a, const SkinnedDraw& b) {
     const bool ta = a.material->transparent(), tb = b.material->transparent();
     return ta != tb ? tb : a.depth < b.depth;

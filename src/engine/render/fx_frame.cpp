@@ -61,4 +61,10 @@ void add_effects(const EffectLayer& layer, const CameraView& view, FrameData& ou
   }
 }
 
+void sort_effects(const CameraView& view, FrameData& out) {
+  const auto depth = [&](const FxSprite& s) { return glm::dot(s.pos - view.position, view.forward); };
+  std::sort(out.fx_blend.begin(), out.fx_blend.end(),
+            [&](const FxSprite& a, const FxSprite& b) { return depth(a) > depth(b); });
+}
+
 }  // namespace mf::engine::render

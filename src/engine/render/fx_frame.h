@@ -8,5 +8,8 @@ namespace mf::engine::render {
 void clear_effects(FrameData& out);
 // Appends what `view` sees of a layer's sprites (blended or added) and decals.
 void add_effects(const EffectLayer& layer, const CameraView& view, FrameData& out);
+// Puts the blended sprites of every layer far to near, so near smoke covers far smoke and not the
+// other way round; added light needs no order.
+void sort_effects(const CameraView& view, FrameData& out);
 
 }  // namespace mf::engine::render
