@@ -664,10 +664,9 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
   draw_meshes(view, false);
   static const int fl = getenv("MF_FLUSH") ? atoi(getenv("MF_FLUSH")) : 0;
   if (fl & 1) glFlush();
-  // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on
-  // flat ground the terrain does not shade itself.
+  // The ground after what stands on it, whose depth hides most of it; then the sun's shadow on it.
   draw_terrain(view);
-  if (shadow_live_ && !terrain_shadowed_) draw_ground_shadow(view);
+  if (shadow_live_) draw_ground_shadow(view);
   // The sky after opaque meshes: depth-tested at the far plane, it shades only what they leave.
   if (view.clear == Camera::Skybox) draw_sky(view);
   if (fl & 2) glFlush();

@@ -135,7 +135,6 @@ class GlRenderer {
   void drop_terrain();
   TerrainGl terrain_;
   TerrainProgram terrain_programs_[2][2];  // [with the detail][with the sun's shadow]
-  bool terrain_shadowed_ = false;          // this frame's ground took the sun's shadow itself
   // The effect layers (gl_effects.cpp).
   struct FxProgram {
     enum { kViewProj, kRight, kUp, kCamPos, kFog, kLight, kCount };

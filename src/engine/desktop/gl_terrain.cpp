@@ -28,6 +28,8 @@ constexpr float kSkirt = 3;  // metres
 // metres, plus the second figure per metre away: software GL pays dearly for every triangle of
 // the ground (a few microseconds each, measured), so it must be few large cells.
 constexpr float kLevelError = 0.08f, kLevelErrorPerMetre = 0.04f;
+// Ground within this of 0 m (metres) is left to the flat ground's shadow pass.
+constexpr float kFlatGround = 0.02f;
 // Chunks further than this (metres) are drawn without their detail texture.
 constexpr float kDetailDistance = 50;
 
@@ -312,7 +314,6 @@ uint8_t GlRenderer::terrain_lights(const render::CameraView& view) const {
 }
 
 void GlRenderer::draw_terrain(const render::CameraView& view) {
-  terrain_shadowed_ = false;
   const Terrain* t = Terrain::active();
   // The plain program without the shadow is the one every preset can fall back on.
   if (!t || !terrain_programs_[0][0].p.ok || !t->data() || !(view.mask & layer_bit(t->object().layer())))
@@ -369,9 +370,9 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
     order.push_back({std::max(glm::length(vec2(to.x, to.z)) - c.radius * 0.7f, 0.0f), uint32_t(i)});
   }
   std::sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-  // The ground takes the sun's shadow itself where the map reaches (the flat ground's shadow pass
-  // is then left out).
-  terrain_shadowed_ = shadow_live_ && terrain_programs_[0][1].p.ok && terrain_programs_[1][1].p.ok;
+  // Ground at 0 m gets the sun's shadow from the flat ground's pass, drawn only about the casters;
+  // the rest takes it itself where the map reaches and a caster's shadow can fall.
+  const bool self_shadow = shadow_live_ && terrain_programs_[0][1].p.ok && terrain_programs_[1][1].p.ok;
   // Whether a caster's shadow can fall on the chunk: the cells the shadow pass marked on the
   // ground at 0 m, with room for the shadows that fall further on ground lower than that.
   const float run =
@@ -400,7 +401,8 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
     while (level > 0 && c.error[level] > allowed) --level;
     // Only a chunk the shadow map reaches pays for its fetch.
     bool shadowed = false;
-    if (terrain_shadowed_) {
+    const bool at_zero = std::abs(c.lo.y + at.y) < kFlatGround && std::abs(c.hi.y + at.y) < kFlatGround;
+    if (self_shadow && !at_zero) {
       const vec4 m = to_map * vec4(c.centre + at, 1.0f);
       const float reach = 0.5f + c.radius * map_per_metre;
       shadowed = std::abs(m.x - 0.5f) < reach && std::abs(m.y - 0.5f) < reach && shade_falls(c, at);

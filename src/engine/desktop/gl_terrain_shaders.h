@@ -6,7 +6,8 @@
 // point lights), the shadow map's coordinates (the sun's projection is orthographic, so they
 // interpolate exactly) and the fog are made per vertex, two metres apart. MF_TERRAIN_PLAIN leaves
 // the detail out, for far ground where it would be lost in the mip levels anyway, and on the
-// presets without detail maps; MF_NO_SHADOW the shadow, for ground out of the map's reach.
+// presets without detail maps; MF_NO_SHADOW the shadow, for ground out of the map's reach or at
+// 0 m, which the flat ground's shadow pass shades more cheaply (only about the casters).
 #include "engine/desktop/gl_shaders.h"
 
 namespace mf::engine::desktop::shaders {
@@ -53,7 +54,8 @@ void main() {
   vec3 tint = uTint[0] * s.x + uTint[1] * s.y + uTint[2] * s.z + uTint[3] * s.w;
   vColor = tint * (acc + sun);
 #ifndef MF_NO_SHADOW
-  vSun = tint * sun;
+  // Ground at 0 m is shaded by the flat ground's pass instead: it must not darken twice.
+  vSun = tint * sun * clamp(abs(w.y) * 50.0, 0.0, 1.0);
   vShadow = (uShadowMatrix * vec4(w + n * uShadowParams.z, 1.0)).xyz;
 #endif
   float f = uFog.w * length(w - uCamPos);
