@@ -4,7 +4,7 @@
 file(REMOVE_RECURSE ${SHOTS})
 execute_process(
   COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${GAME} --level ${LEVEL} --autoplay --autoplay-levels 1
-          --autoplay-shots ${SHOTS} --seconds 240 --seed 1 --data-dir ${DATA} --fresh-data --debug-build -v
+          --autoplay-shots ${SHOTS} --seconds 240 --seed 1 --data-dir ${DATA} --fresh-data --debug-build -v --no-opener
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 message("${out}${err}")
 if(NOT code EQUAL 0)

@@ -8,7 +8,7 @@ foreach(level RANGE 0 19)
   foreach(preset low medium high)
     file(MAKE_DIRECTORY ${OUT}/${preset})
     list(APPEND commands COMMAND ${GAME} --level ${level} --quality ${preset} --frames 3 --screenshot-at 0
-         ${OUT}/${preset}/level-${level}.png --seed 1 --data-dir ${OUT}/${preset}/data-${level} --fresh-data)
+         ${OUT}/${preset}/level-${level}.png --seed 1 --data-dir ${OUT}/${preset}/data-${level} --fresh-data --no-opener)
   endforeach()
   # One pipeline: the three runs go at once and each leaves its own exit code.
   execute_process(${commands} RESULTS_VARIABLE codes OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 240)

@@ -112,7 +112,11 @@ bool Launch::init() {
   if (options_.offline) device::set_online(false);
   quality_choice::set_command_line(options_.quality);
   if (options_.debug_build) device::set_debug_build(*options_.debug_build);
-  if (options_.headless) device::set_opener_enabled(false);
+  // A run bounded in time or frames is a test, a benchmark or a picture: a browser popping up
+  // would only get in the way (or outlive the run).
+  const bool bounded = options_.frames || options_.seconds || !options_.screenshots.empty() ||
+                       options_.bench_render || options_.bench_startup || options_.bench_frames;
+  if (options_.headless || options_.no_opener || bounded) device::set_opener_enabled(false);
 
   if (!fs::is_directory(data_root_ + "/scenes")) {
     std::fprintf(stderr, "marsfront: no game data in %s (expected %s/scenes); give --data-root\n",

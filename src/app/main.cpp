@@ -68,6 +68,7 @@ void attach_sandbox(mf::engine::DesktopOptions& desktop, mf::sdk::ScreenAdOverla
 int main(int argc, char** argv) {
   mf::app::Options options;
   if (auto code = mf::app::parse_options(argc, argv, options)) return *code;
+  if (!options.headless) mf::engine::no_session_bus_autolaunch();
   std::optional<mf::engine::journal::Journal> journal;
   if (!options.replay.empty()) {
     std::string error;

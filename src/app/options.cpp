@@ -99,6 +99,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
   auto* memory = cli.add_option("--device-memory-mb", "Pretend the device has this much memory")
                      ->check(CLI::Range(0, 1 << 20));
   cli.add_flag("--offline", o.offline, "Pretend the device has no network");
+  cli.add_flag("--no-opener", o.no_opener,
+               "Never start a browser or mail program for an address; it is only logged (tests)");
   bool debug_flag = false, release_flag = false;
   auto* dbg = cli.add_flag("--debug-build", debug_flag, "Behave as a debug build");
   auto* rel = cli.add_flag("--release-build", release_flag, "Behave as a release build");

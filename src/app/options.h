@@ -28,6 +28,7 @@ struct Options {
   bool fullscreen = false;
   std::optional<int> device_memory_mb;
   bool offline = false;
+  bool no_opener = false;  // never start a program for a web or mail address
   std::optional<bool> debug_build;
   bool verbose = false;
   std::vector<std::pair<double, std::string>> screenshots;

@@ -15,7 +15,8 @@ bool online();
 bool debug_build();
 
 // Opens an http, https or market address with the desktop's opener. Anything else is refused and
-// logged. False when refused or the opener could not be started.
+// logged. False when refused or there is no opener; it starts off the caller's thread, so a slow or
+// stuck one never holds up the frame.
 bool open_url(std::string_view url);
 // Offers a plain-text message to the device's share chooser titled `title` (the desktop's "Share
 // Via" panel copies it to the clipboard or writes an e-mail with `subject`). Headless runs record it.
@@ -28,11 +29,11 @@ void set_memory_mb(int mb);
 void set_online(bool online);
 void set_debug_build(bool debug);
 
-// The last address given to open_url (tests read it; headless runs never start an opener).
+// The last address given to open_url (tests read it; headless and bounded runs never start an opener).
 std::string last_opened_url();
 // The last message given to share (tests read it).
 std::string last_shared_text();
-// Headless runs record addresses instead of starting the opener.
+// Off: addresses are only recorded and logged, no opener is started (headless, tests, benchmarks).
 void set_opener_enabled(bool enabled);
 
 }  // namespace mf::device

@@ -10,7 +10,7 @@ fail() {
 start() {  # NAME ARGS...: starts the game, its log in WORK/NAME.log
   LOG=$WORK/$1.log
   shift
-  "$GAME" -v --window 1280x720 --data-dir "$WORK/data" --seed 1 --seconds 120 "$@" >"$LOG" 2>&1 &
+  "$GAME" -v --no-opener --window 1280x720 --data-dir "$WORK/data" --seed 1 --seconds 120 "$@" >"$LOG" 2>&1 &
   PID=$!
   MARK=0
 }

@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 
-"$GAME" -v --window 1280x720 --data-dir "$WORK/record" --fresh-data --seed 7 --offline --level 0 \
+"$GAME" -v --no-opener --window 1280x720 --data-dir "$WORK/record" --fresh-data --seed 7 --offline --level 0 \
   --seconds 30 --record "$WORK/fight.journal" >"$WORK/record.log" 2>&1 &
 PID=$!
 for _ in $(seq 1 600); do

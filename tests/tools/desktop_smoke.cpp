@@ -2,10 +2,14 @@
 // through the interface draw list, writes screenshots and checks what they show.
 //   desktop_smoke OUTDIR          the window checks
 //   desktop_smoke --no-display    expects run_desktop to refuse at once with the message
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -210,6 +214,28 @@ int run_no_display() {
     bool ok = engine::parse_window_size(c.text, w, h);
     check(ok == c.ok && (!ok || (w == c.w && h == c.h)), mf::str("--window ", c.text));
   }
+  // No session bus: the D-Bus client must not fork the game to launch one. A bus that is there
+  // (named, or the user bus in the runtime folder) is left to be found.
+  const std::filesystem::path runtime = std::filesystem::temp_directory_path() / str("mf-bus-", getpid());
+  std::filesystem::create_directories(runtime);
+  struct Bus {
+    const char* address;
+    bool user_bus;
+    const char* after;
+  } buses[] = {{nullptr, false, "disabled:"},
+               {"unix:path=/run/b", false, "unix:path=/run/b"},
+               {nullptr, true, nullptr}};
+  for (const auto& b : buses) {
+    b.address ? setenv("DBUS_SESSION_BUS_ADDRESS", b.address, 1) : unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (b.user_bus) std::ofstream(runtime / "bus") << "";
+    engine::no_session_bus_autolaunch();
+    const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    check(b.after ? now && std::string(now) == b.after : now == nullptr,
+          mf::str("session bus ", b.address ? b.address : "unset", b.user_bus ? " with a user bus" : ""));
+  }
+  std::filesystem::remove_all(runtime);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
   engine::DesktopOptions o;
   o.audio = false;
   std::vector<std::string> lines;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "core_support.h"
 #include "platform/device.h"
 #include "scene_test_support.h"
 
@@ -53,6 +54,17 @@ TEST_F(OpenerTest, ReturnsBeforeTheOpenerEndsAndPassesTheAddressAsOneArgument) {
   std::getline(in, first);
   EXPECT_EQ(count, "1");
   EXPECT_EQ(first, "https://example.org/a b?c=1;d");
+}
+
+// Without an opener on the PATH the caller hears so at once (the menu tells the player), and the
+// address is still the last one asked for.
+TEST_F(OpenerTest, SaysSoWhenThereIsNoOpener) {
+  test::TempData empty;
+  ::setenv("PATH", empty.dir().c_str(), 1);
+  test::LogCapture log;
+  EXPECT_FALSE(device::open_url("https://example.org/more"));
+  EXPECT_EQ(log.count("could not start xdg-open"), 1);
+  EXPECT_EQ(device::last_opened_url(), "https://example.org/more");
 }
 
 }  // namespace

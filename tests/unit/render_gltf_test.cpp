@@ -40,6 +40,19 @@ uint32_t u32(const std::string& b, std::size_t at) {
   return v;
 }
 
+// A .glb of a JSON chunk and a binary chunk.
+std::string glb_of(std::string text, std::string bin) {
+  text.append((4 - text.size() % 4) % 4, ' ');
+  bin.append((4 - bin.size() % 4) % 4, '\0');
+  const uint32_t head[5] = {0x46546C67u, 2u, uint32_t(28 + text.size() + bin.size()), uint32_t(text.size()),
+                            0x4E4F534Au};
+  const uint32_t bin_head[2] = {uint32_t(bin.size()), 0x004E4942u};
+  std::string out(20, '\0'), b(8, '\0');
+  std::memcpy(out.data(), head, sizeof head);
+  std::memcpy(b.data(), bin_head, sizeof bin_head);
+  return out + text + b + bin;
+}
+
 // A fixture with its JSON chunk changed by `edit`, the binary chunk kept.
 std::string patched(const std::string& fixture, const std::function<void(nlohmann::json&)>& edit) {
   const std::string glb = slurp(kFixtures + "/" + fixture);
@@ -54,6 +67,43 @@ std::string patched(const std::string& fixture, const std::function<void(nlohman
                             0x4E4F534Au};
   std::memcpy(out.data(), head, sizeof head);
   return out + text + rest;
+}
+
+// One triangle whose material takes its base colour from image 0, which is `image` (placed in the
+// buffer after the triangle) unless the buffer view is edited by `view`.
+std::string textured_triangle(const std::string& image,
+                              const std::function<void(nlohmann::json&)>& view = {}) {
+  const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::string bin(sizeof pos, '\0');
+  std::memcpy(bin.data(), pos, sizeof pos);
+  bin += image;
+  nlohmann::json image_view = {{"buffer", 0}, {"byteOffset", sizeof pos}, {"byteLength", image.size()}};
+  if (view) view(image_view);
+  const nlohmann::json doc = {
+      {"asset", {{"version", "2.0"}}},
+      {"scene", 0},
+      {"scenes", {{{"nodes", {0}}}}},
+      {"nodes", {{{"name", "Tri"}, {"mesh", 0}}}},
+      {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"material", 0}}}}}}},
+      {"materials",
+       {{{"name", "Paint"},
+         {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}},
+         {"normalTexture", {{"index", 0}}}}}},
+      {"textures", {{{"source", 0}}}},
+      {"images", {{{"bufferView", 1}, {"mimeType", "image/png"}}}},
+      {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}}}},
+      {"bufferViews", {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", sizeof pos}}, image_view}},
+      {"buffers", {{{"byteLength", (bin.size() + 3) / 4 * 4}}}},
+  };
+  return glb_of(doc.dump(), bin);
+}
+
+// The PNG inside a fixture.
+std::string fixture_png(const std::string& fixture) {
+  const std::string glb = slurp(kFixtures + "/" + fixture);
+  const std::size_t at = glb.find("\x89PNG");
+  const std::size_t end = glb.find("IEND", at);
+  return at == std::string::npos || end == std::string::npos ? std::string() : glb.substr(at, end + 8 - at);
 }
 
 // The textured cube with its PNG claiming to be 65536 texels wide.
@@ -201,7 +251,6 @@ TEST_F(GltfTest, RefusesBrokenFilesSayingWhatIsWrongAndDrawsAPlaceholder) {
       {"missing_texture.glb", slurp(kFixtures + "/missing_texture.glb"), "texture 0 names image 4"},
       {"garbage.glb", "not a model at all", "cannot be read as glTF binary"},
       {"truncated.glb", slurp(kFixtures + "/two_bone.glb").substr(0, 900), "cannot be read as glTF binary"},
-      {"vast_image.glb", vast_image(), "image 0 is 65536 x 8 texels; at most 4096 a side"},
       {"bad_joint.glb", patched("two_bone.glb", [](auto& j) { j["skins"][0]["joints"][1] = 99; }),
        "names joint node 99"},
       {"many_joints.glb",
@@ -243,6 +292,56 @@ TEST_F(GltfTest, RefusesBrokenFilesSayingWhatIsWrongAndDrawsAPlaceholder) {
   EXPECT_FALSE(render::model_exists("no_file.glb"));
   EXPECT_TRUE(render::model_exists("garbage.glb"));  // there; whether it parses is the loader's to say
   EXPECT_FALSE(render::model_exists("../x.glb"));
+}
+
+// An image the file cannot give (its buffer view runs past the buffer, or it is no PNG a model may
+// carry) is logged with the file and the image, and the model is drawn with a placeholder colour
+// map; the normal map it was also meant as is left out.
+TEST_F(GltfTest, AnImageThatCannotBeReadGetsAPlaceholderTexture) {
+  test::TempData dir;
+  const std::string png = fixture_png("animated_cube.glb");
+  ASSERT_FALSE(png.empty());
+  std::string vast_png = png;
+  const unsigned char wide[4] = {0, 1, 0, 0};
+  std::memcpy(vast_png.data() + 16, wide, 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"good.glb", textured_triangle(png), nullptr},
+      {"overrun.glb", textured_triangle(png, [](auto& v) { v["byteLength"] = 100000; }),
+       "image 0 lies at bytes 36 to 100036 of buffer 0, which has "},
+      {"far_offset.glb", textured_triangle(png, [](auto& v) { v["byteOffset"] = 9800; }),
+       "image 0 lies at bytes 9800 to "},
+      {"short.glb", textured_triangle(png.substr(0, 20)), "image 0 is not a PNG"},
+      {"cut.glb", textured_triangle(png.substr(0, png.size() - 20)), "image 0 is cut short"},
+      {"vast_image.glb", textured_triangle(vast_png), "image 0 is 65536 x 8 texels; at most 4096 a side"},
+      {"vast_cube.glb", vast_image(), "image 0 is 65536 x 8 texels; at most 4096 a side"},
+  };
+  render::set_model_dir(dir.dir());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write(c.name, c.bytes);
+    test::LogCapture log;
+    const Model* m = render::find_model(c.name);
+    ASSERT_TRUE(m && m->gltf && !m->placeholder);
+    ASSERT_FALSE(m->parts.empty());
+    const Material& mat = *m->parts[0].material.get();
+    const render::TextureData* base = render::texture(mat.maps.base);
+    ASSERT_NE(base, nullptr);
+    if (!c.says) {
+      EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
+      EXPECT_EQ(base->width, 8);
+      EXPECT_NE(mat.maps.normal, 0u);
+      continue;
+    }
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(log.count(c.says), 1) << (log.errors().empty() ? "" : log.errors()[0]);
+    EXPECT_EQ(log.count(dir.dir() + "/" + c.name), 1);
+    EXPECT_NE(base->name.find("placeholder"), std::string::npos);
+    EXPECT_EQ(mat.maps.normal, 0u);
+  }
 }
 
 TEST_F(GltfTest, AMeshPlacedTwiceIsStoredOnce) {

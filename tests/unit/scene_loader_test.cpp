@@ -219,9 +219,8 @@ TEST_F(SceneLoaderTest, DuplicateNamesAreFineUntilAReferenceNeedsThem) {
 
 TEST_F(SceneLoaderTest, BackgroundLoadBuildsOverFramesThenReplacesTheScene) {
   data_.write("scenes/Small.json", R"({ "objects": [ { "name": "Old" } ] })");
-  // Enough objects that one frame's budget cannot build them all.
   std::string big = R"({ "objects": [)";
-  const int kObjects = 3000;
+  const int kObjects = 300;
   for (int i = 0; i < kObjects; ++i) {
     if (i) big += ",";
     big += str(R"({ "name": "N)", i, R"(", "components": [ { "type": "LoaderProbe", "count": )", i,
@@ -232,6 +231,9 @@ TEST_F(SceneLoaderTest, BackgroundLoadBuildsOverFramesThenReplacesTheScene) {
   source();
   World& w = World::get();
   ASSERT_TRUE(w.load_now("Small"));
+  // No time to spare in a frame: each does the least step of work, on a fast machine as on a slow one
+  // (how long a load takes at the real budget is bench_scene_load's to say).
+  w.set_load_budget(0);
   Ref<SceneLoad> load = w.load_async("Big");
   ASSERT_TRUE(load.is_set());
   float last = 0;
@@ -252,7 +254,7 @@ TEST_F(SceneLoaderTest, BackgroundLoadBuildsOverFramesThenReplacesTheScene) {
   ASSERT_TRUE(load->done());
   EXPECT_FALSE(load->failed());
   EXPECT_FLOAT_EQ(load->progress(), 1.0f);
-  EXPECT_GE(partial_frames, 2) << "the build should spread over frames";
+  EXPECT_GE(partial_frames, kObjects / 2) << "the build should spread over frames";
   EXPECT_EQ(w.active_scene_name(), "Big");
   ASSERT_EQ(w.active_scene().roots.size(), static_cast<std::size_t>(kObjects));
   auto last_probe = w.active_scene().roots.back()->get_component<LoaderProbe>();

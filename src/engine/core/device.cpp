@@ -1,12 +1,16 @@
 // The device answers: memory from the machine, connectivity assumed, build type from the compiler.
 #include "platform/device.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -49,16 +53,49 @@ std::string g_last_url;
 std::string g_last_shared;
 std::function<void(const engine::ShareRequest&)> g_chooser;
 
-// Starts the desktop's opener on one address, as one argument; reaps it.
+// Whether `prog` is a program on the PATH: a missing opener is the failure worth telling at once.
+bool on_path(std::string_view prog) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const std::string file = str(dir.empty() ? "." : dir, "/", prog);
+    if (access(file.c_str(), X_OK) == 0) return true;
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+  }
+  return false;
+}
+
+// Starts the desktop's opener on one address, as one argument, and reaps it. posix_spawn waits
+// until the child has started the program, and a child that never gets there (seen under the
+// sanitizers) must not stop the frame: the spawn runs on a thread of its own. The opener gets
+// none of the game's files, so a browser it leaves running holds no pipe of whoever started us.
 bool spawn_opener(const std::string& address) {
-  std::string arg(address);
-  char prog[] = "xdg-open";
-  char* argv[] = {prog, arg.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return false;
-  // An opener may take seconds (or hang on a missing browser): reap it off the main thread, so the
-  // frame goes on and no zombie is left.
-  std::thread([pid] {
+  if (!on_path("xdg-open")) return false;
+  std::thread([address] {
+    std::string arg(address);
+    char prog[] = "xdg-open";
+    char* argv[] = {prog, arg.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd : {0, 1, 2})
+      posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, prog, &files, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed) {
+      log::error(str("open address: could not start xdg-open (", std::strerror(failed), ")"));
+      return;
+    }
+    // An opener may take seconds (or hang on a missing browser); no zombie is left.
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();

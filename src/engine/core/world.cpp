@@ -13,8 +13,7 @@ namespace mf::engine {
 
 namespace {
 constexpr int kMaxFixedSteps = 8;
-constexpr double kAsyncBudgetSeconds = 0.004;  // scene building per frame in a background load
-constexpr int kMaxDestroyRounds = 16;          // on_destroy that destroys more, a few levels deep
+constexpr int kMaxDestroyRounds = 16;  // on_destroy that destroys more, a few levels deep
 
 std::vector<World::FrameHook>& frame_hooks() {
   static std::vector<World::FrameHook> hooks;
@@ -629,7 +628,7 @@ void World::end_of_frame() {
       continue;
     }
     const auto began = std::chrono::steady_clock::now();
-    op->built = op->build->step(deterministic_loads_ ? 1e9 : kAsyncBudgetSeconds);
+    op->built = op->build->step(deterministic_loads_ ? 1e9 : load_budget_);
     ++op->frames;
     if (op->build->failed()) {
       log::error("load scene \"" + op->name + "\" failed; the current scene stays");

@@ -88,6 +88,8 @@ class World {
   // machine. Headless runs want a script to see the same frames every time: with this set, a load
   // waits one frame, then builds whole at the end of the next.
   void set_deterministic_loads(bool on) { deterministic_loads_ = on; }
+  // The wall time a background load builds for in one frame (at least one step of work is done).
+  void set_load_budget(double seconds) { load_budget_ = seconds; }
   // How the last finished background load went (start-up figures): the scaled game time it was
   // asked for at, the wall time spent building it and the frames it took.
   struct LoadReport {
@@ -150,6 +152,7 @@ class World {
   Scheduler scheduler_;
   bool quit_requested_ = false;
   bool deterministic_loads_ = false;
+  double load_budget_ = 0.004;  // of scene building per frame in a background load
 
   std::vector<Component*> lists_[3];
   std::vector<Component*> pending_[3];

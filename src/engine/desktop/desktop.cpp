@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -583,6 +584,15 @@ void share_via_box(SDL_Window* window, const ShareRequest& r) {
 }
 
 }  // namespace
+
+void no_session_bus_autolaunch() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  // A user bus at the usual place is found without a fork; only its absence leads to the launch.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    if (access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
 
 int run_desktop(const DesktopOptions& options, DesktopReport* report) {
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");

@@ -76,6 +76,11 @@ bool parse_window_size(const std::string& text, int& width, int& height);
 // on stderr when there is no display or no OpenGL 3.3).
 int run_desktop(const DesktopOptions& options, DesktopReport* report = nullptr);
 
+// Where there is no session bus, keeps the window system's D-Bus client from starting one: it would
+// fork the whole game to run dbus-launch, and a forked copy of a process with threads can hang on
+// a lock before it gets to exec. Call before any thread starts (it sets an environment variable).
+void no_session_bus_autolaunch();
+
 namespace desktop {
 // Mouse look in missions: the pointer is hidden and held, mouse motion feeds "Mouse X" / "Mouse Y".
 // Tab frees the pointer (and takes it again); a panel that is up frees it until the last one closes.

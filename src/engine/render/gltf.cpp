@@ -183,6 +183,98 @@ bool to_rgba(const tinygltf::Image& img, TextureData& out, std::string& error) {
   return true;
 }
 
+// Model textures are PNG; the size is read from the header before anything is decoded, so a
+// file claiming a vast image is refused instead of taking the memory.
+constexpr uint32_t kMaxTextureSide = 4096;
+
+bool decode_png(const unsigned char* bytes, std::size_t size, int index, tinygltf::Image& image,
+                std::string& error) {
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 24 || std::memcmp(bytes, kPng, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+    error = str("image ", index, " is not a PNG");
+    return false;
+  }
+  if (size > std::size_t(std::numeric_limits<int>::max())) {
+    error = str("image ", index, " is ", size, " bytes long");
+    return false;
+  }
+  auto be32 = [](const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  // Every chunk within the bytes there are: the decoder would otherwise size its buffers by what
+  // a chunk claims.
+  for (std::size_t at = 8; at < size;) {
+    const std::size_t left = size - at;
+    if (left < 12 || be32(bytes + at) > left - 12) {
+      error = str("image ", index, " is cut short");
+      return false;
+    }
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
+    at += 12 + be32(bytes + at);
+  }
+  const uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
+  if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
+    error = str("image ", index, " is ", w, " x ", h, " texels; at most ", kMaxTextureSide, " a side");
+    return false;
+  }
+  std::string err, warn;
+  // Without options the library's own decoder expands the channels to RGBA.
+  if (!tinygltf::LoadImageData(&image, index, &err, &warn, 0, 0, bytes, static_cast<int>(size), nullptr)) {
+    error = str("image ", index, " could not be decoded");
+    return false;
+  }
+  return true;
+}
+
+// What the parse leaves of each image: the library hands an image's buffer view over without
+// checking it against its buffer, so those bytes are only looked at once the range is checked;
+// an image from a URI arrives whole and is kept as it came.
+struct NotedImages {
+  std::map<int, std::vector<unsigned char>> from_uri;
+};
+
+bool note_image(tinygltf::Image* image, const int index, std::string*, std::string*, int, int,
+                const unsigned char* bytes, int size, void* noted) {
+  if (image->bufferView < 0 && bytes && size > 0)
+    static_cast<NotedImages*>(noted)->from_uri[index].assign(bytes, bytes + size);
+  return true;
+}
+
+// Image `index` decoded to RGBA8; false with `error` saying why (a range outside its buffer, not
+// a PNG, too large).
+bool decode_image(const tinygltf::Model& m, const NotedImages& noted, int index, TextureData& out,
+                  std::string& error) {
+  const tinygltf::Image& img = m.images[static_cast<std::size_t>(index)];
+  const unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+  if (img.bufferView >= 0) {
+    if (img.bufferView >= static_cast<int>(m.bufferViews.size())) {
+      error = str("image ", index, " names buffer view ", img.bufferView, ", which is not in the file");
+      return false;
+    }
+    const tinygltf::BufferView& bv = m.bufferViews[static_cast<std::size_t>(img.bufferView)];
+    if (bv.buffer < 0 || bv.buffer >= static_cast<int>(m.buffers.size())) {
+      error = str("image ", index, ": buffer view ", img.bufferView, " names buffer ", bv.buffer,
+                  ", which is not in the file");
+      return false;
+    }
+    const auto& data = m.buffers[static_cast<std::size_t>(bv.buffer)].data;
+    if (bv.byteOffset > data.size() || bv.byteLength > data.size() - bv.byteOffset) {
+      error = str("image ", index, " lies at bytes ", bv.byteOffset, " to ", bv.byteOffset + bv.byteLength,
+                  " of buffer ", bv.buffer, ", which has ", data.size());
+      return false;
+    }
+    bytes = data.data() + bv.byteOffset;
+    size = bv.byteLength;
+  } else if (auto it = noted.from_uri.find(index); it != noted.from_uri.end()) {
+    bytes = it->second.data();
+    size = it->second.size();
+  }
+  tinygltf::Image decoded;
+  decoded.name = img.name;
+  return decode_png(bytes, size, index, decoded, error) && to_rgba(decoded, out, error);
+}
+
 // Parents before children; false when a node has two parents or the tree loops.
 bool order_nodes(const tinygltf::Model& m, std::vector<int>& order, std::vector<int>& parent,
                  std::string& error) {
@@ -214,11 +306,15 @@ bool order_nodes(const tinygltf::Model& m, std::vector<int>& order, std::vector<
   return true;
 }
 
+constexpr uint32_t kUnreadable = UINT32_MAX - 1;  // an image id: tried, and it cannot be read
+
 struct Loader {
   const tinygltf::Model& m;
   GltfAsset& a;
   std::string& error;
+  const NotedImages& noted;
   std::vector<int> new_index;  // glTF node -> ordered index
+  uint32_t placeholder_id = 0;
 
   bool fail(std::string what) {
     error = std::move(what);
@@ -318,14 +414,34 @@ struct Loader {
       if (sampler >= 0 && sampler < static_cast<int>(m.samplers.size()))
         t->nearest =
             m.samplers[static_cast<std::size_t>(sampler)].magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST;
-      if (!to_rgba(img, *t, error)) {
-        error = str("material \"", material, "\": ", slot, " texture: ", error);
-        return UINT32_MAX;
+      std::string why;
+      if (decode_image(m, noted, src, *t, why)) {
+        texture_table().push_back(std::move(t));
+        id = static_cast<uint32_t>(texture_table().size());
+      } else {
+        // The model is still worth drawing; the texture shows what went wrong.
+        log::error(str(a.file, ": material \"", material, "\": ", slot, " texture: ", why,
+                       "; drawing a placeholder texture"));
+        id = kUnreadable;
       }
-      texture_table().push_back(std::move(t));
-      id = static_cast<uint32_t>(texture_table().size());
     }
+    if (id == kUnreadable) return srgb ? placeholder() : 0;  // a placeholder normal would only mislead
     return id;
+  }
+
+  // Magenta and black squares, one per file, for colour maps that cannot be read.
+  uint32_t placeholder() {
+    if (!placeholder_id) {
+      auto t = std::make_unique<TextureData>();
+      t->name = str(a.name, "/placeholder");
+      t->width = t->height = 2;
+      t->rgba = {255, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 255, 255};
+      t->srgb = true;
+      t->nearest = true;
+      texture_table().push_back(std::move(t));
+      placeholder_id = static_cast<uint32_t>(texture_table().size());
+    }
+    return placeholder_id;
   }
 
   bool materials() {
@@ -525,41 +641,6 @@ struct Loader {
 
 uint16_t g_next_mesh = kPrimitiveCount;
 
-// Model textures are PNG; the size is read from the header before anything is decoded, so a
-// file claiming a vast image is refused instead of taking the memory.
-constexpr uint32_t kMaxTextureSide = 4096;
-
-bool load_image(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int req_w,
-                int req_h, const unsigned char* bytes, int size, void*) {
-  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (size < 24 || std::memcmp(bytes, kPng, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
-    if (err) *err += str("image ", index, " is not a PNG\n");
-    return false;
-  }
-  auto be32 = [](const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-  };
-  // Every chunk within the bytes there are: the decoder would otherwise size its buffers by what
-  // a chunk claims.
-  for (std::size_t at = 8; at < std::size_t(size);) {
-    const std::size_t left = std::size_t(size) - at;
-    if (left < 12 || be32(bytes + at) > left - 12) {
-      if (err) *err += str("image ", index, " is cut short\n");
-      return false;
-    }
-    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
-    at += 12 + be32(bytes + at);
-  }
-  const uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
-  if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
-    if (err)
-      *err += str("image ", index, " is ", w, " x ", h, " texels; at most ", kMaxTextureSide, " a side\n");
-    return false;
-  }
-  // Without options the library's own decoder expands the channels to RGBA.
-  return tinygltf::LoadImageData(image, index, err, warn, req_w, req_h, bytes, size, nullptr);
-}
-
 template <class T>
 T lerp(const T& a, const T& b, float t) {
   return a + (b - a) * t;
@@ -616,7 +697,8 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
     }
   } count{started};
   tinygltf::TinyGLTF gltf;
-  gltf.SetImageLoader(load_image, nullptr);
+  NotedImages noted;
+  gltf.SetImageLoader(note_image, &noted);
   tinygltf::Model m;
   std::string err, warn;
   bool ok = false;
@@ -634,7 +716,7 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
   auto asset = std::make_unique<GltfAsset>();
   asset->name = std::string(name);
   asset->file = path;
-  Loader l{m, *asset, error, {}};
+  Loader l{m, *asset, error, noted, {}};
   // A failed file leaves no textures behind.
   auto undo = [&] {
     texture_table().resize(textures_before);

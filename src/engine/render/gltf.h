@@ -106,7 +106,8 @@ void forget_gltf_assets();
 
 // Reads one .glb into `out` (a model with its parts, and the asset behind it added to the table).
 // False with `error` naming what is wrong (not a glTF file, a texture, image or joint that is not
-// there, too many joints, a bad accessor); nothing is added then.
+// there, too many joints, a bad accessor); nothing is added then. An image that cannot be read
+// (outside its buffer, not a PNG, too large) is logged and its colour maps get a placeholder texture.
 bool load_gltf(const std::string& path, std::string_view name, Model& out, std::string& error);
 
 // Tangents for `count` vertices from the UVs of the triangles in `indices` (which index `v`), for
