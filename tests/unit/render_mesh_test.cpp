@@ -1,6 +1,7 @@
 // Meshes, models, materials from data, batching and culling: the GL-free half of the renderer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
@@ -456,6 +457,68 @@ TEST_F(RenderFrame, OpaqueBatchesNearestFirstTransparentAfter) {
     total += b.count;
   }
   EXPECT_EQ(f.instances[f.batches[2].first].model[14], 10.0f) << "nearest first inside the batch";
+}
+
+TEST_F(RenderFrame, StillCastersAreCachedUntilOneMovesChangesOrGoesAway) {
+  auto m = mat();
+  auto crate = thing(vec3(-2, 0, 0), m), wall = thing(vec3(0, 0, 0), m), walker = thing(vec3(2, 0, 0), m);
+  engine::render::CameraView v;
+  engine::render::make_view(*camera, v);
+  engine::render::StillCasters s;
+  engine::render::FrameData f;
+  const auto count = [&](bool cached) {
+    engine::render::build_caster_frame(v, s, cached, f);
+    return f.instances.size();
+  };
+  // The walker moves every frame; the others settle and are taken into the cache.
+  for (int i = 0; i < engine::render::StillCasters::kSettle; ++i) {
+    walker->transform().set_position(vec3(2, 0, float(i) * 0.1f));
+    engine::render::track_casters(s);
+  }
+  EXPECT_EQ(s.settled, 2u);
+  engine::render::mark_cached(s, v);
+  EXPECT_EQ(count(true), 2u);
+  EXPECT_EQ(count(false), 1u);
+  EXPECT_FALSE(s.changed);
+
+  // One that stops is still only after it settles, and does not spoil the cache meanwhile.
+  engine::render::track_casters(s);
+  EXPECT_FALSE(s.changed);
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"moved", [&] { crate->transform().set_position(vec3(-2, 0.5f, 0)); }},
+      {"material", [&] { wall->set_material(mat()); }},
+      {"disabled", [&] { crate->set_enabled(false); }},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 2000; ++i) engine::render::track_casters(s);  // everything settles
+    engine::render::mark_cached(s, v);
+    const std::size_t cached = count(true);
+    c.act();
+    engine::render::track_casters(s);
+    EXPECT_TRUE(s.changed) << c.what;
+    EXPECT_EQ(count(true), cached - 1) << c.what;
+  }
+  // One that moves again after it was cached waits longer before it counts as still again.
+  crate->set_enabled(true);
+  for (int i = 0; i < 2000; ++i) engine::render::track_casters(s);
+  engine::render::mark_cached(s, v);
+  walker->transform().set_position(vec3(2, 1, 0));
+  engine::render::track_casters(s);
+  for (int i = 0; i < engine::render::StillCasters::kSettle; ++i) engine::render::track_casters(s);
+  engine::render::mark_cached(s, v);
+  EXPECT_EQ(count(false), 1u);
+  // A renderer enabled since the last track counts as moving.
+  thing(vec3(0, 1, 0), m);
+  EXPECT_EQ(count(false), 2u);
+  // Without the cached map every caster is drawn each frame.
+  engine::render::drop_cached(s);
+  EXPECT_EQ(count(true), 0u);
+  EXPECT_EQ(count(false), 4u);
 }
 
 // Blended smoke from two layers is drawn far to near whatever order it was added in, so a near

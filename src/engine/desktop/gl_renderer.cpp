@@ -80,6 +80,10 @@ static_assert(std::size(kUniformNames) == kUniformCount && kUniformCount <= GlRe
 constexpr int kNormalUnit = 3, kMetalRoughUnit = 4, kShadowUnit = 5;
 // The shadow map's box about the fight: half its side and how far it reaches towards the sun.
 constexpr float kShadowHalf = 26.0f, kShadowReach = 120.0f;
+// The live shadow box stays put until the camera has gone this far (its shadows fade out well
+// inside its edges); past so many moving casters the whole map is copied again instead.
+constexpr float kShadowDrift = 2.0f;
+constexpr std::size_t kMaxDirty = 48;
 
 std::string first_line(const char* log) {
   std::string s(log);
@@ -163,6 +167,41 @@ void float_attrib(GLuint index, GLint n, std::size_t stride, std::size_t offset,
   glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
                         reinterpret_cast<void*>(offset));
   glVertexAttribDivisor(index, divisor);
+}
+
+// A depth texture of texels a side and a framebuffer drawing into it; `sampled` for one the lit
+// programs compare against (filtered, lit past its border). False, with both deleted, when the
+// driver refuses it.
+bool make_depth_target(int texels, bool sampled, GLuint& tex, GLuint& fbo) {
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, texels, texels, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
+  const GLint filter = sampled ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  if (sampled) {
+    // Past the border the depth is the far plane: lit.
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+    fbo = tex = 0;
+  }
+  return complete;
 }
 
 // Halves an RGBA8 image by averaging 2x2 blocks (an odd edge repeats its last texel).
@@ -811,6 +850,13 @@ void GlRenderer::free_shadow_map() {
   if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
   shadow_fbo_ = shadow_tex_ = 0;
   shadow_size_ = 0;
+  if (cache_fbo_) glDeleteFramebuffers(1, &cache_fbo_);
+  if (cache_tex_) glDeleteTextures(1, &cache_tex_);
+  cache_fbo_ = cache_tex_ = 0;
+  cache_size_ = 0;
+  cache_failed_ = cache_valid_ = false;
+  live_ox_ = live_oy_ = -1;
+  live_dirty_.clear();
 }
 
 void GlRenderer::draw_shadow_map(const render::CameraView& view) {
@@ -829,27 +875,7 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   if (!sun || sun->intensity <= 0) return;
   if (size != shadow_size_) {
     free_shadow_map();
-    glGenTextures(1, &shadow_tex_);
-    glBindTexture(GL_TEXTURE_2D, shadow_tex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Past the border the depth is the far plane: lit.
-    const float border[4] = {1, 1, 1, 1};
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
+    if (!make_depth_target(size, true, shadow_tex_, shadow_fbo_)) {
       log::warn(
           str("the sun's shadow map of ", size, " texels is not available here; drawing without shadows"));
       free_shadow_map();
@@ -859,27 +885,91 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
     shadow_size_ = size;
   }
 
-  // A box about the ground ahead of the camera, looking along the sun. Its grid is kept on whole
-  // texels of the world as the camera moves, so the edges of shadows do not crawl.
+  // A box about the ground ahead of the camera, looking along the sun. Both maps' grids are kept
+  // on whole texels of the world as the camera moves, so the edges of shadows do not crawl.
   const vec3 d = glm::normalize(sun->transform().forward());
   vec3 ahead(view.forward.x, 0, view.forward.z);
   const float len = glm::length(ahead);
   ahead = len > 1e-4f ? ahead / len : vec3(0);
   const vec3 centre = view.position + ahead * (kShadowHalf * 0.45f);
+  const float texel = kShadowHalf * 2 / float(size);
+  render::track_casters(still_casters_);
+  ++cache_age_;
+  if (!cache_failed_ && cache_size_ != size * 2 && !make_shadow_cache(size * 2)) {
+    log::warn(str("the still shadow casters' map of ", size * 2,
+                  " texels is not available here; drawing every caster each frame"));
+    cache_failed_ = true;
+  }
+  // A sun that turns frame after frame would make the cached map be drawn each frame: none then.
+  const bool turned = d != cache_sun_, turning = turned && sun_turned_;
+  sun_turned_ = turned;
+  const bool caching = !cache_failed_ && !turning;
+  // Where the live box lies in the cached map, in whole texels.
+  const auto place = [&](int& ox, int& oy) {
+    const vec4 c = cache_view_ * vec4(centre, 1.0f);
+    ox = int(std::round((c.x - kShadowHalf - cache_lo_.x) / texel));
+    oy = int(std::round((c.y - kShadowHalf - cache_lo_.y) / texel));
+    return ox >= 0 && oy >= 0 && ox <= size && oy <= size;
+  };
+  int ox = 0, oy = 0;
+  const bool redo = !caching || !cache_valid_ || still_casters_.changed || d != cache_sun_ ||
+                    view.mask != cache_mask_ || !place(ox, oy) ||
+                    (still_casters_.settled > 0 && cache_age_ >= 30);
   const vec3 up = std::abs(d.y) > 0.99f ? vec3(1, 0, 0) : vec3(0, 1, 0);
-  render::CameraView sv;
-  sv.view = glm::lookAtLH(centre - d * kShadowReach, centre, up);
-  sv.proj = glm::orthoLH_NO(-kShadowHalf, kShadowHalf, -kShadowHalf, kShadowHalf, 0.0f, kShadowReach * 2);
-  sv.view_proj = sv.proj * sv.view;
-  const float half_texels = float(size) * 0.5f;
-  const vec4 o = sv.view_proj * vec4(0, 0, 0, 1);
-  sv.proj[3][0] += (std::round(o.x * half_texels) - o.x * half_texels) / half_texels;
-  sv.proj[3][1] += (std::round(o.y * half_texels) - o.y * half_texels) / half_texels;
-  sv.view_proj = sv.proj * sv.view;
-  sv.position = centre - d * kShadowReach;
-  sv.forward = d;
-  sv.mask = view.mask;
-  render::set_frustum_planes(sv);
+  const auto sun_view = [&](float x0, float y0, float side) {
+    render::CameraView sv;
+    sv.view = cache_view_;
+    sv.proj = glm::orthoLH_NO(x0, x0 + side, y0, y0 + side, 0.0f, kShadowReach * 2);
+    sv.view_proj = sv.proj * sv.view;
+    sv.position = vec3(glm::inverse(cache_view_)[3]);
+    sv.forward = d;
+    sv.mask = view.mask;
+    render::set_frustum_planes(sv);
+    return sv;
+  };
+  glDepthRange(0.0, 1.0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  shadow_sun_ = d;
+  if (redo) {
+    // The cached map centred on the live box, its corner on the world's texel grid.
+    cache_view_ = glm::lookAtLH(centre - d * kShadowReach, centre, up);
+    const vec4 o = cache_view_ * vec4(0, 0, 0, 1);
+    cache_lo_ = vec2(o.x + std::round((-2 * kShadowHalf - o.x) / texel) * texel,
+                     o.y + std::round((-2 * kShadowHalf - o.y) / texel) * texel);
+    cache_sun_ = d;
+    cache_mask_ = view.mask;
+    cache_age_ = 0;
+    cache_ground_.clear();
+    place(ox, oy);
+    if (caching) {
+      const render::CameraView cv = sun_view(cache_lo_.x, cache_lo_.y, kShadowHalf * 4);
+      render::mark_cached(still_casters_, cv);
+      render::build_caster_frame(cv, still_casters_, true, shadow_frame_);
+      glBindFramebuffer(GL_FRAMEBUFFER, cache_fbo_);
+      glViewport(0, 0, size * 2, size * 2);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      shadow_view_proj_ = cv.view_proj;
+      draw_shadow_casters(cv, true);
+    } else {
+      render::drop_cached(still_casters_);
+    }
+    cache_valid_ = caching;
+  }
+  // The box where it was while the camera is near, else the whole map copied again.
+  const int drift = std::max(0, int(kShadowDrift / texel));
+  if (redo || live_ox_ < 0 || std::abs(ox - live_ox_) > drift || std::abs(oy - live_oy_) > drift ||
+      live_dirty_.size() > kMaxDirty) {
+    live_ox_ = -1;
+  } else {
+    ox = live_ox_;
+    oy = live_oy_;
+  }
+  const render::CameraView sv =
+      sun_view(cache_lo_.x + float(ox) * texel, cache_lo_.y + float(oy) * texel, kShadowHalf * 2);
   shadow_view_proj_ = sv.view_proj;
   // From clip space's -1..1 to the texture's 0..1.
   glm::mat4 to_texture(0.5f);
@@ -887,28 +977,58 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   const glm::mat4 m = to_texture * sv.view_proj;
   std::memcpy(shadow_matrix_, &m[0][0], sizeof shadow_matrix_);
   shadow_params_[0] = 1.0f / float(size);
-  shadow_params_[2] = kShadowHalf * 2 / float(size);
+  shadow_params_[2] = texel;
   // Depth runs over twice the reach; a few centimetres keep flat lit ground clear of itself.
   shadow_params_[3] = 0.03f / (kShadowReach * 2);
 
-  render::build_frame(sv, shadow_frame_, 0, 0);
+  if (caching) {
+    // Both maps share the sun's view and depth range: the copy is the still casters' depth as is.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, cache_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo_);
+    if (live_ox_ < 0) {
+      glBlitFramebuffer(ox, oy, ox + size, oy + size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      ++stats_.draw_calls;
+    } else {
+      for (const glm::ivec4& r : live_dirty_) {
+        glBlitFramebuffer(ox + r.x, oy + r.y, ox + r.z, oy + r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        ++stats_.draw_calls;
+      }
+    }
+    live_ox_ = ox;
+    live_oy_ = oy;
+  }
+  live_dirty_.clear();
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
   glViewport(0, 0, size, size);
-  glDepthRange(0.0, 1.0);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 2.0f);
-  shadow_sun_ = d;
-  draw_shadow_casters(view);
+  if (!caching) glClear(GL_DEPTH_BUFFER_BIT);
+  std::fill(std::begin(ground_cells_), std::end(ground_cells_), uint8_t(0));
+  ground_origin_ =
+      vec2(std::floor(view.position.x / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f,
+           std::floor(view.position.z / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f);
+  for (const vec4& r : cache_ground_) mark_ground_shadow(r);
+  render::build_caster_frame(sv, still_casters_, false, shadow_frame_);
+  draw_shadow_casters(view, false);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   shadow_ready_ = true;
 }
 
-void GlRenderer::mark_ground_shadow(const float* m, const Bounds& b) {
+bool GlRenderer::make_shadow_cache(int texels) {
+  if (cache_fbo_) glDeleteFramebuffers(1, &cache_fbo_);
+  if (cache_tex_) glDeleteTextures(1, &cache_tex_);
+  cache_fbo_ = cache_tex_ = 0;
+  cache_size_ = 0;
+  cache_valid_ = false;
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+  if (texels > most) return false;
+  if (!make_depth_target(texels, false, cache_tex_, cache_fbo_)) return false;
+  cache_size_ = texels;
+  return true;
+}
+
+vec4 GlRenderer::ground_shadow_rect(const float* m, const Bounds& b) const {
   // The box in the world: its middle, and how far it reaches along each world axis.
   const vec3 mid = (b.lo + b.hi) * 0.5f, half = (b.hi - b.lo) * 0.5f;
   const vec3 centre(m[0] * mid.x + m[4] * mid.y + m[8] * mid.z + m[12],
@@ -920,10 +1040,13 @@ void GlRenderer::mark_ground_shadow(const float* m, const Bounds& b) {
   // The top's shadow lands this far along the sun; the base's where it stands.
   const float top = std::clamp(centre.y + reach.y, 0.0f, 30.0f) / std::max(0.05f, -shadow_sun_.y);
   const float sx = shadow_sun_.x * top, sz = shadow_sun_.z * top;
-  const float x0 = centre.x - reach.x + std::min(0.0f, sx) - ground_origin_.x;
-  const float x1 = centre.x + reach.x + std::max(0.0f, sx) - ground_origin_.x;
-  const float z0 = centre.z - reach.z + std::min(0.0f, sz) - ground_origin_.y;
-  const float z1 = centre.z + reach.z + std::max(0.0f, sz) - ground_origin_.y;
+  return vec4(centre.x - reach.x + std::min(0.0f, sx), centre.z - reach.z + std::min(0.0f, sz),
+              centre.x + reach.x + std::max(0.0f, sx), centre.z + reach.z + std::max(0.0f, sz));
+}
+
+void GlRenderer::mark_ground_shadow(const vec4& r) {
+  const float x0 = r.x - ground_origin_.x, z0 = r.y - ground_origin_.y;
+  const float x1 = r.z - ground_origin_.x, z1 = r.w - ground_origin_.y;
   const auto cell = [](float v) { return std::clamp(int(std::floor(v / kGroundCell)), 0, kGroundCells - 1); };
   if (x1 < 0 || z1 < 0 || x0 > kGroundCells * kGroundCell || z0 > kGroundCells * kGroundCell) return;
   for (int z = cell(z0); z <= cell(z1); ++z)
@@ -978,12 +1101,8 @@ void GlRenderer::draw_ground_shadow(const render::CameraView& view) {
   glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
+void GlRenderer::draw_shadow_casters(const render::CameraView& view, bool cached) {
   const render::FrameData& f = shadow_frame_;
-  std::fill(std::begin(ground_cells_), std::end(ground_cells_), uint8_t(0));
-  ground_origin_ =
-      vec2(std::floor(view.position.x / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f,
-           std::floor(view.position.z / kGroundCell) * kGroundCell - kGroundCells * kGroundCell * 0.5f);
   if (f.instances.empty()) return;
   upload(GL_ARRAY_BUFFER, shadow_instance_vbo_, shadow_instance_capacity_, f.instances.data(),
          f.instances.size() * sizeof(render::Instance));
@@ -1002,11 +1121,21 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
         std::max({c[0] * c[0] + c[1] * c[1] + c[2] * c[2], c[4] * c[4] + c[5] * c[5] + c[6] * c[6],
                   c[8] * c[8] + c[9] * c[9] + c[10] * c[10]});
     if (s2 > kShadowHalf * kShadowHalf * 2.25f) return true;
+    if (cached) {
+      cache_ground_.push_back(ground_shadow_rect(c, bounds));
+      return false;
+    }
     const vec3 centre(c[12], c[13], c[14]);
     const float radius = mesh_radius * std::sqrt(s2);
     const float len = std::clamp(centre.y + radius, 0.0f, 30.0f) * reach;
     if (!render::sphere_visible(view, centre + down * (len * 0.5f), radius + len * 0.5f)) return true;
-    mark_ground_shadow(c, bounds);
+    mark_ground_shadow(ground_shadow_rect(c, bounds));
+    // Where it draws in the live map, for the next frame to copy back.
+    const vec4 p = shadow_view_proj_ * vec4(centre, 1.0f);
+    const float half = float(shadow_size_) * 0.5f, r = radius / shadow_params_[2] + 2;
+    const auto texel_at = [&](float v) { return std::clamp(int(std::floor(v)), 0, shadow_size_); };
+    live_dirty_.push_back(glm::ivec4(texel_at((p.x + 1) * half - r), texel_at((p.y + 1) * half - r),
+                                     texel_at((p.x + 1) * half + r + 1), texel_at((p.y + 1) * half + r + 1)));
     return false;
   };
   const auto point_at = [](std::size_t first) {
@@ -1054,7 +1183,6 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
     uint32_t i = b.first;
     const uint32_t end = b.first + b.count;
     while (i < end) {
-      while (i < end && skip(f.instances[i], r, box)) ++i;
       uint32_t j = i;
       while (j < end && !skip(f.instances[j], r, box)) ++j;
       if (j > i) {
@@ -1064,7 +1192,7 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view) {
                                           static_cast<GLsizei>(j - i), mr.base_vertex);
         ++stats_.draw_calls;
       }
-      i = j;
+      i = j + 1;  // past the one skipped
     }
   }
   if (shadow_[1].ok) {

@@ -74,12 +74,17 @@ class GlRenderer {
   // Draws the sun's shadow map about `view` when the quality asks for one (remade at a new size);
   // leaves shadow_ready_ false when there is none this frame.
   void draw_shadow_map(const render::CameraView& view);
-  void draw_shadow_casters(const render::CameraView& view);
-  // The ground cells a caster's shadow may fall on (its box, stretched along the sun down to the
-  // ground), and the pass that shades them.
-  void mark_ground_shadow(const float* model, const Bounds& b);
+  // Draws what shadow_frame_ holds into the bound map. `cached`: into the still casters' map, all
+  // of them (their ground rectangles kept in cache_ground_); else those whose shadow `view` may see.
+  void draw_shadow_casters(const render::CameraView& view, bool cached);
+  // The ground a caster's shadow may fall on (its box, stretched along the sun down to the ground)
+  // as world x0, z0, x1, z1; the cells under such a rectangle; and the pass that shades them.
+  vec4 ground_shadow_rect(const float* model, const Bounds& b) const;
+  void mark_ground_shadow(const vec4& rect);
   void draw_ground_shadow(const render::CameraView& view);
   void free_shadow_map();
+  // Makes the still casters' map at `texels` a side; false when the driver refuses it.
+  bool make_shadow_cache(int texels);
   // Binds the offscreen 3D target at that size, making it on first use; false when the driver refuses.
   bool bind_scene_target(int width, int height);
   // The two quarter-size bloom targets for a screen of that size; false when the driver refuses.
@@ -171,6 +176,25 @@ class GlRenderer {
   std::size_t ground_shadow_capacity_ = 0;
   float shadow_params_[4] = {};     // as MF_SHADOW's uShadowParams
   render::FrameData shadow_frame_;  // what the sun sees in the box
+  // The casters that keep still are drawn into a map twice the live one's side on the same texel
+  // grid, re-made only when the live box would leave it, the sun turns or one of them moves; each
+  // frame the live map starts as a copy of its part, and only the moving casters are drawn over it.
+  render::StillCasters still_casters_;
+  uint32_t cache_fbo_ = 0, cache_tex_ = 0;
+  int cache_size_ = 0;         // texels a side of cache_tex_, 0 when there is none
+  bool cache_failed_ = false;  // the driver refused it at this shadow size
+  bool cache_valid_ = false;   // drawn for the sun and mask below
+  glm::mat4 cache_view_{1};    // the sun's view both maps share
+  vec2 cache_lo_{0};           // the cached map's corner in that view's x, y
+  vec3 cache_sun_{0};
+  bool sun_turned_ = false;  // the sun's way changed the frame before
+  int32_t cache_mask_ = 0;
+  uint32_t cache_age_ = 0;          // frames since it was drawn
+  std::vector<vec4> cache_ground_;  // the ground rectangles of its casters' shadows
+  // The live box's corner in the cached map, kept while the camera drifts a little, so that only
+  // where the moving casters drew the frame before is copied again (texel rectangles x0, y0, x1, y1).
+  int live_ox_ = -1, live_oy_ = -1;
+  std::vector<glm::ivec4> live_dirty_;
   uint32_t shadow_instance_vbo_ = 0;
   std::size_t shadow_instance_capacity_ = 0;
   // Built on first use: without and with the shadow, by kind of mesh and per-pixel lights (the

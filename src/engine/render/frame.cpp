@@ -7,6 +7,7 @@
 #include "engine/render/gltf.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
+#include "platform/animation.h"
 #include "platform/object.h"
 
 namespace mf::engine::render {
@@ -116,6 +117,64 @@ void add_line(const LineTracer& t, const CameraView& view, FrameData& out) {
 // The top bit of a batch key: transparent batches sort after every opaque one.
 constexpr uint64_t kTransparentBit = uint64_t(1) << 63;
 
+// Empties every list, keeping its capacity.
+void clear_frame(FrameData& out) {
+  out.batches.clear();
+  out.instances.clear();
+  out.particles.clear();
+  out.lines.clear();
+  out.directional.clear();
+  out.point.clear();
+  out.scratch_items.clear();
+  out.scratch_instances.clear();
+  out.skinned.clear();
+  out.joint_rows.clear();
+  clear_effects(out);
+  out.culled = 0;
+}
+
+// Orders the items added and makes the batches and the instance list from them.
+void finish_batches(FrameData& out) {
+  std::sort(out.skinned.begin(), out.skinned.end(), [](const SkinnedDraw& a, const SkinnedDraw& b) {
+    const bool ta = a.material->transparent(), tb = b.material->transparent();
+    return ta != tb ? tb : a.depth < b.depth;
+  });
+  auto& items = out.scratch_items;
+  std::sort(items.begin(), items.end(), [](const FrameData::Item& a, const FrameData::Item& b) {
+    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+  });
+  // Opaque batches go nearest first, by their nearest instance, so the early depth test turns away
+  // the fragments they hide; transparent ones keep their order. Ties keep the key order.
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool first = i == 0 || items[i - 1].key != items[i].key;
+    items[i].order = (items[i].key & kTransparentBit) ? 0.0f : first ? items[i].depth : items[i - 1].order;
+  }
+  std::sort(items.begin(), items.end(), [](const FrameData::Item& a, const FrameData::Item& b) {
+    const bool ta = a.key & kTransparentBit, tb = b.key & kTransparentBit;
+    if (ta != tb) return tb;
+    if (a.order != b.order) return a.order < b.order;
+    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+  });
+  for (const auto& item : out.scratch_items) {
+    if (out.batches.empty() || out.batches.back().key != item.key) {
+      Batch b;
+      b.key = item.key;
+      b.mesh = static_cast<uint16_t>((item.key >> 8) & 0xffff);
+      b.lights = static_cast<uint8_t>(item.key & 0xff);
+      b.pixel_lights = static_cast<uint8_t>(b.lights & out.pixel_mask);
+      b.material = item.material;
+      b.first = static_cast<uint32_t>(out.instances.size());
+      out.batches.push_back(b);
+    }
+    out.instances.push_back(out.scratch_instances[item.index]);
+    ++out.batches.back().count;
+  }
+  for (SkinnedDraw& d : out.skinned) {
+    d.instance_index = static_cast<uint32_t>(out.instances.size());
+    out.instances.push_back(d.instance);
+  }
+}
+
 }  // namespace
 
 uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights) {
@@ -164,18 +223,7 @@ bool sphere_visible(const CameraView& view, vec3 centre, float radius) {
 }
 
 void build_frame(const CameraView& view, FrameData& out, int max_point_lights, int pixel_lights) {
-  out.batches.clear();
-  out.instances.clear();
-  out.particles.clear();
-  out.lines.clear();
-  out.directional.clear();
-  out.point.clear();
-  out.scratch_items.clear();
-  out.scratch_instances.clear();
-  out.skinned.clear();
-  out.joint_rows.clear();
-  clear_effects(out);
-  out.culled = 0;
+  clear_frame(out);
   const auto mask = uint32_t(view.mask);
   for (Light* l : Light::all()) {
     const Transform& t = l->transform();
@@ -235,44 +283,107 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
   }
 
   sort_effects(view, out);
-  std::sort(out.skinned.begin(), out.skinned.end(), [](const SkinnedDraw& a, const SkinnedDraw& b) {
-    const bool ta = a.material->transparent(), tb = b.material->transparent();
-    return ta != tb ? tb : a.depth < b.depth;
-  });
-  auto& items = out.scratch_items;
-  std::sort(items.begin(), items.end(), [](const FrameData::Item& a, const FrameData::Item& b) {
-    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
-  });
-  // Opaque batches go nearest first, by their nearest instance, so the early depth test turns away
-  // the fragments they hide; transparent ones keep their order. Ties keep the key order.
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const bool first = i == 0 || items[i - 1].key != items[i].key;
-    items[i].order = (items[i].key & kTransparentBit) ? 0.0f : first ? items[i].depth : items[i - 1].order;
-  }
-  std::sort(items.begin(), items.end(), [](const FrameData::Item& a, const FrameData::Item& b) {
-    const bool ta = a.key & kTransparentBit, tb = b.key & kTransparentBit;
-    if (ta != tb) return tb;
-    if (a.order != b.order) return a.order < b.order;
-    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
-  });
-  for (const auto& item : out.scratch_items) {
-    if (out.batches.empty() || out.batches.back().key != item.key) {
-      Batch b;
-      b.key = item.key;
-      b.mesh = static_cast<uint16_t>((item.key >> 8) & 0xffff);
-      b.lights = static_cast<uint8_t>(item.key & 0xff);
-      b.pixel_lights = static_cast<uint8_t>(b.lights & out.pixel_mask);
-      b.material = item.material;
-      b.first = static_cast<uint32_t>(out.instances.size());
-      out.batches.push_back(b);
+  finish_batches(out);
+}
+
+}  // namespace mf::engine::render
+
+namespace mf::engine::render {
+
+void track_casters(StillCasters& s) {
+  ++s.frame;
+  for (Renderer* r : live().renderers) {
+    if (r->render_type() != Renderer::Type::Mesh) continue;
+    const auto* mr = static_cast<const MeshRenderer*>(r);
+    const GameObject& o = r->object();
+    const glm::mat4 world = o.transform().world_matrix();
+    const void* model = &mr->model();
+    const void* material = r->shared_material().get();
+    auto at = static_cast<std::size_t>(r->caster_slot);
+    if (r->caster_slot < 0 || at >= s.slots.size() || s.slots[at].renderer != r) {
+      // New to the record: a slot of its own, and whether an animator poses it (looked up once).
+      if (!s.free.empty()) {
+        at = static_cast<std::size_t>(s.free.back());
+        s.free.pop_back();
+      } else {
+        at = s.slots.size();
+        s.slots.emplace_back();
+      }
+      r->caster_slot = static_cast<int32_t>(at);
+      StillCasters::Slot& n = s.slots[at];
+      n = StillCasters::Slot{};
+      n.renderer = r;
+      n.model = model;
+      n.material = material;
+      n.world = world;
+      n.animated = mr->pose() && o.get_component_in_parent<Animator>().is_set();
     }
-    out.instances.push_back(out.scratch_instances[item.index]);
-    ++out.batches.back().count;
+    StillCasters::Slot& c = s.slots[at];
+    c.seen = s.frame;
+    if (c.world != world || c.model != model || c.material != material) {
+      c.world = world;
+      c.model = model;
+      c.material = material;
+      c.still = 0;
+      if (c.cached) {
+        s.changed = true;
+        c.settle = static_cast<uint16_t>(std::min<int>(c.settle * 4, StillCasters::kRestless));
+      }
+      c.cached = false;
+    } else if (c.still < c.settle && !c.animated && ++c.still == c.settle) {
+      ++s.settled;
+    }
   }
-  for (SkinnedDraw& d : out.skinned) {
-    d.instance_index = static_cast<uint32_t>(out.instances.size());
-    out.instances.push_back(d.instance);
+  // The ones not seen this frame were disabled or destroyed.
+  for (std::size_t i = 0; i < s.slots.size(); ++i) {
+    StillCasters::Slot& c = s.slots[i];
+    if (!c.renderer || c.seen == s.frame) continue;
+    if (c.cached) s.changed = true;
+    c = StillCasters::Slot{};
+    s.free.push_back(static_cast<int32_t>(i));
   }
+}
+
+void mark_cached(StillCasters& s, const CameraView& view) {
+  for (StillCasters::Slot& c : s.slots) {
+    const auto* mr = static_cast<const MeshRenderer*>(c.renderer);
+    c.cached = mr && !c.animated && c.still >= c.settle &&
+               sphere_visible(view, vec3(c.world[3]), mr->model().radius * max_scale(c.world));
+  }
+  s.changed = false;
+  s.settled = 0;
+}
+
+void drop_cached(StillCasters& s) {
+  for (StillCasters::Slot& c : s.slots) c.cached = false;
+  s.changed = false;
+}
+
+void build_caster_frame(const CameraView& view, const StillCasters& s, bool cached, FrameData& out) {
+  clear_frame(out);
+  out.pixel_mask = 0;
+  const auto mask = uint32_t(view.mask);
+  for (Renderer* r : live().renderers) {
+    if (r->render_type() != Renderer::Type::Mesh) continue;
+    const auto at = static_cast<std::size_t>(r->caster_slot);
+    // One enabled after track_casters ran counts as moving until the next frame.
+    const bool known = r->caster_slot >= 0 && at < s.slots.size() && s.slots[at].renderer == r;
+    if ((known && s.slots[at].cached) != cached) continue;
+    const GameObject& o = r->object();
+    if (!((mask >> (o.layer() & 31)) & 1u)) {
+      ++out.culled;
+      continue;
+    }
+    const auto* mr = static_cast<const MeshRenderer*>(r);
+    const glm::mat4 world = known ? s.slots[at].world : o.transform().world_matrix();
+    const vec3 centre(world[3]);
+    if (!sphere_visible(view, centre, mr->model().radius * max_scale(world))) {
+      ++out.culled;
+      continue;
+    }
+    add_mesh(*mr, world, glm::dot(centre - view.position, view.forward), 0, out);
+  }
+  finish_batches(out);
 }
 
 }  // namespace mf::engine::render

@@ -125,4 +125,41 @@ bool sphere_visible(const CameraView& view, vec3 centre, float radius);
 // transparent instances of a batch far to near.
 void build_frame(const CameraView& view, FrameData& out, int max_point_lights = 8, int pixel_lights = 0);
 
+// The sun's shadow casters by whether they keep still, so a cached shadow map can hold those that
+// do: each frame every enabled mesh renderer's world matrix, model and material are compared with
+// the last frame's. One posed by an Animator (on its object or above) always counts as moving.
+struct StillCasters {
+  // Frames unmoved before a caster counts as still; one that moves again after it was cached waits
+  // four times as long the next time, up to kRestless (so a thing that moves now and then does not
+  // make the cached map be drawn again each time).
+  static constexpr uint16_t kSettle = 4, kRestless = 1024;
+  struct Slot {
+    const Renderer* renderer = nullptr;  // compared, never followed: it may be gone
+    const void* model = nullptr;
+    const void* material = nullptr;
+    glm::mat4 world{0};
+    uint32_t seen = 0;   // the last frame it was enabled
+    uint16_t still = 0;  // frames since it last moved or changed, up to settle
+    uint16_t settle = kSettle;
+    bool animated = false;
+    bool cached = false;  // in the cached map
+  };
+  std::vector<Slot> slots;
+  std::vector<int32_t> free;
+  uint32_t frame = 0;
+  // Since the cached set was taken: one of it moved, changed or went away (the cached map is
+  // wrong), and how many casters became still outside it.
+  bool changed = false;
+  uint32_t settled = 0;
+};
+// Once a frame, before the caster frames below.
+void track_casters(StillCasters& s);
+// Takes as the cached set the still casters `view` (the cached map's box) holds; drop_cached
+// empties it (every caster drawn each frame).
+void mark_cached(StillCasters& s, const CameraView& view);
+void drop_cached(StillCasters& s);
+// Fills `out` as build_frame does, with only the mesh renderers of the cached set (`cached`) or
+// only the others, and no lights, particles or effects.
+void build_caster_frame(const CameraView& view, const StillCasters& s, bool cached, FrameData& out);
+
 }  // namespace mf::engine::render
