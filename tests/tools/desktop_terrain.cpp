@@ -1,6 +1,9 @@
 // The ground's splat blend on a real (virtual) display: a small mound whose quarters are sand,
-// rock, regolith and dust, seen from above in the sun, against a committed picture.
+// rock, regolith and dust, seen from above in the sun, against a committed picture; then a box
+// held over it, whose shadow must fall on the raised ground.
 //   desktop_terrain FIXTURE_DIR TEXTURE_DIR OUTDIR [--update]
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +13,7 @@
 #include "image_compare.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/quality.h"
 #include "platform/render.h"
 #include "platform/terrain.h"
 
@@ -18,6 +22,26 @@
 
 using namespace mf;
 namespace fs = std::filesystem;
+
+namespace {
+
+// The fixture's mound (make.py), in metres.
+float mound(float x, float z) { return 1.5f * std::exp(-(x * x + z * z) / 30.0f); }
+
+// Mean brightness of a 5 x 5 patch about a pixel of an RGBA picture.
+float brightness(const unsigned char* px, int w, int h, vec3 screen) {
+  const int x0 = int(screen.x), y0 = int(screen.y);
+  float sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0 - 2); y <= std::min(h - 1, y0 + 2); ++y)
+    for (int x = std::max(0, x0 - 2); x <= std::min(w - 1, x0 + 2); ++x, ++n) {
+      const unsigned char* p = px + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+      sum += float(p[0] + p[1] + p[2]) / 3.0f;
+    }
+  return n ? sum / float(n) : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -90,5 +114,38 @@ int main(int argc, char** argv) {
   const bool ok = test::close_enough(d, 2.0, 0.01) && problems == 0;
   std::printf("%s: the splat blend against %s: %s\n", ok ? "ok" : "FAILED", golden.c_str(),
               test::describe(d).c_str());
-  return ok ? 0 : 1;
+
+  // The shadow of a box held 2.5 m over the mound's top along the sun lands on the top, 1.5 m up,
+  // where a shadow drawn on flat ground at 0 m would miss it.
+  const vec3 sun_dir = sun->transform().forward();
+  const vec3 top(0, mound(0, 0), 0);
+  const vec3 side = glm::normalize(glm::cross(sun_dir, vec3(0, 1, 0))) * 2.5f;
+  const vec3 lit(side.x, mound(side.x, side.z), side.z);
+  auto m = std::make_shared<Material>();
+  m->set_name("Crate");
+  auto crate = GameObject::create("Crate");
+  crate->transform().set_position(top - sun_dir * 2.5f);
+  crate->transform().set_local_scale(vec3(0.8f));
+  auto r = crate->add_component<MeshRenderer>();
+  r->set_material(Ref<Material>(m));
+  r->set_mesh("box");
+  quality::set_shadow_map_size(1024);
+  const std::string shaded = (out / "shadow_on_mound.png").string();
+  o.screenshots = {{0.3, shaded}};
+  bool shadow_ok = engine::run_desktop(o, &report) == 0 && report.screenshots_written == 1;
+  quality::reset();
+  unsigned char* s = shadow_ok ? stbi_load(shaded.c_str(), &aw, &ah, nullptr, 4) : nullptr;
+  if (s) {
+    const float dark = brightness(s, aw, ah, c->world_to_screen_point(top));
+    const float bright = brightness(s, aw, ah, c->world_to_screen_point(lit));
+    shadow_ok = dark < bright * 0.7f;
+    std::printf("%s: the box's shadow on the mound's top (%.0f against %.0f beside it)\n",
+                shadow_ok ? "ok" : "FAILED", double(dark), double(bright));
+    stbi_image_free(s);
+  } else {
+    std::printf("FAILED: the frame with the box was not drawn\n");
+    shadow_ok = false;
+  }
+  engine::World::reset();
+  return ok && shadow_ok ? 0 : 1;
 }

@@ -84,8 +84,6 @@ constexpr float kShadowHalf = 26.0f, kShadowReach = 120.0f;
 // inside its edges); past so many moving casters the whole map is copied again instead.
 constexpr float kShadowDrift = 2.0f;
 constexpr std::size_t kMaxDirty = 48;
-// The flat ground's shadow is drawn over cells of this many metres a side about the camera.
-constexpr float kGroundCell = 2.0f;
 
 std::string first_line(const char* log) {
   std::string s(log);

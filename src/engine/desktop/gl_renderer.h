@@ -115,6 +115,7 @@ class GlRenderer {
   struct TerrainChunk {
     vec3 centre{0};
     float radius = 0;
+    vec3 lo{0}, hi{0};  // the box about it (its skirts left out below)
     uint32_t first[kTerrainLevels] = {}, count[kTerrainLevels] = {};  // indices of each level
     float error[kTerrainLevels] = {};  // metres each level strays from the full grid
   };
@@ -126,8 +127,10 @@ class GlRenderer {
     std::vector<std::pair<float, uint32_t>> order;  // this frame's visible chunks by distance
     Color tint[TerrainData::kMaterials];
     float tile = 4;
+  };
+  struct TerrainProgram {
+    Program p;
     int u_tile = -1, u_tint = -1, u_offset = -1;
-    int far_u[3] = {-1, -1, -1};  // the same in the program without the detail
   };
   void init_terrain();
   void upload_terrain(const std::shared_ptr<const TerrainData>& data);
@@ -136,7 +139,7 @@ class GlRenderer {
   uint8_t terrain_lights(const render::CameraView& view) const;
   void drop_terrain();
   TerrainGl terrain_;
-  Program terrain_program_, terrain_far_;
+  TerrainProgram terrain_programs_[2][2];  // [with the detail][with the sun's shadow]
   // The effect layers (gl_effects.cpp).
   struct FxProgram {
     enum { kViewProj, kRight, kUp, kCamPos, kFog, kLight, kCount };
@@ -163,6 +166,8 @@ class GlRenderer {
   glm::mat4 shadow_view_proj_{1};  // the sun's clip space
   vec3 shadow_sun_{0, -1, 0};      // the way its light goes
   static constexpr int kGroundCells = 48;
+  // The flat ground's shadow is drawn over cells of this many metres a side about the camera.
+  static constexpr float kGroundCell = 2.0f;
   uint8_t ground_cells_[kGroundCells * kGroundCells] = {};  // row by row from ground_origin_
   vec2 ground_origin_{0};                                   // world x, z of cell (0, 0)'s corner
   std::vector<vec4> ground_rects_;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_renderer.h"
@@ -26,6 +28,8 @@ constexpr float kSkirt = 3;  // metres
 // metres, plus the second figure per metre away: software GL pays dearly for every triangle of
 // the ground (a few microseconds each, measured), so it must be few large cells.
 constexpr float kLevelError = 0.08f, kLevelErrorPerMetre = 0.04f;
+// Ground within this of 0 m (metres) is left to the flat ground's shadow pass.
+constexpr float kFlatGround = 0.02f;
 // Chunks further than this (metres) are drawn without their detail texture.
 constexpr float kDetailDistance = 50;
 
@@ -114,22 +118,20 @@ std::vector<uint8_t> pack_layers(const TerrainData& d, int& size) {
 }  // namespace
 
 void GlRenderer::init_terrain() {
-  terrain_far_ =
-      build("terrain", shaders::kTerrainVs, shaders::kTerrainFs, fail_shader_, "#define MF_TERRAIN_PLAIN\n");
-  if (terrain_far_.ok) {
-    glUseProgram(terrain_far_.id);
-    terrain_.far_u[0] = glGetUniformLocation(terrain_far_.id, "uTile");
-    terrain_.far_u[1] = glGetUniformLocation(terrain_far_.id, "uTint");
-    terrain_.far_u[2] = glGetUniformLocation(terrain_far_.id, "uOffset");
+  for (int detail = 0; detail < 2; ++detail) {
+    for (int shadow = 0; shadow < 2; ++shadow) {
+      TerrainProgram& t = terrain_programs_[detail][shadow];
+      t.p = build(
+          "terrain", shaders::kTerrainVs, shaders::kTerrainFs, fail_shader_,
+          std::string(detail ? "" : "#define MF_TERRAIN_PLAIN\n") + (shadow ? "" : "#define MF_NO_SHADOW\n"));
+      if (!t.p.ok) continue;
+      glUseProgram(t.p.id);
+      glUniform1i(glGetUniformLocation(t.p.id, "uDetail"), 0);
+      t.u_tile = glGetUniformLocation(t.p.id, "uTile");
+      t.u_tint = glGetUniformLocation(t.p.id, "uTint");
+      t.u_offset = glGetUniformLocation(t.p.id, "uOffset");
+    }
   }
-  terrain_program_ = build("terrain", shaders::kTerrainVs, shaders::kTerrainFs, fail_shader_);
-  if (!terrain_program_.ok) return;
-  const GLuint id = terrain_program_.id;
-  glUseProgram(id);
-  glUniform1i(glGetUniformLocation(id, "uDetail"), 0);
-  terrain_.u_tile = glGetUniformLocation(id, "uTile");
-  terrain_.u_tint = glGetUniformLocation(id, "uTint");
-  terrain_.u_offset = glGetUniformLocation(id, "uOffset");
   glUseProgram(0);
 }
 
@@ -140,13 +142,7 @@ void GlRenderer::drop_terrain() {
     glDeleteVertexArrays(1, &terrain_.vao);
     glDeleteTextures(1, &terrain_.tex);
   }
-  const int u[3] = {terrain_.u_tile, terrain_.u_tint, terrain_.u_offset};
-  const int far_u[3] = {terrain_.far_u[0], terrain_.far_u[1], terrain_.far_u[2]};
   terrain_ = TerrainGl{};
-  terrain_.u_tile = u[0];
-  terrain_.u_tint = u[1];
-  terrain_.u_offset = u[2];
-  std::copy(far_u, far_u + 3, terrain_.far_u);
 }
 
 void GlRenderer::upload_terrain(const std::shared_ptr<const TerrainData>& data) {
@@ -272,6 +268,8 @@ void GlRenderer::upload_terrain(const std::shared_ptr<const TerrainData>& data) 
       }
       const vec3 lo_corner(d.x0 + float(cx) * d.cell, lo - kSkirt, d.z0 + float(cz) * d.cell);
       const vec3 hi_corner(d.x0 + float(ex) * d.cell, hi, d.z0 + float(ez) * d.cell);
+      c.lo = vec3(lo_corner.x, lo, lo_corner.z);
+      c.hi = hi_corner;
       c.centre = (lo_corner + hi_corner) * 0.5f;
       c.radius = glm::length(hi_corner - lo_corner) * 0.5f;
       terrain_.chunks.push_back(c);
@@ -317,7 +315,9 @@ uint8_t GlRenderer::terrain_lights(const render::CameraView& view) const {
 
 void GlRenderer::draw_terrain(const render::CameraView& view) {
   const Terrain* t = Terrain::active();
-  if (!t || !terrain_program_.ok || !t->data() || !(view.mask & layer_bit(t->object().layer()))) return;
+  // The plain program without the shadow is the one every preset can fall back on.
+  if (!t || !terrain_programs_[0][0].p.ok || !t->data() || !(view.mask & layer_bit(t->object().layer())))
+    return;
   if (t->data() != terrain_.data) upload_terrain(t->data());
   const vec3 at = t->transform().position();
   float tints[TerrainData::kMaterials * 3];
@@ -326,16 +326,28 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
     tints[i * 3 + 1] = terrain_.tint[i].g;
     tints[i * 3 + 2] = terrain_.tint[i].b;
   }
-  const auto use = [&](const Program& p, const int* u) {
-    set_scene_uniforms(p, view);
-    set_point_lights(p, terrain_lights(view), 0);
-    glUniform1f(u[0], 1.0f / terrain_.tile);
-    glUniform3fv(u[1], TerrainData::kMaterials, tints);
-    glUniform3f(u[2], at.x, at.y, at.z);
+  const bool detail = mf::quality::detail_maps();
+  const uint8_t lights = terrain_lights(view);
+  // Each program in use this frame gets its uniforms once, when first needed.
+  bool ready[4] = {};
+  const TerrainProgram* current = nullptr;
+  const auto use = [&](int with_detail, int with_shadow) {
+    TerrainProgram* tp = &terrain_programs_[with_detail][with_shadow];
+    if (!tp->p.ok) tp = &terrain_programs_[0][0];
+    if (tp == current) return;
+    current = tp;
+    bool& done = ready[tp - &terrain_programs_[0][0]];
+    if (done) {
+      glUseProgram(tp->p.id);
+      return;
+    }
+    done = true;
+    set_scene_uniforms(tp->p, view);
+    set_point_lights(tp->p, lights, 0);
+    glUniform1f(tp->u_tile, 1.0f / terrain_.tile);
+    glUniform3fv(tp->u_tint, TerrainData::kMaterials, tints);
+    glUniform3f(tp->u_offset, at.x, at.y, at.z);
   };
-  const int near_u[3] = {terrain_.u_tile, terrain_.u_tint, terrain_.u_offset};
-  use(terrain_program_, near_u);
-  bool near = true;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, terrain_.tex);
   glEnable(GL_DEPTH_TEST);
@@ -358,6 +370,28 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
     order.push_back({std::max(glm::length(vec2(to.x, to.z)) - c.radius * 0.7f, 0.0f), uint32_t(i)});
   }
   std::sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  // Ground at 0 m gets the sun's shadow from the flat ground's pass, drawn only about the casters;
+  // the rest takes it itself where the map reaches and a caster's shadow can fall.
+  const bool self_shadow = shadow_live_ && terrain_programs_[0][1].p.ok && terrain_programs_[1][1].p.ok;
+  // Whether a caster's shadow can fall on the chunk: the cells the shadow pass marked on the
+  // ground at 0 m, with room for the shadows that fall further on ground lower than that.
+  const float run =
+      std::sqrt(std::max(0.0f, 1.0f - shadow_sun_.y * shadow_sun_.y)) / std::max(0.05f, -shadow_sun_.y);
+  const auto shade_falls = [&](const TerrainChunk& c, vec3 offset) {
+    const float pad = std::max(0.0f, -(c.lo.y + offset.y)) * run + kGroundCell;
+    const auto cell = [](float v) { return int(std::floor(v / kGroundCell)); };
+    const int x0 = std::max(cell(c.lo.x + offset.x - pad - ground_origin_.x), 0);
+    const int x1 = std::min(cell(c.hi.x + offset.x + pad - ground_origin_.x), kGroundCells - 1);
+    const int z0 = std::max(cell(c.lo.z + offset.z - pad - ground_origin_.y), 0);
+    const int z1 = std::min(cell(c.hi.z + offset.z + pad - ground_origin_.y), kGroundCells - 1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x)
+        if (ground_cells_[z * kGroundCells + x]) return true;
+    return false;
+  };
+  glm::mat4 to_map(1.0f);
+  std::memcpy(&to_map[0][0], shadow_matrix_, sizeof shadow_matrix_);
+  const float map_per_metre = shadow_params_[2] > 0 ? shadow_params_[0] / shadow_params_[2] : 0.0f;
   for (const auto& [distance, i] : order) {
     const TerrainChunk& c = terrain_.chunks[i];
     // The coarsest level that strays less than a few centimetres plus a little more each metre
@@ -365,10 +399,15 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
     const float allowed = kLevelError + distance * kLevelErrorPerMetre;
     int level = kTerrainLevels - 1;
     while (level > 0 && c.error[level] > allowed) --level;
-    if (near && (distance > kDetailDistance || !mf::quality::detail_maps()) && terrain_far_.ok) {
-      use(terrain_far_, terrain_.far_u);
-      near = false;
+    // Only a chunk the shadow map reaches pays for its fetch.
+    bool shadowed = false;
+    const bool at_zero = std::abs(c.lo.y + at.y) < kFlatGround && std::abs(c.hi.y + at.y) < kFlatGround;
+    if (self_shadow && !at_zero) {
+      const vec4 m = to_map * vec4(c.centre + at, 1.0f);
+      const float reach = 0.5f + c.radius * map_per_metre;
+      shadowed = std::abs(m.x - 0.5f) < reach && std::abs(m.y - 0.5f) < reach && shade_falls(c, at);
     }
+    use(detail && distance <= kDetailDistance ? 1 : 0, shadowed ? 1 : 0);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count[level]), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(std::size_t(c.first[level]) * 4));
     ++stats_.draw_calls;
