@@ -491,8 +491,10 @@ void step_play(GameManager& gm, PlayerController& pc, PlayerWalker& walker, floa
       on_target = on_target || enemy;
     }
     fire = on_target;
-    // Close in on a far one while shooting; hold ground when near.
-    if (seen_d > 25 && !at_object && !held)
+    // Close in on a far one while shooting; hold ground when near. Playing to lose, it walks up to
+    // the enemy instead: one that holds back would otherwise never land the last hit.
+    const float close_in = s.to_lose ? 4.0f : 25.0f;
+    if (seen_d > close_in && !at_object && !held)
       move = path_direction(feet, seen->object->transform().position(), dt);
   } else if (goal.object && !goal.exit && goal_is_enemy(s, goal) && best < kTooClose) {
     // Pressed against an enemy the sight ray starts inside its hit zones: step back to see it.
