@@ -23,12 +23,14 @@ Preset g_preset = Preset::Medium;
 // shadows; high adds bloom, a full-screen pass that costs as much as the rest of the frame there.
 // Medium stays at full size: scaling up is a full-screen pass of its own, which a 75 % view does
 // not win back.
+// High's shadow map has half as many texels again a side as medium's: sharper edges, while it and
+// the still casters' map about it stay within the memory budget.
 // clang-format off
 constexpr std::array<PresetSettings, kPresetCount> kPresets{{
     // preset        name      scale  shadow  effects  distance  texture  bloom  detail  lights
     {Preset::Low,    "low",    0.5f,  0,      0.35f,   150.0f,   3,       false, false,  0},
     {Preset::Medium, "medium", 1.0f,  1024,   0.7f,    280.0f,   2,       false, false,  2},
-    {Preset::High,   "high",   1.0f,  2048,   1.0f,    400.0f,   1,       true,  true,   8},
+    {Preset::High,   "high",   1.0f,  1536,   1.0f,    400.0f,   1,       true,  true,   8},
 }};
 // clang-format on
 }  // namespace

@@ -159,7 +159,8 @@ TEST_F(GltfTest, ReadsThePipelinesFixtures) {
       const render::TextureData* t = render::texture(mat.maps.base);
       ASSERT_NE(t, nullptr);
       EXPECT_EQ(t->width, 8);
-      EXPECT_TRUE(t->rgba.empty() && !t->png.empty());  // kept encoded until drawn
+      // Kept as its place in the file until drawn, no copy of its bytes.
+      EXPECT_TRUE(t->rgba.empty() && t->png.empty() && !t->file.empty() && t->file_size > 0);
       render::TexturePixels px;
       ASSERT_TRUE(render::texture_pixels(*t, px));
       EXPECT_EQ(px.rgba.size(), 8u * 8u * 4u);
@@ -381,6 +382,45 @@ TEST_F(GltfTest, AnImageThatDoesNotDecodeIsLoggedOnceWhenDrawn) {
       EXPECT_EQ(px.rgba.size(), std::size_t(c.width * c.width * 4));
     }
     EXPECT_EQ(log.count("model texture \"cube.glb/skin\": the image does not decode"), c.logged);
+  }
+}
+
+// An image is read from its .glb again when drawn: a file changed or gone since it was loaded
+// gives the placeholder (colour maps) or nothing, logged once, never another image's bytes.
+TEST_F(GltfTest, AnImageWhoseFileChangedAfterLoadIsLoggedWhenDrawn) {
+  const std::string glb = slurp(kFixtures + "/animated_cube.glb");
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      {"gone", "cube_gone.glb", [](const std::string& path) { std::filesystem::remove(path); }},
+      {"cut short", "cube_cut.glb",
+       [&](const std::string& path) { std::ofstream(path, std::ios::binary) << glb.substr(0, 200); }},
+      {"other bytes", "cube_other.glb",
+       [&](const std::string& path) {
+         std::string other = glb;
+         for (std::size_t i = 20 + u32(glb, 12) + 8; i < other.size(); ++i) other[i] = char(0x5a);
+         std::ofstream(path, std::ios::binary) << other;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempData dir;
+    dir.write(c.file, glb);
+    render::set_model_dir(dir.dir());
+    const Model* m = render::find_model(c.file);
+    ASSERT_TRUE(m && m->gltf);
+    const render::TextureData* t = render::texture(m->parts[0].material.get()->maps.base);
+    ASSERT_NE(t, nullptr);
+    c.change(dir.dir() + "/" + c.file);
+    test::LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+      render::TexturePixels px;
+      EXPECT_TRUE(render::texture_pixels(*t, px));
+      EXPECT_EQ(px.width, 2);  // the placeholder's squares
+    }
+    EXPECT_EQ(log.count("its image is no longer in"), 1);
   }
 }
 

@@ -9,9 +9,11 @@
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_shaders.h"
+#include "engine/render/glow_tiles.h"
 #include "engine/render/gltf.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_state.h"
+#include "engine/render/shadow_area.h"
 #include "engine/ui/ui_quads.h"
 #include "platform/log.h"
 #include "platform/quality.h"
@@ -272,12 +274,10 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
     error = "the placeholder shader does not build on this OpenGL driver";
     return false;
   }
-  // One lit program per count of per-pixel lights; when the plain one fails the others are not tried.
-  // These sample no shadow; the ones that do are built the first time a shadow map is drawn.
+  // The plain lit program without per-pixel lights; those with them are built as the quality comes
+  // to use them (plain_lit), and none when this one fails.
   lit_[0] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader, "#define MF_NO_SHADOW\n");
-  for (int n = 1; n < kLitVariants && lit_[0].ok; ++n)
-    lit_[n] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader,
-                    str("#define MF_PIXEL_LIGHTS ", n, "\n#define MF_NO_SHADOW\n"));
+  lit_tried_[0] = true;
   sky_ = build("sky", shaders::kSkyVs, shaders::kSkyFs, fail_shader,
                str("#define MF_SKY_COLUMNS ", shaders::kSkyColumns, "\n#define MF_SKY_ROWS ",
                    shaders::kSkyRows, "\n"));
@@ -414,6 +414,7 @@ void GlRenderer::shutdown() {
     if (p.id) glDeleteProgram(p.id);
     p = Program{};
   }
+  std::fill(std::begin(lit_tried_), std::end(lit_tried_), false);
   for (int d = 0; d < 2; ++d) {
     for (int s = 0; s < 2; ++s) {
       for (int k = 0; k < kMeshKinds; ++k) {
@@ -583,6 +584,7 @@ void GlRenderer::apply_bloom(int width, int height) {
                 pass == 1 ? 1.0f / float(bloom_h_) : 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
+  stats_.draw_calls += 3;
   // Screen blend: the glow lifts dark parts more than bright ones, and never past white.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
@@ -591,15 +593,45 @@ void GlRenderer::apply_bloom(int width, int height) {
   glUseProgram(present_.id);
   glUniform1i(present_.u[uSceneTex], 0);
   glBindTexture(GL_TEXTURE_2D, bloom_tex_[0]);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  add_glow(width, height);
   glDisable(GL_BLEND);
-  stats_.draw_calls += 4;
+  glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::add_glow(int width, int height) {
+  // Software GL has finished the frame to read it for the blit: reading back the small glow costs
+  // little more, and where it is dark (most of a frame, mostly) the full-size pass is left out.
+  glow_pixels_.resize(std::size_t(bloom_w_) * std::size_t(bloom_h_) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, bloom_fbo_[0]);
+  glReadPixels(0, 0, bloom_w_, bloom_h_, GL_RGBA, GL_UNSIGNED_BYTE, glow_pixels_.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // A glow of one level in 255 would not show through the blend.
+  constexpr int kTile = 8;
+  render::glow_rects(glow_pixels_.data(), bloom_w_, bloom_h_, kTile, 1, glow_rects_);
+  long area = 0;
+  for (const render::GlowRect& r : glow_rects_) area += long(r.x1 - r.x0) * long(r.y1 - r.y0);
+  if (area * 4 > long(bloom_w_) * long(bloom_h_) * 3) {
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    return;
+  }
+  const float sx = float(width) / float(bloom_w_), sy = float(height) / float(bloom_h_);
+  glEnable(GL_SCISSOR_TEST);
+  for (const render::GlowRect& r : glow_rects_) {
+    const int x0 = int(std::floor(float(r.x0) * sx)), y0 = int(std::floor(float(r.y0) * sy));
+    const int x1 = r.x1 >= bloom_w_ ? width : int(std::ceil(float(r.x1) * sx));
+    const int y1 = r.y1 >= bloom_h_ ? height : int(std::ceil(float(r.y1) * sy));
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+  }
 }
 
 void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   stats_ = Stats{};
   sync_models();
+  prepare_lit_programs();
   screen_h_ = height;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -893,8 +925,9 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   const float texel = kShadowHalf * 2 / float(size);
   render::track_casters(still_casters_);
   ++cache_age_;
-  if (!cache_failed_ && cache_size_ != size * 2 && !make_shadow_cache(size * 2)) {
-    log::warn(str("the still shadow casters' map of ", size * 2,
+  const int stored = render::stored_shadow_texels(size);
+  if (!cache_failed_ && cache_size_ != stored && !make_shadow_cache(stored)) {
+    log::warn(str("the still shadow casters' map of ", stored,
                   " texels is not available here; drawing every caster each frame"));
     cache_failed_ = true;
   }
@@ -905,9 +938,11 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
   // Where the live box lies in the cached map, in whole texels.
   const auto place = [&](int& ox, int& oy) {
     const vec4 c = cache_view_ * vec4(centre, 1.0f);
-    ox = int(std::round((c.x - kShadowHalf - cache_lo_.x) / texel));
-    oy = int(std::round((c.y - kShadowHalf - cache_lo_.y) / texel));
-    return ox >= 0 && oy >= 0 && ox <= size && oy <= size;
+    const render::ShadowWindow w =
+        render::shadow_window(vec2(c.x, c.y) - kShadowHalf, cache_lo_, texel, size, stored);
+    ox = w.x;
+    oy = w.y;
+    return w.inside;
   };
   int ox = 0, oy = 0;
   const bool redo = !caching || !cache_valid_ || still_casters_.changed || d != cache_sun_ ||
@@ -936,19 +971,18 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
     // The cached map centred on the live box, its corner on the world's texel grid.
     cache_view_ = glm::lookAtLH(centre - d * kShadowReach, centre, up);
     const vec4 o = cache_view_ * vec4(0, 0, 0, 1);
-    cache_lo_ = vec2(o.x + std::round((-2 * kShadowHalf - o.x) / texel) * texel,
-                     o.y + std::round((-2 * kShadowHalf - o.y) / texel) * texel);
+    cache_lo_ = render::stored_shadow_corner(vec2(0), vec2(o.x, o.y), texel, stored);
     cache_sun_ = d;
     cache_mask_ = view.mask;
     cache_age_ = 0;
     cache_ground_.clear();
     place(ox, oy);
     if (caching) {
-      const render::CameraView cv = sun_view(cache_lo_.x, cache_lo_.y, kShadowHalf * 4);
+      const render::CameraView cv = sun_view(cache_lo_.x, cache_lo_.y, float(stored) * texel);
       render::mark_cached(still_casters_, cv);
       render::build_caster_frame(cv, still_casters_, true, shadow_frame_);
       glBindFramebuffer(GL_FRAMEBUFFER, cache_fbo_);
-      glViewport(0, 0, size * 2, size * 2);
+      glViewport(0, 0, stored, stored);
       glClear(GL_DEPTH_BUFFER_BIT);
       shadow_view_proj_ = cv.view_proj;
       draw_shadow_casters(cv, true);
@@ -1246,7 +1280,7 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t lights, uint8_t pixe
 const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
   // Boxes sample no shadow (the ground under them is shaded by draw_ground_shadow): software GL
   // draws them on its fastest path, and they are most of the screen.
-  if (kind == kPlain) return lit_[pixel].ok ? &lit_[pixel] : nullptr;
+  if (kind == kPlain) return plain_lit(pixel);
   const int shadow = shadow_live_ ? 1 : 0;
   const int detail = mf::quality::detail_maps() ? 1 : 0;
   // A variant a driver cannot build falls back to the low preset's (the colour map alone), then
@@ -1255,6 +1289,23 @@ const GlRenderer::Program* GlRenderer::lit_program(int kind, int pixel) {
   if (detail)
     if (const Program* p = lit_variant(kind, pixel, 0, shadow)) return p;
   return shadow ? lit_variant(kind, pixel, 0, 0) : nullptr;
+}
+
+const GlRenderer::Program* GlRenderer::plain_lit(int pixel) {
+  if (!lit_tried_[pixel] && lit_[0].ok) {
+    lit_tried_[pixel] = true;
+    lit_[pixel] = build("lit", shaders::kLitVs, shaders::kLitFs, fail_shader_,
+                        str("#define MF_PIXEL_LIGHTS ", pixel, "\n#define MF_NO_SHADOW\n"));
+  }
+  return lit_[pixel].ok ? &lit_[pixel] : nullptr;
+}
+
+void GlRenderer::prepare_lit_programs() {
+  // Each costs software GL half a megabyte: only the counts the quality lets a draw have, built
+  // before they are first drawn (on the loading panel's frames, or the frame after a change).
+  const int most =
+      std::min({mf::quality::pixel_light_count(), mf::quality::point_light_limit(), kLitVariants - 1});
+  for (int n = 1; n <= most; ++n) plain_lit(n);
 }
 
 const GlRenderer::Program* GlRenderer::lit_variant(int kind, int pixel, int detail, int shadow) {

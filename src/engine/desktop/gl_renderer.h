@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/frame.h"
+#include "engine/render/glow_tiles.h"
 #include "engine/ui/ui_backend.h"
 #include "engine/ui/ui_quads.h"
 #include "platform/terrain.h"
@@ -64,6 +65,10 @@ class GlRenderer {
   enum MeshKind { kPlain, kTextured, kSkinned, kMeshKinds };
   const Program* lit_program(int kind, int pixel);
   const Program* lit_variant(int kind, int pixel, int detail, int shadow);
+  // The plain unshadowed program with `pixel` per-pixel lights, built on first use; and those the
+  // quality's light counts may ask for, built ahead.
+  const Program* plain_lit(int pixel);
+  void prepare_lit_programs();
   // Uploads the model files loaded since the last frame.
   void sync_models();
   // The GL texture of a texture id at the quality's reduction, uploaded on first use; white for 0.
@@ -93,6 +98,8 @@ class GlRenderer {
   void present(int width, int height);
   // Adds the glow of the screen's bright parts to it.
   void apply_bloom(int width, int height);
+  // Blends the blurred glow (bound) over the screen, only where it is bright enough to show.
+  void add_glow(int width, int height);
   // Draws one camera; `clear_depth` false when it has its own slice of the depth range instead.
   void draw_camera(const render::CameraView& view, bool clear_depth);
   void draw_sky(const render::CameraView& view);
@@ -156,6 +163,9 @@ class GlRenderer {
   std::size_t fx_capacity_[2] = {0, 0}, decal_capacity_ = 0;
 
   Program lit_[kLitVariants], flat_, sky_, sun_, moon_, star_, particle_, line_, ui_, ui_solid_;
+  bool lit_tried_[kLitVariants] = {};
+  std::vector<uint8_t> glow_pixels_;  // the glow read back, and where it shows
+  std::vector<render::GlowRect> glow_rects_;
   Program present_, bright_, blur_;
   Program shadow_[2];  // casters: plain or model meshes, skinned ones
   uint32_t shadow_fbo_ = 0, shadow_tex_ = 0, no_shadow_tex_ = 0, flat_normal_tex_ = 0;
@@ -176,8 +186,8 @@ class GlRenderer {
   std::size_t ground_shadow_capacity_ = 0;
   float shadow_params_[4] = {};     // as MF_SHADOW's uShadowParams
   render::FrameData shadow_frame_;  // what the sun sees in the box
-  // The casters that keep still are drawn into a map twice the live one's side on the same texel
-  // grid, re-made only when the live box would leave it, the sun turns or one of them moves; each
+  // The casters that keep still are drawn into a larger map on the same texel grid (shadow_area.h),
+  // re-made only when the live box would leave it, the sun turns or one of them moves; each
   // frame the live map starts as a copy of its part, and only the moving casters are drawn over it.
   render::StillCasters still_casters_;
   uint32_t cache_fbo_ = 0, cache_tex_ = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 #include <map>
@@ -228,7 +229,27 @@ bool check_png(const unsigned char* bytes, std::size_t size, int index, int& wid
 // an image from a URI arrives whole and is kept as it came.
 struct NotedImages {
   std::map<int, std::vector<unsigned char>> from_uri;
+  std::string file;                        // the .glb read
+  std::size_t bin_at = std::string::npos;  // where its binary chunk (buffer 0) starts in it
 };
+
+// Where a .glb's binary chunk starts: after the 12-byte header, the JSON chunk and its own 8-byte
+// head; npos when the file has none.
+std::size_t glb_bin_offset(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[20] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "glTF", 4) != 0)
+    return std::string::npos;
+  const auto u32 = [](const unsigned char* b) {
+    return std::size_t(b[0]) | std::size_t(b[1]) << 8 | std::size_t(b[2]) << 16 | std::size_t(b[3]) << 24;
+  };
+  const std::size_t bin_head = 20 + u32(head + 12);
+  unsigned char chunk[8] = {};
+  in.seekg(static_cast<std::streamoff>(bin_head));
+  if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk) || std::memcmp(chunk + 4, "BIN", 4) != 0)
+    return std::string::npos;
+  return bin_head + 8;
+}
 
 bool note_image(tinygltf::Image* image, const int index, std::string*, std::string*, int, int,
                 const unsigned char* bytes, int size, void* noted) {
@@ -268,6 +289,17 @@ bool keep_image(const tinygltf::Model& m, const NotedImages& noted, int index, T
     size = it->second.size();
   }
   if (!check_png(bytes, size, index, out.width, out.height, error)) return false;
+  // One in the file's own binary chunk is read from the file again when drawn: only its place is
+  // kept, not a copy of its bytes.
+  if (img.bufferView >= 0 && noted.bin_at != std::string::npos) {
+    const tinygltf::BufferView& bv = m.bufferViews[static_cast<std::size_t>(img.bufferView)];
+    if (bv.buffer == 0 && m.buffers[0].uri.empty()) {
+      out.file = noted.file;
+      out.file_at = noted.bin_at + bv.byteOffset;
+      out.file_size = size;
+      return true;
+    }
+  }
   out.png.assign(bytes, bytes + size);
   return true;
 }
@@ -655,7 +687,22 @@ uint32_t texture_count() { return static_cast<uint32_t>(texture_table().size());
 
 bool texture_pixels(const TextureData& t, TexturePixels& out) {
   out.nearest = t.nearest;
-  if (t.png.empty()) {
+  std::vector<unsigned char> read;
+  if (!t.file.empty() && !t.broken) {
+    std::ifstream in(t.file, std::ios::binary);
+    read.resize(t.file_size);
+    in.seekg(static_cast<std::streamoff>(t.file_at));
+    int w = 0, h = 0;
+    std::string why;
+    if (!in.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(read.size())) ||
+        !check_png(read.data(), read.size(), 0, w, h, why) || w != t.width || h != t.height) {
+      t.broken = true;
+      log::error(str("model texture \"", t.name, "\": its image is no longer in ", t.file,
+                     t.srgb ? "; drawing a placeholder texture" : "; drawing without it"));
+    }
+  }
+  const std::vector<uint8_t>& png = t.file.empty() ? t.png : read;
+  if (t.png.empty() && t.file.empty()) {
     out.width = t.width;
     out.height = t.height;
     out.rgba = t.rgba;
@@ -665,7 +712,7 @@ bool texture_pixels(const TextureData& t, TexturePixels& out) {
     tinygltf::Image image;
     std::string err, warn;
     // Without options the library's own decoder expands the channels to RGBA.
-    if (tinygltf::LoadImageData(&image, 0, &err, &warn, 0, 0, t.png.data(), static_cast<int>(t.png.size()),
+    if (tinygltf::LoadImageData(&image, 0, &err, &warn, 0, 0, png.data(), static_cast<int>(png.size()),
                                 nullptr) &&
         image.width == t.width && image.height == t.height && to_rgba(image, out, err))
       return true;
@@ -724,6 +771,8 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
   } count{started};
   tinygltf::TinyGLTF gltf;
   NotedImages noted;
+  noted.file = path;
+  noted.bin_at = glb_bin_offset(path);
   gltf.SetImageLoader(note_image, &noted);
   tinygltf::Model m;
   std::string err, warn;

@@ -26,14 +26,17 @@ struct SkinVertex {
   float weights[4] = {0, 0, 0, 0};  // all 0 on meshes without a skin
 };
 
-// A model's texture; `srgb` for colour maps (base, emission). A file's image is kept as the PNG it
-// came in and decoded only when drawn (the renderer keeps the pixels it needs; a quality change
-// decodes again); pixels made here (the placeholder) are held as RGBA8.
+// A model's texture; `srgb` for colour maps (base, emission). A file's image is decoded only when
+// drawn (the renderer keeps the pixels it needs; a quality change decodes again): one in the .glb's
+// own binary chunk by its place there, read again then, any other kept as the PNG it came in;
+// pixels made here (the placeholder) are held as RGBA8.
 struct TextureData {
   std::string name;
   int width = 0, height = 0;  // of the image, from its header
   std::vector<uint8_t> rgba;
   std::vector<uint8_t> png;
+  std::string file;  // the .glb holding the PNG at these bytes, when not in png
+  std::size_t file_at = 0, file_size = 0;
   bool srgb = false;
   bool nearest = false;         // the file's sampler asks for unfiltered magnification (pixel art)
   mutable bool broken = false;  // its image did not decode (logged once)
