@@ -1,6 +1,6 @@
 // The game's sounds, read from data/sound/: effects decode whole on a background thread after
-// start-up (or on first use, whichever comes first); music under music/ and effects as long as a
-// spoken line stream while they play.
+// start-up (or on first use, whichever comes first); music under music/ and effects of a couple of
+// seconds or more stream while they play.
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Effects this long or longer (the objectives read out) are kept encoded and streamed: one plays
-// at a time, and held whole they would take more memory than all the short ones.
-constexpr double kStreamSeconds = 4.0;
+// Effects this long or longer (the objectives read out, stings, explosions, hums) are kept encoded
+// and streamed: held whole they would take more memory than all the short ones together.
+constexpr double kStreamSeconds = 2.0;
 
 bool read_file(const fs::path& path, std::vector<unsigned char>& out) {
   std::ifstream in(path, std::ios::binary);

@@ -9,8 +9,10 @@
 
 namespace mf::engine::audio::streams {
 
-// Music cross-fades take two, a sting a third; the rest are for lines spoken over them.
-constexpr int kSlots = 6;
+// Music cross-fades take two, a sting a third; the rest are for lines spoken over them and the
+// longer effects (explosions, drones' hums) sounding at once. A slot's working memory is only
+// taken once it is first used.
+constexpr int kSlots = 12;
 
 // A slot decoding the clip from its start, or -1 (logged) when none is free or the data is bad.
 int open(const AudioClip& clip);
