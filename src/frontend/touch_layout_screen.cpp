@@ -19,7 +19,7 @@ namespace tl = touch_layout;
 
 namespace {
 
-constexpr Color kBox{0.22f, 0.11f, 0.07f, 0.92f};
+constexpr Color kBox{0.22f, 0.11f, 0.07f, 1};
 constexpr Color kButton{0.35f, 0.3f, 0.28f, 1};
 constexpr Color kAccent{0.93f, 0.45f, 0.16f, 1};
 constexpr Color kLight{1, 0.93f, 0.85f, 1};
@@ -90,7 +90,7 @@ void TouchLayoutScreen::build() {
   panel = place("TouchLayout", object_ref(), vec2(0.5f), vec2(0), vec2(0));
   stretch(panel);
   // Dims whatever is behind and keeps presses off it.
-  fill(panel, Color{0, 0, 0, 0.6f}, "", true);
+  fill(panel, Color{0, 0, 0, 0.85f}, "", true);
   auto controls = place("Controls", panel, vec2(0.5f), vec2(0), vec2(0));
   stretch(controls);
   for (const tl::Control& c : tl::controls()) {
