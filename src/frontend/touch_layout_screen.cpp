@@ -155,6 +155,8 @@ vec2 TouchLayoutScreen::extent() const {
 }
 
 void TouchLayoutScreen::lay_out() {
+  laid_width_ = screen::width();
+  laid_height_ = screen::height();
   const vec2 ext = extent();
   const auto& layout = options::touch_layout();
   for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -241,6 +243,7 @@ void TouchLayoutScreen::Press(int code) {
 
 void TouchLayoutScreen::update() {
   if (!panel || !panel->active_self()) return;
+  if (screen::width() != laid_width_ || screen::height() != laid_height_) lay_out();
   const float k = scale();
   const vec2 ext = extent();
   for (std::size_t i = 0; i < items_.size(); ++i) {

@@ -58,6 +58,7 @@ class TouchLayoutScreen : public Component {
   std::array<Item, options::kTouchControls> items_;
   Ref<Canvas> canvas_;
   bool from_options_ = false;
+  int laid_width_ = 0, laid_height_ = 0;
 };
 
 }  // namespace mf
