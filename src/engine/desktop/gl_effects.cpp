@@ -4,6 +4,7 @@
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_fx_shaders.h"
+#include "engine/desktop/gl_light.h"
 #include "engine/desktop/gl_renderer.h"
 
 namespace mf::engine::desktop {
@@ -81,12 +82,13 @@ void GlRenderer::use_effect_program(const FxProgram& f, const render::CameraView
   glUniform3f(f.u[FxProgram::kRight], view.view[0][0], view.view[1][0], view.view[2][0]);
   glUniform3f(f.u[FxProgram::kUp], view.view[0][1], view.view[1][1], view.view[2][1]);
   glUniform3f(f.u[FxProgram::kCamPos], view.position.x, view.position.y, view.position.z);
-  glUniform4f(f.u[FxProgram::kFog], env.fogColor.r, env.fogColor.g, env.fogColor.b,
-              env.fog ? env.fogDensity : 0.0f);
+  // The same dust as on the walls behind them.
+  const vec4 fog = fog_uniform(env);
+  glUniform4f(f.u[FxProgram::kFog], fog.x, fog.y, fog.z, fog.w);
   // Smoke and marks have no normals worth lighting: the ambient and about half of each sun.
-  vec3 light(env.ambient.r, env.ambient.g, env.ambient.b);
-  for (const auto& d : frame_.directional) light += vec3(d.color.r, d.color.g, d.color.b) * 0.5f;
-  light = glm::min(light, vec3(1.2f));
+  vec3 light = lin(env.ambient);
+  for (const auto& d : frame_.directional) light += lin(d.color) * 0.5f;
+  light = glm::min(light, vec3(1.44f));
   glUniform3f(f.u[FxProgram::kLight], light.x, light.y, light.z);
 }
 
