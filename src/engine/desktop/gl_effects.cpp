@@ -32,7 +32,8 @@ void stream(GLuint vbo, std::size_t& capacity, const void* data, std::size_t byt
 
 void GlRenderer::init_effects(const std::string& fail_shader) {
   auto locate = [](FxProgram& f) {
-    const char* names[FxProgram::kCount] = {"uViewProj", "uRight", "uUp", "uCamPos", "uFog", "uLight"};
+    const char* names[FxProgram::kCount] = {"uViewProj", "uRight", "uUp",  "uCamPos",
+                                            "uFog",      "uLight", "uDust"};
     for (int i = 0; i < FxProgram::kCount; ++i) f.u[i] = f.p.ok ? glGetUniformLocation(f.p.id, names[i]) : -1;
   };
   fx_sprites_.p = build("effects", shaders::kFxVs, shaders::kFxFs, fail_shader);
@@ -85,6 +86,7 @@ void GlRenderer::use_effect_program(const FxProgram& f, const render::CameraView
   // The same dust as on the walls behind them.
   const vec4 fog = fog_uniform(env);
   glUniform4f(f.u[FxProgram::kFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(f.u[FxProgram::kDust], dust_layer(env));
   // Smoke and marks have no normals worth lighting: the ambient and about half of each sun.
   vec3 light = lin(env.ambient);
   for (const auto& d : frame_.directional) light += lin(d.color) * 0.5f;

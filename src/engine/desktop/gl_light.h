@@ -22,4 +22,8 @@ inline vec4 fog_uniform(const Environment& env) {
   return vec4(lin(env.fogColor), env.fog ? fog_density(env) : 0.0f);
 }
 
+// uDust: the layer of dust low down, as thick at 0 m as the scene's own haze is (not the thicker
+// haze a short draw distance needs, so it looks the same on every preset).
+inline float dust_layer(const Environment& env) { return env.fog ? 0.6f * env.fogDensity : 0.0f; }
+
 }  // namespace mf::engine::desktop

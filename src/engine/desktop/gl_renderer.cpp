@@ -65,6 +65,7 @@ enum Uniform {
   uStars,
   uSceneTex,
   uStep,
+  uDust,
   kUniformCount
 };
 const char* const kUniformNames[] = {
@@ -74,7 +75,7 @@ const char* const kUniformNames[] = {
     "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",      "uTex",
     "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",   "uShadowMatrix",
     "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uGroundShade", "uHaze",
-    "uMoon",         "uColor3",       "uStars",         "uSceneTex",    "uStep"};
+    "uMoon",         "uColor3",       "uStars",         "uSceneTex",    "uStep",        "uDust"};
 static_assert(std::size(kUniformNames) == kUniformCount && kUniformCount <= GlRenderer::kMaxUniforms);
 
 // Texture units: a model's maps take 0-4, the sun's shadow map has its own.
@@ -737,6 +738,7 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   glUniform4f(sky_.u[uHaze], glow.x, glow.y, glow.z, 0.0f);
   const vec4 fog = fog_uniform(env);
   glUniform4f(sky_.u[uFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(sky_.u[uDust], dust_layer(env));
   glBindVertexArray(empty_vao_);
   glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   ++stats_.draw_calls;
@@ -826,6 +828,7 @@ void GlRenderer::set_scene_uniforms(const Program& p, const render::CameraView& 
   set_lin(p.u[uGround], env.ground);
   const vec4 fog = fog_uniform(env);
   glUniform4f(p.u[uFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(p.u[uDust], dust_layer(env));
   bind_sun_shadow(p);
 }
 
@@ -1573,6 +1576,7 @@ void GlRenderer::draw_particles(const render::CameraView& view) {
   set_vec3(particle_.u[uCamPos], view.position);
   const vec4 fog = fog_uniform(env);
   glUniform4f(particle_.u[uFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(particle_.u[uDust], dust_layer(env));
   glBindVertexArray(particle_vao_);
   upload(GL_ARRAY_BUFFER, particle_vbo_, particle_capacity_, frame_.particles.data(),
          frame_.particles.size() * sizeof(render::ParticleQuad));

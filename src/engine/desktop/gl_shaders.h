@@ -67,17 +67,18 @@ namespace mf::engine::desktop::shaders {
   "}\n"
 
 // How much of what lies at v from the camera (d = |v|) shows through the dust, per vertex: the
-// distance haze exp(-(uFog.w d)^2), and a layer thicker low down, its density falling by e every
-// 1 / MF_HAZE_FALL metres up, integrated along the ray (exact for a straight ray through an
-// exponential layer). The sky takes only the layer, over a long ray, so the horizon meets the far
-// ground in the same colour.
+// distance haze exp(-(uFog.w d)^2), and a layer thicker low down, of density uDust at 0 m falling
+// by e every 1 / MF_HAZE_FALL metres up, integrated along the ray (exact for a straight ray through
+// an exponential layer). The sky takes only the layer, over a long ray, so the horizon meets the
+// far ground in the same colour.
 #define MF_HAZE_FALL "0.2"
 #define MF_HAZE                                                        \
+  "uniform float uDust;\n"                                             \
   "float haze_layer(vec3 v, float d) {\n"                              \
   "  float k = max(v.y * " MF_HAZE_FALL                                \
   ", -60.0);\n"                                                        \
   "  float g = abs(k) > 1e-3 ? (1.0 - exp(-k)) / k : 1.0 - 0.5 * k;\n" \
-  "  return uFog.w * 0.6 * d * exp(-" MF_HAZE_FALL                     \
+  "  return uDust * d * exp(-" MF_HAZE_FALL                            \
   " * uCamPos.y) * g;\n"                                               \
   "}\n"                                                                \
   "float haze(vec3 w) {\n"                                             \
