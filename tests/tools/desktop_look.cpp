@@ -1,8 +1,10 @@
 // Golden pictures of small fixed scenes on the desktop renderer (software GL under Xvfb): lit,
 // bright and emissive boxes against a low sun's blue glow and the moons, by day, and the same place
-// at night with stars. Each is compared with its committed picture within a tolerance.
+// at night with stars; and a row of ever brighter glowing boxes, which the tone step must keep
+// apart (rolled off, not clipped). Each is compared with its committed picture within a tolerance.
 //   desktop_look GOLDEN_DIR OUTDIR            compare
 //   desktop_look GOLDEN_DIR OUTDIR --update   write the pictures as the new golden ones
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +50,7 @@ struct Look {
   const char* name;
   float sun_elevation, sun_yaw;  // degrees; yaw 180 puts the sun ahead of the camera
   Environment env;
+  bool tone_row = false;  // the glowing boxes of build_tone instead
 };
 
 void build(const Look& look) {
@@ -64,12 +67,56 @@ void build(const Look& look) {
         material("Far", Color{0.5f, 0.4f, 0.35f, 1}));
   auto sun = GameObject::create("Sun");
   sun->transform().set_euler(vec3(look.sun_elevation, look.sun_yaw, 0));
-  sun->add_component<Light>()->intensity = 1.2f;
+  sun->add_component<Light>()->intensity = 1.45f;  // as the base's sun
   auto cam = GameObject::create("Main Camera");
   cam->set_tag("MainCamera");
   cam->transform().set_position(vec3(0, 1.7f, -5));
   cam->transform().look_at(vec3(0, 4.5f, 20));
   cam->add_component<Camera>();
+}
+
+// Glow from 0.3 to 3 on black boxes in the dark, one box in each fifth of the picture.
+constexpr float kGlows[] = {0.3f, 0.6f, 1.0f, 1.5f, 3.0f};
+
+void build_tone() {
+  engine::World::reset();
+  Environment dark;
+  dark.skyTop = dark.skyHorizon = dark.ground = Color{0, 0, 0, 1};
+  dark.ambient = Color{0, 0, 0, 1};
+  dark.fog = false;
+  render::environment() = dark;
+  for (int i = 0; i < 5; ++i) {
+    const float g = kGlows[i];
+    box("Glow", vec3(float(i - 2) * 3.0f, 0, 8), vec3(1.5f),
+        material("Glow", Color{0, 0, 0, 1}, Color{g, g, g, 1}));
+  }
+  auto cam = GameObject::create("Main Camera");
+  cam->set_tag("MainCamera");
+  cam->transform().set_position(vec3(0, 0, 0));
+  cam->transform().look_at(vec3(0, 0, 8));
+  cam->add_component<Camera>();
+}
+
+// The brightest pixel about the middle of each fifth of the middle row must rise with the glow and stay below
+// white: a clipping or missing tone step flattens the top, a wrong decode bunches the bottom.
+bool tone_keeps_steps(const std::string& shot) {
+  int w = 0, h = 0;
+  unsigned char* px = stbi_load(shot.c_str(), &w, &h, nullptr, 4);
+  if (!px) return false;
+  int peak[5] = {};
+  for (int x = 0; x < w; ++x) {
+    const int fifth = std::min(4, x * 5 / w), from_middle = x - (fifth * 2 + 1) * w / 10;
+    if (from_middle * 25 > w || from_middle * -25 > w) continue;
+    const int g = px[(std::size_t(h / 2) * std::size_t(w) + std::size_t(x)) * 4 + 1];
+    peak[fifth] = std::max(peak[fifth], g);
+  }
+  stbi_image_free(px);
+  bool ok = peak[0] > 60 && peak[4] < 255;
+  for (int i = 1; i < 5; ++i) ok = ok && peak[i] >= peak[i - 1] + 3;
+  std::printf("tone steps:");
+  for (int p : peak) std::printf(" %d", p);
+  std::printf("\n");
+  return ok;
 }
 
 }  // namespace
@@ -95,7 +142,7 @@ int main(int argc, char** argv) {
   night.sunlight = Color{0.3f, 0.33f, 0.45f, 1};
   night.stars = 1;
   const Look sunset_look{"sunset", 6, 200, sunset}, day_look{"day", 40, 20, Environment{}},
-      night_look{"night", 30, 20, night};
+      night_look{"night", 30, 20, night}, tone_look{"tone", 0, 0, Environment{}, true};
   // A program that fails on a driver: the frame falls back to the low preset's programs, says why,
   // and looks as medium does.
   struct Run {
@@ -108,6 +155,7 @@ int main(int argc, char** argv) {
       {sunset_look, quality::Preset::Medium, "", nullptr},
       {day_look, quality::Preset::Medium, "", nullptr},
       {night_look, quality::Preset::Medium, "", nullptr},
+      {tone_look, quality::Preset::Medium, "", nullptr},
       {day_look, quality::Preset::High, "bloom", "drawing without bloom, as the low preset"},
       {sunset_look, quality::Preset::High, "", nullptr, true},
   };
@@ -123,7 +171,11 @@ int main(int argc, char** argv) {
     quality::apply_preset(run.preset);
     // The pictures judge light and colour; a preset's render scale would only blur them.
     quality::set_render_scale(1.0f);
-    build(look);
+    if (look.tone_row) {
+      build_tone();
+    } else {
+      build(look);
+    }
     const std::string tag = forced      ? std::string(look.name) + "-without-" + run.fail_shader
                             : run.glows ? std::string(look.name) + "-high"
                                         : look.name;
@@ -161,7 +213,13 @@ int main(int argc, char** argv) {
       failures += ok ? 0 : 1;
       continue;
     }
-    const bool ok = d.ok;
+    bool ok = d.ok;
+    if (look.tone_row) {
+      const bool steps = tone_keeps_steps(shot);
+      std::printf("%s: %s: each brighter glow shows brighter, none clipped to white\n",
+                  steps ? "ok" : "FAILED", tag.c_str());
+      ok = ok && steps;
+    }
     std::printf("%s: %s: mean difference %.2f, %.2f %% of pixels off%s%s\n", ok ? "ok" : "FAILED",
                 tag.c_str(), d.mean, d.share_off * 100, d.why.empty() ? "" : "; ", d.why.c_str());
     failures += ok ? 0 : 1;

@@ -4,6 +4,7 @@
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_fx_shaders.h"
+#include "engine/desktop/gl_light.h"
 #include "engine/desktop/gl_renderer.h"
 
 namespace mf::engine::desktop {
@@ -31,7 +32,8 @@ void stream(GLuint vbo, std::size_t& capacity, const void* data, std::size_t byt
 
 void GlRenderer::init_effects(const std::string& fail_shader) {
   auto locate = [](FxProgram& f) {
-    const char* names[FxProgram::kCount] = {"uViewProj", "uRight", "uUp", "uCamPos", "uFog", "uLight"};
+    const char* names[FxProgram::kCount] = {"uViewProj", "uRight", "uUp",  "uCamPos",
+                                            "uFog",      "uLight", "uDust"};
     for (int i = 0; i < FxProgram::kCount; ++i) f.u[i] = f.p.ok ? glGetUniformLocation(f.p.id, names[i]) : -1;
   };
   fx_sprites_.p = build("effects", shaders::kFxVs, shaders::kFxFs, fail_shader);
@@ -81,12 +83,14 @@ void GlRenderer::use_effect_program(const FxProgram& f, const render::CameraView
   glUniform3f(f.u[FxProgram::kRight], view.view[0][0], view.view[1][0], view.view[2][0]);
   glUniform3f(f.u[FxProgram::kUp], view.view[0][1], view.view[1][1], view.view[2][1]);
   glUniform3f(f.u[FxProgram::kCamPos], view.position.x, view.position.y, view.position.z);
-  glUniform4f(f.u[FxProgram::kFog], env.fogColor.r, env.fogColor.g, env.fogColor.b,
-              env.fog ? env.fogDensity : 0.0f);
+  // The same dust as on the walls behind them.
+  const vec4 fog = fog_uniform(env);
+  glUniform4f(f.u[FxProgram::kFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(f.u[FxProgram::kDust], dust_layer(env));
   // Smoke and marks have no normals worth lighting: the ambient and about half of each sun.
-  vec3 light(env.ambient.r, env.ambient.g, env.ambient.b);
-  for (const auto& d : frame_.directional) light += vec3(d.color.r, d.color.g, d.color.b) * 0.5f;
-  light = glm::min(light, vec3(1.2f));
+  vec3 light = lin(env.ambient);
+  for (const auto& d : frame_.directional) light += lin(d.color) * 0.5f;
+  light = glm::min(light, vec3(1.44f));
   glUniform3f(f.u[FxProgram::kLight], light.x, light.y, light.z);
 }
 

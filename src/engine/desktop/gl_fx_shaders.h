@@ -4,6 +4,8 @@
 
 namespace mf::engine::desktop::shaders {
 
+#include "engine/desktop/gl_shaders.h"
+
 #define MF_FX_HASH "float hash(float n) { return fract(sin(n) * 43758.5453); }\n"
 
 // A sprite faces the camera; with an axis it is a band along it, as wide as its size (a spark's
@@ -22,6 +24,7 @@ out vec2 vCorner;
 out vec4 vColor;
 flat out float vLook;
 flat out float vSeed;
+)" MF_TONE MF_HAZE R"(
 void main() {
   vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
   vCorner = c;
@@ -40,10 +43,11 @@ void main() {
   } else {
     w = aPosSize.xyz + (uRight * c.x + uUp * c.y) * hs;
   }
-  float f = uFog.w * length(w - uCamPos);
-  // Smoke, dust and casings take the scene's light; fire, sparks and flashes make their own.
-  vec3 rgb = look < 2.5 ? aColor.rgb * uLight : aColor.rgb;
-  vColor = vec4(mix(look < 2.5 ? uFog.rgb : vec3(0.0), rgb, exp(-f * f)), aColor.a);
+  // Smoke, dust and casings take the scene's light (linear, toned like the walls); fire, sparks
+  // and flashes make their own, screen colours added over the scene, and only fade in the dust.
+  float h = haze(w);
+  vColor = look < 2.5 ? vec4(tone(mix(uFog.rgb, aColor.rgb * aColor.rgb * uLight, h)), aColor.a)
+                      : vec4(aColor.rgb * h, aColor.a);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
@@ -108,14 +112,14 @@ out vec2 vUv;
 out vec4 vColor;
 flat out float vMark;
 flat out float vSeed;
+)" MF_TONE MF_HAZE R"(
 void main() {
   vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
   vUv = c;
   vMark = floor(aPosMark.w);
   vSeed = fract(aPosMark.w);
   vec3 w = aPosMark.xyz + aU.xyz * c.x + aV.xyz * c.y;
-  float f = uFog.w * length(w - uCamPos);
-  vColor = vec4(mix(uFog.rgb, aColor.rgb * uLight, exp(-f * f)), aColor.a);
+  vColor = vec4(tone(mix(uFog.rgb, aColor.rgb * aColor.rgb * uLight, haze(w))), aColor.a);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/desktop/gl_api.h"
+#include "engine/desktop/gl_light.h"
 #include "engine/desktop/gl_shaders.h"
 #include "engine/render/glow_tiles.h"
 #include "engine/render/gltf.h"
@@ -66,6 +67,7 @@ enum Uniform {
   uStars,
   uSceneTex,
   uStep,
+  uDust,
   kUniformCount
 };
 const char* const kUniformNames[] = {
@@ -75,7 +77,7 @@ const char* const kUniformNames[] = {
     "uSunDir",       "uSunColor",     "uRight",         "uUp",          "uScreen",      "uTex",
     "uBaseMap",      "uOcclusionMap", "uEmissionMap",   "uJoints",      "uShadowMap",   "uShadowMatrix",
     "uShadowParams", "uNormalMap",    "uMetalRoughMap", "uMetalRough",  "uGroundShade", "uHaze",
-    "uMoon",         "uColor3",       "uStars",         "uSceneTex",    "uStep"};
+    "uMoon",         "uColor3",       "uStars",         "uSceneTex",    "uStep",        "uDust"};
 static_assert(std::size(kUniformNames) == kUniformCount && kUniformCount <= GlRenderer::kMaxUniforms);
 
 // Texture units: a model's maps take 0-4, the sun's shadow map has its own.
@@ -115,9 +117,7 @@ GLuint compile_stage(GLenum type, const char* src, const std::string& defines, s
 
 void set_vec3(int loc, vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
 void set_rgb(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
-// Scene colours are written as screen colours; lighting adds and multiplies them linear (gamma 2,
-// which the shaders' last step undoes).
-vec3 lin(Color c) { return vec3(c.r * c.r, c.g * c.g, c.b * c.b); }
+void set_lin(int loc, Color c) { set_vec3(loc, lin(c)); }
 
 // The dust's glow about the sun: warm by day, blue as the sun nears the horizon (fine dust scatters
 // blue light forward), dimmed with the sunlight.
@@ -132,11 +132,6 @@ vec3 haze_glow(const Environment& env, vec3 sun_dir, Color sun_color) {
 
 // The sky away from the sun dims as it sets: 1 by day, under half with the sun on the horizon.
 float sky_daylight(vec3 sun_dir) { return 0.4f + 0.6f * glm::smoothstep(-0.05f, 0.4f, -sun_dir.y); }
-
-// Thick enough that the quality's draw distance is lost in it: exp(-4) is left there.
-float fog_density(const Environment& env) {
-  return std::max(env.fogDensity, 2.0f / mf::quality::draw_distance());
-}
 
 // A unit direction from (azimuth, elevation) degrees, azimuth clockwise from +z.
 vec3 sky_direction(vec2 degrees) {
@@ -773,6 +768,9 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   set_rgb(sky_.u[uSunColor], sun_color);
   const vec3 glow = sun ? haze_glow(env, sun_dir, frame_.directional[0].color) : vec3(0.0f);
   glUniform4f(sky_.u[uHaze], glow.x, glow.y, glow.z, 0.0f);
+  const vec4 fog = fog_uniform(env);
+  glUniform4f(sky_.u[uFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(sky_.u[uDust], dust_layer(env));
   glBindVertexArray(empty_vao_);
   glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   ++stats_.draw_calls;
@@ -851,17 +849,18 @@ void GlRenderer::set_scene_uniforms(const Program& p, const render::CameraView& 
   vec3 dirs[2], dcols[2];
   for (std::size_t i = 0; i < frame_.directional.size(); ++i) {
     dirs[i] = glm::normalize(frame_.directional[i].dir_or_pos);
-    dcols[i] =
-        vec3(frame_.directional[i].color.r, frame_.directional[i].color.g, frame_.directional[i].color.b);
+    dcols[i] = lin(frame_.directional[i].color);
   }
   glUniform1i(p.u[uDirCount], static_cast<int>(frame_.directional.size()));
   if (!frame_.directional.empty()) {
     glUniform3fv(p.u[uDirDir], static_cast<int>(frame_.directional.size()), &dirs[0].x);
     glUniform3fv(p.u[uDirColor], static_cast<int>(frame_.directional.size()), &dcols[0].x);
   }
-  set_rgb(p.u[uAmbient], env.ambient);
-  set_rgb(p.u[uGround], env.ground);
-  glUniform4f(p.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? fog_density(env) : 0.0f);
+  set_lin(p.u[uAmbient], env.ambient);
+  set_lin(p.u[uGround], env.ground);
+  const vec4 fog = fog_uniform(env);
+  glUniform4f(p.u[uFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(p.u[uDust], dust_layer(env));
   bind_sun_shadow(p);
 }
 
@@ -1105,10 +1104,13 @@ void GlRenderer::draw_ground_shadow(const render::CameraView& view) {
   }
   if (ground_rects_.empty()) return;
   const Environment& env = mf::render::environment();
-  const Color sun = frame_.directional.empty() ? Color{0, 0, 0, 1} : frame_.directional[0].color;
+  const vec3 sun = frame_.directional.empty() ? vec3(0.0f) : lin(frame_.directional[0].color);
+  const vec3 ambient = lin(env.ambient);
   const float up = std::max(0.0f, -shadow_sun_.y);
-  const auto left = [&](float ambient, float direct) {
-    return ambient + direct * up > 1e-4f ? ambient / (ambient + direct * up) : 1.0f;
+  // The share of the light left in linear; what is on the screen is its root (below tone's
+  // shoulder, where the ground is).
+  const auto left = [&](float a, float direct) {
+    return a + direct * up > 1e-4f ? std::sqrt(a / (a + direct * up)) : 1.0f;
   };
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -1121,8 +1123,8 @@ void GlRenderer::draw_ground_shadow(const render::CameraView& view) {
   glUseProgram(ground_shadow_.id);
   glUniformMatrix4fv(ground_shadow_.u[uViewProj], 1, GL_FALSE, &view.view_proj[0][0]);
   bind_sun_shadow(ground_shadow_);
-  glUniform4f(ground_shadow_.u[uGroundShade], left(env.ambient.r, sun.r), left(env.ambient.g, sun.g),
-              left(env.ambient.b, sun.b), 0.0f);
+  glUniform4f(ground_shadow_.u[uGroundShade], left(ambient.x, sun.x), left(ambient.y, sun.y),
+              left(ambient.z, sun.z), 0.0f);
   glBindVertexArray(ground_shadow_vao_);
   upload(GL_ARRAY_BUFFER, ground_shadow_vbo_, ground_shadow_capacity_, ground_rects_.data(),
          ground_rects_.size() * sizeof(vec4));
@@ -1265,7 +1267,7 @@ void GlRenderer::set_point_lights(const Program& p, uint8_t lights, uint8_t pixe
       if (pixel != (pass == 0)) continue;
       const auto& l = frame_.point[i];
       pts[n] = vec4(l.dir_or_pos, 1.0f / l.range);
-      pcols[n] = vec4(l.color.r, l.color.g, l.color.b, 1);
+      pcols[n] = vec4(lin(l.color), 1);
       ++n;
     }
   }
@@ -1510,9 +1512,9 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       if (which != kFlat) {
         if (lights_set[kind][which] != b.lights) set_point_lights(p, b.lights, frame_.pixel_mask);
         lights_set[kind][which] = b.lights;
-        glUniform4f(p.u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
-        Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
-        glUniform3f(p.u[uEmission], e.r, e.g, e.b);
+        const vec3 col = lin(m.color);
+        glUniform4f(p.u[uColor], col.x, col.y, col.z, m.color.a);
+        set_lin(p.u[uEmission], m.emission ? m.emission_color : Color{0, 0, 0, 1});
         glUniform1i(p.u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
         if (model_mesh) {
           bind_maps(m);
@@ -1586,9 +1588,9 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
       glEnable(GL_CULL_FACE);
     }
     set_point_lights(*p, d.lights, frame_.pixel_mask);
-    glUniform4f(p->u[uColor], m.color.r, m.color.g, m.color.b, m.color.a);
-    Color e = m.emission ? m.emission_color : Color{0, 0, 0, 1};
-    glUniform3f(p->u[uEmission], e.r, e.g, e.b);
+    const vec3 col = lin(m.color);
+    glUniform4f(p->u[uColor], col.x, col.y, col.z, m.color.a);
+    set_lin(p->u[uEmission], m.emission ? m.emission_color : Color{0, 0, 0, 1});
     glUniform1i(p->u[uUnlit], m.shading == Material::Shading::Lit ? 0 : 1);
     glUniform4fv(p->u[uJoints], static_cast<GLsizei>(d.joint_count * 3), &frame_.joint_rows[d.joint_first].x);
     bind_maps(m);
@@ -1623,8 +1625,9 @@ void GlRenderer::draw_particles(const render::CameraView& view) {
   set_vec3(particle_.u[uRight], vec3(view.view[0][0], view.view[1][0], view.view[2][0]));
   set_vec3(particle_.u[uUp], vec3(view.view[0][1], view.view[1][1], view.view[2][1]));
   set_vec3(particle_.u[uCamPos], view.position);
-  glUniform4f(particle_.u[uFog], env.fogColor.r, env.fogColor.g, env.fogColor.b,
-              env.fog ? fog_density(env) : 0.0f);
+  const vec4 fog = fog_uniform(env);
+  glUniform4f(particle_.u[uFog], fog.x, fog.y, fog.z, fog.w);
+  glUniform1f(particle_.u[uDust], dust_layer(env));
   glBindVertexArray(particle_vao_);
   upload(GL_ARRAY_BUFFER, particle_vbo_, particle_capacity_, frame_.particles.data(),
          frame_.particles.size() * sizeof(render::ParticleQuad));

@@ -149,9 +149,9 @@ class GlRenderer {
   TerrainProgram terrain_programs_[2][2];  // [with the detail][with the sun's shadow]
   // The effect layers (gl_effects.cpp).
   struct FxProgram {
-    enum { kViewProj, kRight, kUp, kCamPos, kFog, kLight, kCount };
+    enum { kViewProj, kRight, kUp, kCamPos, kFog, kLight, kDust, kCount };
     Program p;
-    int u[kCount] = {-1, -1, -1, -1, -1, -1};
+    int u[kCount] = {-1, -1, -1, -1, -1, -1, -1};
   };
   void init_effects(const std::string& fail_shader);
   void shutdown_effects();

@@ -55,6 +55,38 @@ namespace mf::engine::desktop::shaders {
   "vec3 sun_shadow_coord(vec3 world) { return (uShadowMatrix * vec4(world, 1.0)).xyz; }\n" \
   "float sun_shadow(vec3 world) { return sun_shadow_at(sun_shadow_coord(world)); }\n"
 
+// Every program that draws the scene lights it linear (colours and maps decoded gamma 2: a square,
+// which software GL does cheaper than an sRGB texture format or a pow) and ends with tone: a soft
+// shoulder above 0.6 rolls bright light off towards 1 instead of clipping it, and the root
+// encodes gamma 2. Glows added over the scene (fire, sparks, flashes, tracers, the sun's disc)
+// are screen colours already and skip it.
+#define MF_TONE                                               \
+  "vec3 tone(vec3 c) {\n"                                     \
+  "  vec3 over = max(c - 0.6, 0.0);\n"                        \
+  "  return sqrt(min(c, 0.6) + over / (1.0 + over * 2.5));\n" \
+  "}\n"
+
+// How much of what lies at v from the camera (d = |v|) shows through the dust, per vertex: the
+// distance haze exp(-(uFog.w d)^2), and a layer thicker low down, of density uDust at 0 m falling
+// by e every 1 / MF_HAZE_FALL metres up, integrated along the ray (exact for a straight ray through
+// an exponential layer). The sky takes only the layer, over a long ray, so the horizon meets the
+// far ground in the same colour.
+#define MF_HAZE_FALL "0.2"
+#define MF_HAZE                                                        \
+  "uniform float uDust;\n"                                             \
+  "float haze_layer(vec3 v, float d) {\n"                              \
+  "  float k = max(v.y * " MF_HAZE_FALL                                \
+  ", -60.0);\n"                                                        \
+  "  float g = abs(k) > 1e-3 ? (1.0 - exp(-k)) / k : 1.0 - 0.5 * k;\n" \
+  "  return uDust * d * exp(-" MF_HAZE_FALL                            \
+  " * uCamPos.y) * g;\n"                                               \
+  "}\n"                                                                \
+  "float haze(vec3 w) {\n"                                             \
+  "  vec3 v = w - uCamPos;\n"                                          \
+  "  float d = length(v), f = uFog.w * d;\n"                           \
+  "  return exp(-f * f - haze_layer(v, d));\n"                         \
+  "}\n"
+
 // Ambient and the point lights past the per-pixel count are lit per vertex (faces of boxes are
 // flat, so nothing is lost there); fog is per vertex too. Software GL is fill bound. The sun is
 // split off so the shadow can darken it per pixel; the shadow map's coordinates are made per
@@ -114,7 +146,7 @@ out vec3 vSun;
 #if !defined(MF_PIXEL_LIGHTS) && !defined(MF_TEXTURED)
 out vec3 vColor;
 #endif
-)" MF_POINT_LIGHT R"(
+)" MF_POINT_LIGHT MF_TONE MF_HAZE R"(
 void main() {
 #ifdef MF_SKINNED
   vec3 pos = skinned(vec4(aPos, 1.0));
@@ -140,8 +172,7 @@ void main() {
   vec3 acc = mix(uGround * 0.6, uAmbient, n.y * 0.5 + 0.5);
   for (int i = 1; i < uDirCount; ++i) acc += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
   for (int i = uPixelLights; i < uPointCount; ++i) acc += point_light(i, w.xyz, n);
-  float f = uFog.w * length(w.xyz - uCamPos);
-  vFog = exp(-f * f);
+  vFog = haze(w.xyz);
   // The normal offset grows as the surface turns from the sun, where acne starts.
   float facing = uDirCount > 0 ? dot(n, -uDirDir[0]) : 1.0;
   vShadow = (uShadowMatrix * vec4(w.xyz + n * (uShadowParams.z * (1.0 + 1.5 * (1.0 - abs(facing)))), 1.0)).xyz;
@@ -157,7 +188,7 @@ void main() {
   vLight = acc;
 #elif defined(MF_NO_SHADOW)
   // Nothing left per pixel: the whole colour, fog included, is made here.
-  vColor = mix(uFog.rgb, (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission + vSun, vFog);
+  vColor = tone(mix(uFog.rgb, (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission + vSun, vFog));
 #else
   // What is left per pixel is the shadow and the fog.
   vColor = (uUnlit == 1 ? uColor.rgb : uColor.rgb * acc) + uEmission;
@@ -176,7 +207,7 @@ uniform vec4 uFog;
 out vec4 oColor;
 in vec3 vShadow;
 in float vFog;
-)" MF_SHADOW R"(
+)" MF_SHADOW MF_TONE R"(
 #if defined(MF_PIXEL_LIGHTS) || (defined(MF_TEXTURED) && !defined(MF_SIMPLE))
 in vec3 vWorld;
 in vec3 vNormal;
@@ -210,20 +241,25 @@ void main() {
   // the colour map alone (the glow map only where something glows); software GL pays for every
   // texture read and every value passed down from the vertices.
   vec4 base = texture(uBaseMap, vUv);
+  base.rgb *= base.rgb;
   vec3 light = vLight;
 #ifdef MF_PIXEL_LIGHTS
   vec3 n = normalize(vNormal);
   for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
 #endif
   vec3 c = ((uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + vSun * sun_shadow_at(vShadow)) * base.rgb;
-  if (dot(uEmission, uEmission) > 0.0) c += uEmission * texture(uEmissionMap, vUv).rgb;
-  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+  if (dot(uEmission, uEmission) > 0.0) {
+    vec3 e = texture(uEmissionMap, vUv).rgb;
+    c += uEmission * (e * e);
+  }
+  oColor = vec4(tone(mix(uFog.rgb, c, vFog)), uColor.a * base.a);
 #else
   vec3 g = normalize(vNormal);
   vec3 t = vTangent.xyz;
   vec3 m = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
   vec3 n = normalize(t * m.x + cross(g, t) * (vTangent.w * m.y) + g * m.z);
   vec4 base = texture(uBaseMap, vUv);
+  base.rgb *= base.rgb;
   vec3 mr = texture(uMetalRoughMap, vUv).rgb;
   float rough = clamp(mr.g * uMetalRough.y, 0.05, 1.0), metal = mr.b * uMetalRough.x;
   vec3 light = vLight;
@@ -243,9 +279,10 @@ void main() {
     spec = sun * s * mix(vec3(0.04), base.rgb, metal);
     light += sun * (1.0 - 0.8 * metal);
   }
+  vec3 e = texture(uEmissionMap, vUv).rgb;
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) * base.rgb + (uUnlit == 1 ? vec3(0.0) : spec) +
-           uEmission * texture(uEmissionMap, vUv).rgb;
-  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a * base.a);
+           uEmission * (e * e);
+  oColor = vec4(tone(mix(uFog.rgb, c, vFog)), uColor.a * base.a);
 #endif
 }
 #elif defined(MF_PIXEL_LIGHTS)
@@ -255,7 +292,7 @@ void main() {
   vec3 n = normalize(vNormal);
   for (int i = 0; i < MF_PIXEL_LIGHTS; ++i) light += point_light(i, vWorld, n);
   vec3 c = (uUnlit == 1 ? uColor.rgb : uColor.rgb * light) + vSun * sun_shadow_at(vShadow) + uEmission;
-  oColor = vec4(mix(uFog.rgb, c, vFog), uColor.a);
+  oColor = vec4(tone(mix(uFog.rgb, c, vFog)), uColor.a);
 }
 #elif defined(MF_NO_SHADOW)
 in vec3 vColor;
@@ -263,7 +300,7 @@ void main() { oColor = vec4(vColor, uColor.a); }
 #else
 in vec3 vColor;
 in vec3 vSun;
-void main() { oColor = vec4(mix(uFog.rgb, vColor + vSun * sun_shadow_at(vShadow), vFog), uColor.a); }
+void main() { oColor = vec4(tone(mix(uFog.rgb, vColor + vSun * sun_shadow_at(vShadow), vFog)), uColor.a); }
 #endif
 )";
 
@@ -324,15 +361,6 @@ out vec4 oColor;
 void main() { oColor = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
 
-// The sky's colours arrive linear (the renderer squares them: gamma 2). The last step makes them
-// screen colours: a soft shoulder above 0.6 rolls bright light off towards 1 instead of clipping
-// it, and the root encodes gamma 2.
-#define MF_TONE                                               \
-  "vec3 tone(vec3 c) {\n"                                     \
-  "  vec3 over = max(c - 0.6, 0.0);\n"                        \
-  "  return sqrt(min(c, 0.6) + over / (1.0 + over * 2.5));\n" \
-  "}\n"
-
 // Dust lit by the sun: a wide glow and a tighter one about it, in uHaze's colour (warm by day,
 // blue when the sun is low). `s` is the cosine of the angle to the sun.
 #define MF_GLOW                                                  \
@@ -356,8 +384,9 @@ uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec4 uHaze;
+uniform vec4 uFog;
 out vec3 vColor;
-)" MF_GLOW MF_TONE R"(
+)" MF_GLOW MF_TONE MF_HAZE R"(
 void main() {
   int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
   // Two triangles per cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
@@ -370,7 +399,9 @@ void main() {
   vec3 c = mix(uHorizon, up ? uTop : uGround, pow(abs(d.y), up ? 0.6 : 0.35));
   float s = max(dot(d, -uSunDir), 0.0);
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-  vColor = tone(c + glow(s) + uSunColor * (s8 * s4 * 0.18));
+  // Below the horizon the ray never leaves the layer: all dust (none when the scene has no fog).
+  float dust = d.y > 0.0 || uFog.w == 0.0 ? exp(-haze_layer(d * 4000.0, 4000.0)) : 0.0;
+  vColor = tone(mix(uFog.rgb, c, dust) + glow(s) + uSunColor * (s8 * s4 * 0.18));
   gl_Position = vec4(p, 0.999999, 1.0);
 }
 )";
@@ -493,7 +524,8 @@ void main() { oColor = texture(uSceneTex, vUv); }
 )";
 
 // What is brighter than a lit wall glows: four bilinear taps about each quarter-size texel, less a
-// threshold.
+// threshold. It reads the scene as drawn, after tone: 0.8 there is 0.64 linear, where the shoulder
+// begins to roll light off, so only light past a sunlit wall and the glows added over it bloom.
 inline constexpr const char* kBrightFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uSceneTex;
@@ -530,12 +562,12 @@ uniform vec3 uCamPos;
 uniform vec4 uFog;
 out vec2 vCorner;
 out vec4 vColor;
+)" MF_TONE MF_HAZE R"(
 void main() {
   vec2 c = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) * 2.0 - 1.0;
   vCorner = c;
   vec3 w = aPosSize.xyz + (uRight * c.x + uUp * c.y) * (aPosSize.w * 0.5);
-  float f = uFog.w * length(w - uCamPos);
-  vColor = vec4(mix(uFog.rgb, aColor.rgb, exp(-f * f)), aColor.a);
+  vColor = vec4(tone(mix(uFog.rgb, aColor.rgb * aColor.rgb, haze(w))), aColor.a);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";

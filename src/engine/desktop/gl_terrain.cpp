@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/desktop/gl_api.h"
+#include "engine/desktop/gl_light.h"
 #include "engine/desktop/gl_renderer.h"
 #include "engine/desktop/gl_terrain_shaders.h"
 #include "platform/log.h"
@@ -322,9 +323,10 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
   const vec3 at = t->transform().position();
   float tints[TerrainData::kMaterials * 3];
   for (int i = 0; i < TerrainData::kMaterials; ++i) {
-    tints[i * 3] = terrain_.tint[i].r;
-    tints[i * 3 + 1] = terrain_.tint[i].g;
-    tints[i * 3 + 2] = terrain_.tint[i].b;
+    const vec3 c = lin(terrain_.tint[i]);
+    tints[i * 3] = c.x;
+    tints[i * 3 + 1] = c.y;
+    tints[i * 3 + 2] = c.z;
   }
   const bool detail = mf::quality::detail_maps();
   const uint8_t lights = terrain_lights(view);

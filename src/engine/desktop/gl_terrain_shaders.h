@@ -41,7 +41,7 @@ out vec2 vDetail;
 out vec3 vSun;     // the sun's share of vColor, which the shadow takes away
 out vec3 vShadow;  // where the shadow map holds this point
 #endif
-)" MF_POINT_LIGHT R"(
+)" MF_POINT_LIGHT MF_HAZE R"(
 void main() {
   vec3 n = normalize(aNormal);
   vec3 w = aPos + uOffset;
@@ -58,8 +58,7 @@ void main() {
   vSun = tint * sun * clamp(abs(w.y) * 50.0, 0.0, 1.0);
   vShadow = (uShadowMatrix * vec4(w + n * uShadowParams.z, 1.0)).xyz;
 #endif
-  float f = uFog.w * length(w - uCamPos);
-  vFog = exp(-f * f);
+  vFog = haze(w);
   vDetail = w.xz * uTile;
   gl_Position = uViewProj * vec4(w, 1.0);
 }
@@ -77,18 +76,19 @@ in vec3 vShadow;
 uniform sampler2D uDetail;  // each material's brightness about its tint, 0.5 for the mean
 uniform vec4 uFog;
 out vec4 oColor;
-)" MF_SHADOW R"(
+)" MF_SHADOW MF_TONE R"(
 void main() {
 #ifdef MF_TERRAIN_PLAIN
   float b = 1.0;
 #else
   float b = dot(texture(uDetail, vDetail), vWeights);
+  b *= b;  // the detail is a screen brightness: made linear like the colours
 #endif
   vec3 c = vColor;
 #ifndef MF_NO_SHADOW
   c -= vSun * (1.0 - sun_shadow_at(vShadow));
 #endif
-  oColor = vec4(mix(uFog.rgb, c * b, vFog), 1.0);
+  oColor = vec4(tone(mix(uFog.rgb, c * b, vFog)), 1.0);
 }
 )";
 
