@@ -559,3 +559,42 @@ TEST_F(RenderFrame, ATracerThinsToNothingAtTheCamera) {
   EXPECT_NEAR(glm::distance(f.lines[0].pos, f.lines[1].pos), 0.2f, 1e-4f);
   EXPECT_LT(glm::distance(f.lines[2].pos, f.lines[5].pos), 1e-3f);
 }
+
+// The distance level by the size on screen, with a margin: a mesh that shrinks goes coarser only
+// well under the size that chose its level, and one that grows goes finer at that size.
+TEST(RenderLod, LevelFollowsTheSizeOnScreenWithAMarginAgainstFlicker) {
+  struct Case {
+    float size;
+    int previous, level;
+  } cases[] = {
+      {1.0f, 0, 0},   {1.0f, 2, 0},  {0.21f, 1, 0}, {0.19f, 1, 1}, {0.17f, 0, 0},  {0.15f, 0, 1},
+      {0.1f, 0, 1},   {0.06f, 1, 1}, {0.05f, 1, 2}, {0.05f, 0, 2}, {0.075f, 2, 1}, {0.069f, 2, 2},
+      {0.001f, 0, 2}, {0.0f, 2, 2},  {0.5f, -3, 0}, {0.01f, 9, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " from level " << c.previous);
+    EXPECT_EQ(engine::render::choose_lod(c.size, c.previous), c.level);
+  }
+}
+
+TEST_F(RenderFrame, FarModelsDrawAtCoarserLevelsAndPrimitivesStayWhole) {
+  Model m;
+  m.name = "boulder";
+  m.parts.push_back({kSphere, glm::mat4(1), {}});
+  m.parts.back().levels = 3;
+  m.radius = 1;
+  add_model(m);
+  auto stone = mat();
+  // The camera stands at z = -10 looking along +z, 60 degrees high.
+  const Ref<MeshRenderer> near = thing(vec3(0, 0, -7), stone, "boulder");
+  const Ref<MeshRenderer> mid = thing(vec3(0, 0, 5), stone, "boulder");
+  const Ref<MeshRenderer> far = thing(vec3(0, 0, 40), stone, "boulder");
+  thing(vec3(0, 0, 40), stone, "sphere");
+  auto f = build();
+  EXPECT_EQ(near->lod, 0);
+  EXPECT_EQ(mid->lod, 1);
+  EXPECT_EQ(far->lod, 2);
+  // The boulders' three levels apart, the far primitive in the batch of level 0 with the near one.
+  ASSERT_EQ(f.batches.size(), 3u);
+  for (const auto& b : f.batches) EXPECT_EQ(b.count, b.lod == 0 ? 2u : 1u);
+}

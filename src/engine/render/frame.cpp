@@ -41,7 +41,8 @@ uint8_t lights_reaching(const FrameData& out, int count, vec3 centre, float radi
   return mask;
 }
 
-void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_t lights, FrameData& out) {
+void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_t lights, int lod,
+              FrameData& out) {
   const mf::render::Model& model = r.model();
   const Material& own = *r.shared_material().get();
   const mf::render::Pose* pose = r.pose();
@@ -52,6 +53,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
     const Material& m = set ? *set : part.material.is_set() ? *part.material.get() : own;
     const uint8_t lit = m.shading == Material::Shading::Lit ? lights : 0;
     const uint8_t pixel_lit = static_cast<uint8_t>(lit & out.pixel_mask);
+    const auto level = static_cast<uint8_t>(std::min(lod, part.levels - 1));
     if (part.skinned && pose && !pose->joints.empty()) {
       if (joints_at == UINT32_MAX) {
         joints_at = static_cast<uint32_t>(out.joint_rows.size());
@@ -64,6 +66,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
       }
       SkinnedDraw d;
       d.mesh = part.mesh;
+      d.lod = level;
       d.lights = lit;
       d.pixel_lights = pixel_lit;
       d.material = &m;
@@ -77,7 +80,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
     const glm::mat4 local = pose && part.node >= 0 && static_cast<std::size_t>(part.node) < pose->node.size()
                                 ? pose->node[static_cast<std::size_t>(part.node)]
                                 : part.local;
-    out.scratch_items.push_back({batch_key(m, part.mesh, lit), m.transparent() ? -depth : depth, 0.0f,
+    out.scratch_items.push_back({batch_key(m, part.mesh, lit, level), m.transparent() ? -depth : depth, 0.0f,
                                  static_cast<uint32_t>(out.scratch_instances.size()), &m});
     out.scratch_instances.emplace_back();
     fill_instance(world * local, out.scratch_instances.back());
@@ -160,6 +163,7 @@ void finish_batches(FrameData& out) {
       Batch b;
       b.key = item.key;
       b.mesh = static_cast<uint16_t>((item.key >> 8) & 0xffff);
+      b.lod = static_cast<uint8_t>((item.key >> 24) & 3);
       b.lights = static_cast<uint8_t>(item.key & 0xff);
       b.pixel_lights = static_cast<uint8_t>(b.lights & out.pixel_mask);
       b.material = item.material;
@@ -177,9 +181,29 @@ void finish_batches(FrameData& out) {
 
 }  // namespace
 
-uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights) {
-  return (m.transparent() ? kTransparentBit : 0) | (uint64_t(m.render_id()) << 24) | (uint64_t(mesh) << 8) |
-         pixel_lights;
+uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights, uint8_t lod) {
+  return (m.transparent() ? kTransparentBit : 0) | (uint64_t(m.render_id()) << 26) |
+         (uint64_t(lod & 3) << 24) | (uint64_t(mesh) << 8) | pixel_lights;
+}
+
+namespace {
+// A mesh spanning at least this much of the view's half-height is drawn at the level before;
+// it goes coarser once under kLodKeep of it.
+constexpr float kLodSize[mf::render::kLodLevels - 1] = {0.2f, 0.07f};
+constexpr float kLodKeep = 0.8f;
+}  // namespace
+
+int choose_lod(float size, int previous) {
+  int level = std::clamp(previous, 0, mf::render::kLodLevels - 1);
+  while (level > 0 && size >= kLodSize[level - 1]) --level;
+  while (level < mf::render::kLodLevels - 1 && size < kLodSize[level] * kLodKeep) ++level;
+  return level;
+}
+
+float lod_size(const CameraView& view, float radius, float depth) {
+  // proj[1][1]: the cotangent of half the field of view; an orthographic view has no depth term.
+  if (view.proj[3][3] != 0.0f) return radius * view.proj[1][1];
+  return radius * view.proj[1][1] / std::max(depth, 0.1f);
 }
 
 void make_view(const Camera& camera, CameraView& out) {
@@ -266,8 +290,9 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
           ++out.culled;
           break;
         }
-        add_mesh(*mr, world, glm::dot(centre - view.position, view.forward),
-                 lights_reaching(out, reaching, centre, radius), out);
+        const float depth = glm::dot(centre - view.position, view.forward);
+        mr->lod = static_cast<uint8_t>(choose_lod(lod_size(view, radius, depth), mr->lod));
+        add_mesh(*mr, world, depth, lights_reaching(out, reaching, centre, radius), mr->lod, out);
         break;
       }
       case Renderer::Type::Particles:
@@ -381,7 +406,8 @@ void build_caster_frame(const CameraView& view, const StillCasters& s, bool cach
       ++out.culled;
       continue;
     }
-    add_mesh(*mr, world, glm::dot(centre - view.position, view.forward), 0, out);
+    // The level the camera drew it at: the map's texels are coarser than the screen's pixels.
+    add_mesh(*mr, world, glm::dot(centre - view.position, view.forward), 0, r->lod, out);
   }
   finish_batches(out);
 }
