@@ -1,6 +1,7 @@
 // Meshes, models, materials from data, batching and culling: the GL-free half of the renderer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/fx.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/quality.h"
 #include "scene_test_support.h"
 
 using namespace mf;
@@ -597,4 +599,12 @@ TEST_F(RenderFrame, FarModelsDrawAtCoarserLevelsAndPrimitivesStayWhole) {
   // The boulders' three levels apart, the far primitive in the batch of level 0 with the near one.
   ASSERT_EQ(f.batches.size(), 3u);
   for (const auto& b : f.batches) EXPECT_EQ(b.count, b.lod == 0 ? 2u : 1u);
+  // By the pixels drawn: half the render scale, half the size.
+  engine::render::CameraView v;
+  engine::render::make_view(*camera, v);
+  const float full = engine::render::lod_size(v, 1, 15);
+  EXPECT_NEAR(full, 1.0f / 15 / std::tan(glm::radians(30.0f)), 1e-4f);
+  quality::set_render_scale(0.5f);
+  EXPECT_NEAR(engine::render::lod_size(v, 1, 15), full * 0.5f, 1e-5f);
+  quality::set_render_scale(1.0f);
 }

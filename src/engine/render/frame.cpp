@@ -191,6 +191,7 @@ namespace {
 // it goes coarser once under kLodKeep of it.
 constexpr float kLodSize[mf::render::kLodLevels - 1] = {0.2f, 0.07f};
 constexpr float kLodKeep = 0.8f;
+constexpr float kLodLines = 720.0f;
 }  // namespace
 
 int choose_lod(float size, int previous) {
@@ -202,8 +203,11 @@ int choose_lod(float size, int previous) {
 
 float lod_size(const CameraView& view, float radius, float depth) {
   // proj[1][1]: the cotangent of half the field of view; an orthographic view has no depth term.
-  if (view.proj[3][3] != 0.0f) return radius * view.proj[1][1];
-  return radius * view.proj[1][1] / std::max(depth, 0.1f);
+  const float size =
+      view.proj[3][3] != 0.0f ? radius * view.proj[1][1] : radius * view.proj[1][1] / std::max(depth, 0.1f);
+  // In pixels drawn, as on a 720-line view: a smaller render scale takes coarser levels sooner.
+  const float lines = view.viewport.w > 0 ? view.viewport.w * quality::render_scale() : kLodLines;
+  return size * lines / kLodLines;
 }
 
 void make_view(const Camera& camera, CameraView& out) {

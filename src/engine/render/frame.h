@@ -123,7 +123,8 @@ uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights = 0, u
 // the edge does not flicker between two.
 int choose_lod(float size, int previous);
 // That size for a sphere of `radius` at `depth` along the view (at least a near distance, so one
-// about the eye counts as large).
+// about the eye counts as large), as on a view of 720 lines of pixels: scaled by the lines the view
+// is drawn at (its height times the quality's render scale).
 float lod_size(const CameraView& view, float radius, float depth);
 void make_view(const Camera& camera, CameraView& out);
 // Fills view.planes from view.view_proj (for views that are not a camera's, as the sun's).
