@@ -608,3 +608,28 @@ TEST_F(RenderFrame, FarModelsDrawAtCoarserLevelsAndPrimitivesStayWhole) {
   EXPECT_NEAR(engine::render::lod_size(v, 1, 15), full * 0.5f, 1e-5f);
   quality::set_render_scale(1.0f);
 }
+
+// The sky's grid by shared points draws the very triangles the shader makes from the vertex id
+// alone: each index, decoded as the shader does, lands on the point the id would have.
+TEST(RenderSkyGrid, SharedPointsDrawTheSameTrianglesAsIdsAlone) {
+  const auto point = [](uint32_t vertex_id, int columns) {
+    const int cell = int(vertex_id) / 6, corner = int(vertex_id) % 6;
+    return std::pair{cell % columns + (corner == 1 || corner == 2 || corner == 4 ? 1 : 0),
+                     cell / columns + (corner == 2 || corner == 4 || corner == 5 ? 1 : 0)};
+  };
+  for (const auto& [columns, rows] : {std::pair{32, 32}, {1, 1}, {5, 3}}) {
+    SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+    std::vector<uint32_t> indices;
+    engine::render::shared_grid_indices(columns, rows, indices);
+    ASSERT_EQ(indices.size(), std::size_t(columns * rows * 6));
+    std::vector<uint32_t> used;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      EXPECT_EQ(point(indices[i], columns), point(uint32_t(i), columns)) << "index " << i;
+      EXPECT_LT(indices[i], uint32_t(columns * rows * 6));
+      used.push_back(indices[i]);
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    EXPECT_EQ(used.size(), std::size_t((columns + 1) * (rows + 1)));  // one id a point
+  }
+}

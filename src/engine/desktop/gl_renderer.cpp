@@ -337,6 +337,17 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   }
 
   glGenVertexArrays(1, &empty_vao_);
+  {
+    std::vector<uint32_t> sky;
+    render::shared_grid_indices(shaders::kSkyColumns, shaders::kSkyRows, sky);
+    glGenVertexArrays(1, &sky_vao_);
+    glBindVertexArray(sky_vao_);
+    glGenBuffers(1, &sky_ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sky_ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky.size() * sizeof(uint32_t)), sky.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+  }
 
   make_stream_vao(particle_vao_, particle_vbo_);
   float_attrib(0, 4, sizeof(render::ParticleQuad), 0, 1);
@@ -440,6 +451,9 @@ void GlRenderer::shutdown() {
   glDeleteBuffers(6, buffers);
   GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_, star_vao_};
   glDeleteVertexArrays(6, vaos);
+  glDeleteVertexArrays(1, &sky_vao_);
+  glDeleteBuffers(1, &sky_ibo_);
+  sky_vao_ = sky_ibo_ = 0;
   glDeleteBuffers(1, &star_vbo_);
   star_count_ = 0;
   GLuint own_textures[] = {white_tex_, flat_normal_tex_, no_shadow_tex_};
@@ -748,10 +762,11 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   set_rgb(sky_.u[uSunColor], sun_color);
   const vec3 glow = sun ? haze_glow(env, sun_dir, frame_.directional[0].color) : vec3(0.0f);
   glUniform4f(sky_.u[uHaze], glow.x, glow.y, glow.z, 0.0f);
-  glBindVertexArray(empty_vao_);
-  glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
-  count_draw(kSkyPass, shaders::kSkyColumns * shaders::kSkyRows * 6,
-             shaders::kSkyColumns * shaders::kSkyRows * 6);
+  // Indexed, so each point of the grid is shaded once: the same triangles as drawn by id alone.
+  constexpr int kSkyIndices = shaders::kSkyColumns * shaders::kSkyRows * 6;
+  glBindVertexArray(sky_vao_);
+  glDrawElements(GL_TRIANGLES, kSkyIndices, GL_UNSIGNED_INT, nullptr);
+  count_draw(kSkyPass, kSkyIndices, (shaders::kSkyColumns + 1) * (shaders::kSkyRows + 1));
   draw_stars(view, env);
   draw_moons(view, env, sun_dir);
   if (sun && sun_.ok && env.stars < 0.5f &&

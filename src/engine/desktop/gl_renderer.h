@@ -258,6 +258,7 @@ class GlRenderer {
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];
   uint32_t empty_vao_ = 0;
+  uint32_t sky_vao_ = 0, sky_ibo_ = 0;  // the sky's grid by shared points (no vertex buffer)
   uint32_t star_vao_ = 0, star_vbo_ = 0;
   int star_count_ = 0;
   uint32_t particle_vao_ = 0, particle_vbo_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/render/fx_frame.h"
 #include "engine/render/gltf.h"
@@ -193,6 +194,23 @@ constexpr float kLodSize[mf::render::kLodLevels - 1] = {0.2f, 0.07f};
 constexpr float kLodKeep = 0.8f;
 constexpr float kLodLines = 720.0f;
 }  // namespace
+
+void shared_grid_indices(int columns, int rows, std::vector<uint32_t>& out) {
+  out.clear();
+  // The id that makes grid point (x, y): corner 0 of its own cell, or on the last column or row a
+  // corner of the cell before it.
+  const auto id = [&](int x, int y) {
+    const int cx = std::min(x, columns - 1), cy = std::min(y, rows - 1);
+    const int corner = x == cx && y == cy ? 0 : x != cx && y != cy ? 2 : x != cx ? 1 : 5;
+    return static_cast<uint32_t>((cy * columns + cx) * 6 + corner);
+  };
+  for (int cy = 0; cy < rows; ++cy) {
+    for (int cx = 0; cx < columns; ++cx) {
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+        out.push_back(id(cx + dx, cy + dy));
+    }
+  }
+}
 
 int choose_lod(float size, int previous) {
   int level = std::clamp(previous, 0, mf::render::kLodLevels - 1);

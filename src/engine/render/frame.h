@@ -137,6 +137,12 @@ bool sphere_visible(const CameraView& view, vec3 centre, float radius);
 // transparent instances of a batch far to near.
 void build_frame(const CameraView& view, FrameData& out, int max_point_lights = 8, int pixel_lights = 0);
 
+// Indices that draw a grid of `columns` x `rows` cells made from gl_VertexID as the sky's vertex
+// shader makes them (six vertices a cell, corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1)), the
+// same triangles in the same order, but each grid point always by one id, so the vertex cache
+// shades it once instead of up to six times.
+void shared_grid_indices(int columns, int rows, std::vector<uint32_t>& out);
+
 // The sun's shadow casters by whether they keep still, so a cached shadow map can hold those that
 // do: each frame every enabled mesh renderer's world matrix, model and material are compared with
 // the last frame's. One posed by an Animator (on its object or above) always counts as moving.
