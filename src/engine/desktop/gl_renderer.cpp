@@ -156,11 +156,15 @@ void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* dat
   if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
-void make_stream_vao(GLuint& vao, GLuint& vbo) {
+// A vertex array with one buffer bound at `target` (vertices, or the indices), given its data
+// once when there is some.
+void make_stream_vao(GLuint& vao, GLuint& vbo, GLenum target = GL_ARRAY_BUFFER, const void* data = nullptr,
+                     std::size_t bytes = 0) {
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
   glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBindBuffer(target, vbo);
+  if (data) glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
 }
 
 void float_attrib(GLuint index, GLint n, std::size_t stride, std::size_t offset, GLuint divisor) {
@@ -340,12 +344,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   {
     std::vector<uint32_t> sky;
     render::shared_grid_indices(shaders::kSkyColumns, shaders::kSkyRows, sky);
-    glGenVertexArrays(1, &sky_vao_);
-    glBindVertexArray(sky_vao_);
-    glGenBuffers(1, &sky_ibo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sky_ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky.size() * sizeof(uint32_t)), sky.data(),
-                 GL_STATIC_DRAW);
+    make_stream_vao(sky_vao_, sky_ibo_, GL_ELEMENT_ARRAY_BUFFER, sky.data(), sky.size() * sizeof(uint32_t));
     glBindVertexArray(0);
   }
 
@@ -370,12 +369,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
       const float u = next();
       stars.emplace_back(d / len, 0.12f + 0.88f * u * u * u * u * u * u);
     }
-    glGenVertexArrays(1, &star_vao_);
-    glBindVertexArray(star_vao_);
-    glGenBuffers(1, &star_vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, star_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stars.size() * sizeof(vec4)), stars.data(),
-                 GL_STATIC_DRAW);
+    make_stream_vao(star_vao_, star_vbo_, GL_ARRAY_BUFFER, stars.data(), stars.size() * sizeof(vec4));
     float_attrib(0, 4, sizeof(vec4), 0, 0);
     star_count_ = static_cast<int>(stars.size());
   }
