@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frontend/touch_layout_screen.h"
 #include "platform/audio.h"
 #include "platform/kit/player_controller.h"
 #include "platform/log.h"
@@ -281,6 +282,8 @@ void OptionsScreen::build() {
   add_row(5, 2, po::CrosshairColour);
   add_row(5, 3, po::CrosshairSize);
   add_row(5, 4, po::ReducedFlashes);
+  // Reach and size of the on-screen controls are as much a matter of hands as of taste.
+  add_button_row(5, 5, "TOUCH LAYOUT", kTouchLayout)->text = "EDIT";
   add_pads(6);
 
   status = write(box, "Status", "", 22, MiddleCenter, kCaption, vec2(0, -228), vec2(1100, 36));
@@ -572,6 +575,10 @@ void OptionsScreen::Press(int code) {
     po::set(po::ResolutionWidth, static_cast<float>(want.width));
     po::set(po::ResolutionHeight, static_cast<float>(want.height));
     refresh();
+    return;
+  }
+  if (code == kTouchLayout) {
+    if (TouchLayoutScreen::instance) TouchLayoutScreen::instance->Open();
     return;
   }
   if (code == kQuality) {

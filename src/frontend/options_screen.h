@@ -56,9 +56,10 @@ class OptionsScreen : public Component {
     kTake = 302,    // the conflicting action loses the key
     kCancel = 303,  // the key stays where it was
     kBack = 400,
-    kResolution = 500,  // the next size
-    kQuality = 501,     // the next quality preset
-    kPadSlot = 600,     // + action
+    kResolution = 500,   // the next size
+    kQuality = 501,      // the next quality preset
+    kTouchLayout = 502,  // the touch layout editor
+    kPadSlot = 600,      // + action
     kResetPads = 700,
   };
 

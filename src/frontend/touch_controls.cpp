@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "platform/render.h"
 
 namespace mf {
 
@@ -25,9 +28,32 @@ bool down(const Ref<Button>& b) { return b && b->pressed() && b->interactable_in
 
 void TouchControls::start() {
   if (joystick) pad_rect_ = joystick->get_component<UiRect>();
+  canvas_ = object().get_component_in_parent<Canvas>();
+  for (const touch_layout::Control& c : touch_layout::controls()) {
+    std::vector<Ref<GameObject>> parts;
+    for (const touch_layout::Part& p : c.parts) parts.push_back(object().find_child(p.object));
+    placers_[static_cast<std::size_t>(c.id)].take(parts);
+  }
+  lay_out();
+}
+
+void TouchControls::lay_out() {
+  laid_generation_ = options::touch_generation();
+  laid_width_ = screen::width();
+  laid_height_ = screen::height();
+  const float scale = canvas_ ? canvas_->scale_for(laid_width_, laid_height_) : 1;
+  const vec2 extent(static_cast<float>(laid_width_) / scale, static_cast<float>(laid_height_) / scale);
+  const auto& layout = options::touch_layout();
+  for (std::size_t i = 0; i < placers_.size(); ++i) {
+    if (placers_[i].empty()) continue;
+    placers_[i].apply(touch_layout::place(placers_[i].shipped(), layout[i], extent));
+  }
 }
 
 void TouchControls::update() {
+  if (options::touch_generation() != laid_generation_ || screen::width() != laid_width_ ||
+      screen::height() != laid_height_)
+    lay_out();
   const std::array<std::pair<bd::Action, bool>, 5> now = {{
       {bd::Fire, down(fire) || down(fireLeft)},
       {bd::Zoom, down(zoom)},
@@ -64,6 +90,9 @@ void TouchControls::update() {
     }
   }
 }
+
+// Shown again: in the layout stored meanwhile from its first frame on.
+void TouchControls::on_enable() { lay_out(); }
 
 void TouchControls::on_disable() { release(); }
 

@@ -10,6 +10,8 @@ Look g_look;
 Show g_show;
 Display g_display;
 uint32_t g_display_generation = 0;
+std::array<TouchPlace, kTouchControls> g_touch{};
+uint32_t g_touch_generation = 0;
 std::vector<Size> g_sizes = {{1024, 576}, {1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}};
 constexpr float kWide = 16.0f / 9.0f;
 constexpr float kDegrees = 180.0f / 3.14159265f;
@@ -23,6 +25,18 @@ void set_display(const Display& d) {
   ++g_display_generation;
 }
 uint32_t display_generation() { return g_display_generation; }
+const std::array<TouchPlace, kTouchControls>& touch_layout() { return g_touch; }
+void set_touch_layout(const std::array<TouchPlace, kTouchControls>& layout) {
+  bool same = true;
+  for (std::size_t i = 0; i < layout.size(); ++i)
+    same = same && layout[i].x == g_touch[i].x && layout[i].y == g_touch[i].y &&
+           layout[i].scale == g_touch[i].scale;
+  if (same) return;
+  g_touch = layout;
+  ++g_touch_generation;
+}
+uint32_t touch_generation() { return g_touch_generation; }
+
 const std::vector<Size>& resolutions() { return g_sizes; }
 void set_resolutions(std::vector<Size> sizes) {
   if (!sizes.empty()) g_sizes = std::move(sizes);

@@ -2,6 +2,7 @@
 // The player's options as the kit, the effects and the desktop read them. The game's options
 // screen fills them from the store; everything here keeps its built-in behaviour at the defaults.
 // Plain values read on the per-frame path (main thread), no lookups.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,31 @@ void set_resolutions(std::vector<Size> sizes);
 inline constexpr Color kEnemySafe{1.0f, 0.78f, 0.0f, 1};
 // A hostile marker's colour: its own, or kEnemySafe with the colour-blind option.
 Color enemy_colour(Color own);
+
+// The mission's on-screen touch controls the player may move and resize (the gun arrows and the
+// gun's picture move as one).
+enum TouchControl : int {
+  TouchJoystick,
+  TouchFire,
+  TouchFireLeft,
+  TouchZoom,
+  TouchJump,
+  TouchSprint,
+  TouchReload,
+  TouchGuns,
+  kTouchControls
+};
+
+// Where the player put one: x > 0 is the centre's distance from the screen's left edge, x < 0 minus
+// its distance from the right edge, y the same from the bottom (> 0) or top (< 0), canvas units;
+// x = y = 0 is the shipped place. scale times the shipped size.
+struct TouchPlace {
+  float x = 0, y = 0, scale = 1;
+};
+const std::array<TouchPlace, kTouchControls>& touch_layout();
+void set_touch_layout(const std::array<TouchPlace, kTouchControls>& layout);
+// Rises with every change of the layout, so the HUD lays its controls out again only then.
+uint32_t touch_generation();
 
 // Vertical angle in degrees for a horizontal one at 16:9.
 float vertical_fov(float horizontal_16_9);

@@ -1,5 +1,6 @@
 #include "store/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@
 namespace mf::player_options {
 
 namespace {
+
+// Canvas units a touch control's centre may be from its edge: past any real screen, so a value
+// beyond it is damage, not a big window; the HUD keeps the control on screen whatever is stored.
+constexpr float kTouchReach = 16384;
+// Half to twice the shipped size: smaller is hard to hit, larger covers the view.
+constexpr float kTouchMin = 0.5f, kTouchMax = 2;
 
 constexpr std::array<Setting, kCount> kTable = {{
     {MouseSensitivity, "opt.mouse.sensitivity", LogFloat, 0.1f, 10, 1, "SENSITIVITY"},
@@ -45,7 +52,42 @@ constexpr std::array<Setting, kCount> kTable = {{
     {PadCurve, "opt.pad.curve", Float, 1, 3, 2, "RESPONSE CURVE"},
     {PadInvertY, "opt.pad.invert_y", Bool, 0, 1, 0, "STICK INVERT Y"},
     {Rumble, "opt.pad.rumble", Bool, 0, 1, 1, "RUMBLE"},
+    {static_cast<Id>(TouchFirst + 0), "opt.touch.joystick.x", Float, -kTouchReach, kTouchReach, 0,
+     "JOYSTICK X"},
+    {static_cast<Id>(TouchFirst + 1), "opt.touch.joystick.y", Float, -kTouchReach, kTouchReach, 0,
+     "JOYSTICK Y"},
+    {static_cast<Id>(TouchFirst + 2), "opt.touch.joystick.scale", Float, kTouchMin, kTouchMax, 1,
+     "JOYSTICK SIZE"},
+    {static_cast<Id>(TouchFirst + 3), "opt.touch.fire.x", Float, -kTouchReach, kTouchReach, 0, "FIRE X"},
+    {static_cast<Id>(TouchFirst + 4), "opt.touch.fire.y", Float, -kTouchReach, kTouchReach, 0, "FIRE Y"},
+    {static_cast<Id>(TouchFirst + 5), "opt.touch.fire.scale", Float, kTouchMin, kTouchMax, 1, "FIRE SIZE"},
+    {static_cast<Id>(TouchFirst + 6), "opt.touch.fire_left.x", Float, -kTouchReach, kTouchReach, 0,
+     "LEFT FIRE X"},
+    {static_cast<Id>(TouchFirst + 7), "opt.touch.fire_left.y", Float, -kTouchReach, kTouchReach, 0,
+     "LEFT FIRE Y"},
+    {static_cast<Id>(TouchFirst + 8), "opt.touch.fire_left.scale", Float, kTouchMin, kTouchMax, 1,
+     "LEFT FIRE SIZE"},
+    {static_cast<Id>(TouchFirst + 9), "opt.touch.zoom.x", Float, -kTouchReach, kTouchReach, 0, "ZOOM X"},
+    {static_cast<Id>(TouchFirst + 10), "opt.touch.zoom.y", Float, -kTouchReach, kTouchReach, 0, "ZOOM Y"},
+    {static_cast<Id>(TouchFirst + 11), "opt.touch.zoom.scale", Float, kTouchMin, kTouchMax, 1, "ZOOM SIZE"},
+    {static_cast<Id>(TouchFirst + 12), "opt.touch.jump.x", Float, -kTouchReach, kTouchReach, 0, "JUMP X"},
+    {static_cast<Id>(TouchFirst + 13), "opt.touch.jump.y", Float, -kTouchReach, kTouchReach, 0, "JUMP Y"},
+    {static_cast<Id>(TouchFirst + 14), "opt.touch.jump.scale", Float, kTouchMin, kTouchMax, 1, "JUMP SIZE"},
+    {static_cast<Id>(TouchFirst + 15), "opt.touch.sprint.x", Float, -kTouchReach, kTouchReach, 0, "SPRINT X"},
+    {static_cast<Id>(TouchFirst + 16), "opt.touch.sprint.y", Float, -kTouchReach, kTouchReach, 0, "SPRINT Y"},
+    {static_cast<Id>(TouchFirst + 17), "opt.touch.sprint.scale", Float, kTouchMin, kTouchMax, 1,
+     "SPRINT SIZE"},
+    {static_cast<Id>(TouchFirst + 18), "opt.touch.reload.x", Float, -kTouchReach, kTouchReach, 0, "RELOAD X"},
+    {static_cast<Id>(TouchFirst + 19), "opt.touch.reload.y", Float, -kTouchReach, kTouchReach, 0, "RELOAD Y"},
+    {static_cast<Id>(TouchFirst + 20), "opt.touch.reload.scale", Float, kTouchMin, kTouchMax, 1,
+     "RELOAD SIZE"},
+    {static_cast<Id>(TouchFirst + 21), "opt.touch.guns.x", Float, -kTouchReach, kTouchReach, 0, "GUNS X"},
+    {static_cast<Id>(TouchFirst + 22), "opt.touch.guns.y", Float, -kTouchReach, kTouchReach, 0, "GUNS Y"},
+    {static_cast<Id>(TouchFirst + 23), "opt.touch.guns.scale", Float, kTouchMin, kTouchMax, 1, "GUNS SIZE"},
 }};
+
+constexpr std::array<std::string_view, options::kTouchControls> kTouchNames = {
+    "joystick", "fire", "fire_left", "zoom", "jump", "sprint", "reload", "guns"};
 
 constexpr std::array<Color, kCrosshairColours.size()> kColours = {{
     {1, 1, 1, 1},
@@ -65,7 +107,7 @@ std::array<float, kCount> g_values = [] {
 bool stored_as_int(Kind k) { return k == Bool || k == Int || k == Choice; }
 
 // The stored value, the default when absent; a bad one is logged and replaced by the default.
-float read(const Setting& s) {
+float read(const Setting& s, bool* refused = nullptr) {
   const PrefsBackend& store = prefs_backend();
   if (!store.has(s.key)) return s.fallback;
   float v = 0;
@@ -80,6 +122,7 @@ float read(const Setting& s) {
   if (!typed) {
     log::warn(str("options: stored \"", s.key, "\" is not ", stored_as_int(s.kind) ? "an int" : "a float",
                   "; the default ", s.fallback, " is used"));
+    if (refused) *refused = true;
     return s.fallback;
   }
   bool ok = true;
@@ -87,6 +130,7 @@ float read(const Setting& s) {
   if (!ok) {
     log::warn(str("options: stored \"", s.key, "\" = ", v, " is outside ", s.min, "..", s.max,
                   "; the default ", s.fallback, " is used"));
+    if (refused) *refused = true;
     return s.fallback;
   }
   return kept;
@@ -136,6 +180,39 @@ void apply_all() {
   pad.invert_y = on(PadInvertY);
   pad.rumble = on(Rumble);
   input::set_gamepad_settings(pad);
+  std::array<options::TouchPlace, options::kTouchControls> touch;
+  for (int c = 0; c < options::kTouchControls; ++c) {
+    const auto control = static_cast<options::TouchControl>(c);
+    touch[static_cast<std::size_t>(c)] = {value(touch_id(control, TouchX)), value(touch_id(control, TouchY)),
+                                          value(touch_id(control, TouchScale))};
+  }
+  options::set_touch_layout(touch);
+}
+
+// A touch control with one bad part of its place goes back to its shipped place and size whole:
+// half a place is no place. One coordinate 0 and the other not is such damage too.
+void load_touch() {
+  for (int c = 0; c < options::kTouchControls; ++c) {
+    const auto control = static_cast<options::TouchControl>(c);
+    bool refused = false;
+    std::array<float, 3> v{};
+    for (int part = 0; part < 3; ++part)
+      v[static_cast<std::size_t>(part)] =
+          read(setting(touch_id(control, static_cast<TouchPart>(part))), &refused);
+    if (!refused && (v[0] == 0) != (v[1] == 0)) {
+      log::warn(str("options: stored \"", setting(touch_id(control, TouchX)).key, "\" = ", v[0], " with \"",
+                    setting(touch_id(control, TouchY)).key, "\" = ", v[1], " is half a place"));
+      refused = true;
+    }
+    if (refused) {
+      log::warn(str("options: the touch control ", kTouchNames[static_cast<std::size_t>(c)],
+                    " keeps its shipped place and size"));
+      v = {0, 0, 1};
+    }
+    for (int part = 0; part < 3; ++part)
+      g_values[static_cast<std::size_t>(touch_id(control, static_cast<TouchPart>(part)))] =
+          v[static_cast<std::size_t>(part)];
+  }
 }
 
 std::string key_name(int action, int slot) {
@@ -224,9 +301,12 @@ float limit(const Setting& s, float v, bool* acceptable) {
   return out;
 }
 
+std::string_view touch_name(options::TouchControl c) { return kTouchNames[static_cast<std::size_t>(c)]; }
+
 void load() {
   for (const Setting& s : kTable)
-    if (s.id != RenderScale) g_values[static_cast<std::size_t>(s.id)] = read(s);
+    if (s.id != RenderScale && s.id < TouchFirst) g_values[static_cast<std::size_t>(s.id)] = read(s);
+  load_touch();
   load_keys();
   load_pads();
   apply_all();
@@ -247,6 +327,31 @@ float set(Id id, float v) {
   if (id == RenderScale) quality::set_render_scale(kept);
   apply_all();
   return kept;
+}
+
+options::TouchPlace set_touch(options::TouchControl c, options::TouchPlace place) {
+  options::TouchPlace kept;
+  const float x = limit(setting(touch_id(c, TouchX)), place.x),
+              y = limit(setting(touch_id(c, TouchY)), place.y);
+  // A place on one axis only is none.
+  if (x != 0 && y != 0) {
+    kept.x = x;
+    kept.y = y;
+  }
+  kept.scale = limit(setting(touch_id(c, TouchScale)), place.scale);
+  const std::array<std::pair<TouchPart, float>, 3> parts = {
+      {{TouchX, kept.x}, {TouchY, kept.y}, {TouchScale, kept.scale}}};
+  for (const auto& [part, v] : parts) {
+    g_values[static_cast<std::size_t>(touch_id(c, part))] = v;
+    write(setting(touch_id(c, part)), v);
+  }
+  log::info(str("options: touch ", touch_name(c), " at ", kept.x, ", ", kept.y, " x ", kept.scale));
+  apply_all();
+  return kept;
+}
+
+void reset_touch() {
+  for (int c = 0; c < options::kTouchControls; ++c) set_touch(static_cast<options::TouchControl>(c), {});
 }
 
 std::optional<float> render_scale_override() {
@@ -301,11 +406,17 @@ namespace {
 constexpr Id kPlaySettings[] = {MouseSensitivity, ZoomSensitivity, InvertY,     InvertX,
                                 FieldOfView,      HeadBob,         ScreenShake, PadSensitivity,
                                 PadDeadZone,      PadCurve,        PadInvertY};
+// Those and the touch controls' places, where a recorded touch lands.
+bool plays(Id id) {
+  return id >= TouchFirst ||
+         std::find(std::begin(kPlaySettings), std::end(kPlaySettings), id) != std::end(kPlaySettings);
+}
 }  // namespace
 
 std::vector<StoredValue> play_values() {
   std::vector<StoredValue> out;
-  for (const Id id : kPlaySettings) out.push_back({std::string(setting(id).key), value(id)});
+  for (const Setting& s : kTable)
+    if (plays(s.id)) out.push_back({std::string(s.key), value(s.id)});
   for (int a = 0; a < input::binding::count(); ++a) {
     for (int s = 0; s < input::binding::kSlots; ++s)
       out.push_back({key_name(a, s), double(input::binding::code_of(input::binding::key(a, s)))});
@@ -315,9 +426,8 @@ std::vector<StoredValue> play_values() {
 }
 
 std::string store_play_value(std::string_view key, double value) {
-  for (const Id id : kPlaySettings) {
-    const Setting& s = setting(id);
-    if (s.key != key) continue;
+  for (const Setting& s : kTable) {
+    if (s.key != key || !plays(s.id)) continue;
     bool ok = false;
     const float kept = limit(s, static_cast<float>(value), &ok);
     if (!ok || static_cast<double>(static_cast<float>(value)) != value)

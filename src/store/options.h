@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/options.h"
+
 namespace mf::player_options {
 
 enum Kind : int {
@@ -49,8 +51,18 @@ enum Id : int {
   PadCurve,
   PadInvertY,
   Rumble,
-  kCount
+  // The on-screen touch controls' places: x, y and scale (options::TouchPlace) for each
+  // options::TouchControl in turn. x = y = 0 is the shipped place.
+  TouchFirst,
+  kCount = TouchFirst + 3 * options::kTouchControls
 };
+
+enum TouchPart : int { TouchX, TouchY, TouchScale };
+constexpr Id touch_id(options::TouchControl c, TouchPart part) {
+  return static_cast<Id>(TouchFirst + 3 * static_cast<int>(c) + static_cast<int>(part));
+}
+// A touch control's name in its stored keys ("opt.touch.NAME.x").
+std::string_view touch_name(options::TouchControl c);
 
 struct Setting {
   Id id;
@@ -78,6 +90,11 @@ inline bool on(Id id) { return value(id) >= 0.5f; }
 float set(Id id, float v);
 // Every setting back to its default, stored and applied (the keys too).
 void reset_all();
+
+// A touch control's place, limited as each setting is, stored and applied; returns what was kept.
+options::TouchPlace set_touch(options::TouchControl c, options::TouchPlace place);
+// Every touch control back to its shipped place and size, stored and applied.
+void reset_touch();
 
 // The render scale the player set over the preset's, if one is stored (0 in the store: none, as a
 // preset choice leaves it); a bad stored value is logged and counts as none.

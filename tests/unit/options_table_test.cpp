@@ -85,9 +85,28 @@ class OptionsTable : public ::testing::Test {
   std::vector<std::string> lines_;
 };
 
+// Each touch control's place: x and y from the nearer edge (0 for the shipped place), its size.
+std::vector<Expected> expected_table() {
+  std::vector<Expected> all(std::begin(kTable), std::end(kTable));
+  static const char* const kControls[] = {"joystick", "fire",   "fire_left", "zoom",
+                                          "jump",     "sprint", "reload",    "guns"};
+  static std::vector<std::string> keys;
+  keys.clear();
+  keys.reserve(3 * std::size(kControls));
+  for (const char* c : kControls)
+    for (const char* part : {".x", ".y", ".scale"}) keys.push_back(std::string("opt.touch.") + c + part);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const bool size = i % 3 == 2;
+    all.push_back({static_cast<po::Id>(po::TouchFirst + static_cast<int>(i)), keys[i].c_str(), po::Float,
+                   size ? 0.5f : -16384, size ? 2.0f : 16384, size ? 1.0f : 0});
+  }
+  return all;
+}
+
 TEST_F(OptionsTable, EverySettingHasItsKeyRangeAndDefault) {
-  ASSERT_EQ(std::size(kTable), po::table().size());
-  for (const Expected& e : kTable) {
+  const std::vector<Expected> table = expected_table();
+  ASSERT_EQ(table.size(), po::table().size());
+  for (const Expected& e : table) {
     SCOPED_TRACE(e.key);
     const po::Setting& s = po::setting(e.id);
     EXPECT_EQ(s.id, e.id);
@@ -165,6 +184,49 @@ TEST_F(OptionsTable, BadStoredValuesFallBackAndAreLogged) {
   for (const po::Setting& s : po::table()) EXPECT_FLOAT_EQ(po::value(s.id), s.fallback) << s.key;
 }
 
+// One bad part of a touch control's stored place (or half a place) sends the whole control back to
+// its shipped place and size, logged with the key and value; the other controls keep theirs.
+TEST_F(OptionsTable, ABadStoredTouchPlaceLeavesThatControlShipped) {
+  struct Case {
+    float x, y, scale;
+    options::TouchPlace want;
+    const char* logged;
+  } const cases[] = {
+      // clang-format off
+      {-500,  240,      1.2f, {-500, 240, 1.2f}, nullptr},
+      {99999, 240,      1.2f, {0, 0, 1},         "\"opt.touch.jump.x\" = 99999 is outside"},
+      {-500,  NAN,      1.2f, {0, 0, 1},         "\"opt.touch.jump.y\" = nan is outside"},
+      {-500,  240,      7,    {0, 0, 1},         "\"opt.touch.jump.scale\" = 7 is outside"},
+      {-500,  0,        1,    {0, 0, 1},         "is half a place"},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + " x " + std::to_string(c.scale));
+    PrefsStore::DeleteAll();
+    PrefsStore::SetFloat("opt.touch.jump.x", c.x);
+    PrefsStore::SetFloat("opt.touch.jump.y", c.y);
+    PrefsStore::SetFloat("opt.touch.jump.scale", c.scale);
+    PrefsStore::SetFloat("opt.touch.fire.x", -83);
+    PrefsStore::SetFloat("opt.touch.fire.y", 83);
+    const int before = c.logged ? logged(c.logged) : 0;
+    po::load();
+    const options::TouchPlace& jump = options::touch_layout()[options::TouchJump];
+    EXPECT_FLOAT_EQ(jump.x, c.want.x);
+    EXPECT_FLOAT_EQ(jump.y, c.want.y);
+    EXPECT_FLOAT_EQ(jump.scale, c.want.scale);
+    if (c.logged) {
+      EXPECT_GT(logged(c.logged), before);
+    }
+    EXPECT_FLOAT_EQ(options::touch_layout()[options::TouchFire].x, -83);
+  }
+  // Stored through the options: limited, and a place on one axis only is none.
+  EXPECT_FLOAT_EQ(po::set_touch(options::TouchZoom, {-300, 200, 9}).scale, 2);
+  EXPECT_FLOAT_EQ(PrefsStore::GetFloat("opt.touch.zoom.scale"), 2);
+  EXPECT_FLOAT_EQ(po::set_touch(options::TouchZoom, {-300, 0, 1}).x, 0);
+  po::reset_touch();
+  for (const auto& p : options::touch_layout()) EXPECT_FLOAT_EQ(p.x + p.y + p.scale, 1);
+}
+
 TEST_F(OptionsTable, ASetValueIsLimitedStoredAndApplied) {
   EXPECT_FLOAT_EQ(po::set(po::MouseSensitivity, 50), 10);
   EXPECT_FLOAT_EQ(PrefsStore::GetFloat("opt.mouse.sensitivity"), 10);
@@ -237,6 +299,8 @@ TEST_F(OptionsTable, PlayValuesGoThroughAJournalAndBack) {
   po::set(po::PadDeadZone, 0.4f);
   ASSERT_EQ(bd::bind(bd::Jump, 0, input::id("V")).outcome, bd::Outcome::Done);
   ASSERT_EQ(bd::bind_pad(bd::Jump, input::id("Pad X"), bd::Resolve::Swap).outcome, bd::Outcome::Done);
+  // Where a recorded touch lands depends on where the controls are.
+  po::set_touch(options::TouchJump, {-500, 240, 1.2f});
   const auto values = po::play_values();
   PrefsStore::DeleteAll();
   po::load();
@@ -248,6 +312,8 @@ TEST_F(OptionsTable, PlayValuesGoThroughAJournalAndBack) {
   EXPECT_FLOAT_EQ(input::gamepad_settings().dead_zone, 0.4f);
   EXPECT_EQ(bd::key(bd::Jump, 0), input::id("V"));
   EXPECT_EQ(bd::pad(bd::Jump), input::id("Pad X"));
+  EXPECT_FLOAT_EQ(options::touch_layout()[options::TouchJump].x, -500);
+  EXPECT_FLOAT_EQ(options::touch_layout()[options::TouchJump].scale, 1.2f);
   struct Case {
     const char* key;
     double value;
@@ -259,6 +325,7 @@ TEST_F(OptionsTable, PlayValuesGoThroughAJournalAndBack) {
       {"opt.key.Jump.0", 500, "is not a key"},
       {"opt.key.Jump.0", 1.5, "is not a key"},
       {"opt.pad.button.Jump", 9, "is not a controller button"},
+      {"opt.touch.jump.scale", 3, "outside 0.5..2"},
       {"opt.display.mode", 1, "no option that changes play"},
       {"Coins", 1, "no option that changes play"},
   };
