@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
       desktop.quit_after_screenshots = false;
     }
     desktop.bench = options.bench_render;
+    desktop.bench_passes = options.bench_passes;
     desktop.bench_startup = options.bench_startup;
     if (options.seconds) {
       desktop.bench_seconds = *options.seconds;

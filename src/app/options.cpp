@@ -119,6 +119,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
                          },
                          "low|medium|high"));
   cli.add_flag("--bench-render", o.bench_render, "Measure rendering: frames per second, frame times, memory");
+  cli.add_flag("--bench-passes", o.bench_passes,
+               "With --bench-render: time each pass of the frame too (waits for the GPU between them)");
   cli.add_flag("--bench-startup", o.bench_startup,
                "Measure the time from start to the menu's first frame, less the splash's timed wait");
   auto* bench_frames =

@@ -34,6 +34,7 @@ struct Options {
   std::vector<std::pair<double, std::string>> screenshots;
   std::optional<quality::Preset> quality;  // the preset of this run, over the stored choice
   bool bench_render = false;
+  bool bench_passes = false;  // with --bench-render: time each pass of the frame
   bool bench_startup = false;
   std::optional<int> bench_frames;   // headless: measure N frames of the started scene
   bool autoplay = false;             // the built-in player plays the missions

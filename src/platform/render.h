@@ -152,6 +152,7 @@ class Renderer : public Component {
 
   int32_t render_slot = -1;  // index in the engine's renderer list while enabled
   int32_t caster_slot = -1;  // the sun shadow's record of it (engine side), -1 before its first frame
+  uint8_t lod = 0;           // the distance level it was last drawn at (engine side)
   // Which subclass it is, so the renderer needs no cast to find out.
   enum class Type : uint8_t { Mesh, Particles, Line, Effects };
   virtual Type render_type() const = 0;

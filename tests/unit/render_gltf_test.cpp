@@ -720,3 +720,56 @@ TEST_F(GltfHitZoneTest, AHitZoneOnABoneIsHitWhereTheBoneIs) {
 }
 
 }  // namespace
+
+// The coarser distance levels made at load: fewer triangles on the same vertices (skins and UVs
+// kept), the silhouette near the full mesh's, and none for a mesh too small to gain from them.
+TEST_F(GltfTest, DistanceLevelsAreCoarserCopiesOnTheSameVertices) {
+  struct Case {
+    const char* file;
+    bool levels;
+  } cases[] = {{"rock_a.glb", true}, {"alien.glb", true}, {"animated_cube.glb", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    render::set_model_dir(c.levels ? std::string(MF_DATA_DIR) + "/models" : kFixtures);
+    const Model* m = render::find_model(c.file);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->gltf, nullptr);
+    const GltfAsset& a = *m->gltf;
+    bool any = false;
+    for (const auto& part : m->parts) {
+      const GltfAsset::Range& r = a.ranges[part.mesh - a.mesh_base];
+      EXPECT_EQ(r.lod_first[0], r.first_index);
+      EXPECT_EQ(r.lod_count[0], r.count);
+      // The vertices level 0 uses, and its box.
+      uint32_t lo = UINT32_MAX, hi = 0;
+      vec3 box_lo(1e30f), box_hi(-1e30f);
+      for (uint32_t i = r.first_index; i < r.first_index + r.count; ++i) {
+        lo = std::min(lo, a.indices[i]);
+        hi = std::max(hi, a.indices[i]);
+        box_lo = glm::min(box_lo, a.vertices[a.indices[i]].pos);
+        box_hi = glm::max(box_hi, a.vertices[a.indices[i]].pos);
+      }
+      for (int level = 1; level < render::kLodLevels; ++level) {
+        ASSERT_LE(r.lod_first[level] + r.lod_count[level], a.indices.size());
+        EXPECT_LE(r.lod_count[level], r.lod_count[level - 1]);
+        EXPECT_EQ(r.lod_count[level] % 3, 0u);
+        if (r.lod_count[level] == r.lod_count[level - 1]) continue;
+        any = true;
+        EXPECT_EQ(part.levels, render::kLodLevels) << "a part with a coarser copy draws it";
+        vec3 l_lo(1e30f), l_hi(-1e30f);
+        for (uint32_t i = r.lod_first[level]; i < r.lod_first[level] + r.lod_count[level]; ++i) {
+          EXPECT_GE(a.indices[i], lo);
+          EXPECT_LE(a.indices[i], hi);
+          l_lo = glm::min(l_lo, a.vertices[a.indices[i]].pos);
+          l_hi = glm::max(l_hi, a.vertices[a.indices[i]].pos);
+        }
+        const float size = glm::length(box_hi - box_lo);
+        EXPECT_LT(glm::length(l_lo - box_lo) + glm::length(l_hi - box_hi), size * 0.15f);
+      }
+    }
+    EXPECT_EQ(any, c.levels);
+    if (!c.levels) {
+      for (const auto& part : m->parts) EXPECT_EQ(part.levels, 1);
+    }
+  }
+}

@@ -1,6 +1,7 @@
 // Meshes, models, materials from data, batching and culling: the GL-free half of the renderer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/fx.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/quality.h"
 #include "scene_test_support.h"
 
 using namespace mf;
@@ -558,4 +560,76 @@ TEST_F(RenderFrame, ATracerThinsToNothingAtTheCamera) {
   // Corners a, b at the far end, then e (near), a, e, d (near).
   EXPECT_NEAR(glm::distance(f.lines[0].pos, f.lines[1].pos), 0.2f, 1e-4f);
   EXPECT_LT(glm::distance(f.lines[2].pos, f.lines[5].pos), 1e-3f);
+}
+
+// The distance level by the size on screen, with a margin: a mesh that shrinks goes coarser only
+// well under the size that chose its level, and one that grows goes finer at that size.
+TEST(RenderLod, LevelFollowsTheSizeOnScreenWithAMarginAgainstFlicker) {
+  struct Case {
+    float size;
+    int previous, level;
+  } cases[] = {
+      {1.0f, 0, 0},   {1.0f, 2, 0},  {0.21f, 1, 0}, {0.19f, 1, 1}, {0.17f, 0, 0},  {0.15f, 0, 1},
+      {0.1f, 0, 1},   {0.06f, 1, 1}, {0.05f, 1, 2}, {0.05f, 0, 2}, {0.075f, 2, 1}, {0.069f, 2, 2},
+      {0.001f, 0, 2}, {0.0f, 2, 2},  {0.5f, -3, 0}, {0.01f, 9, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " from level " << c.previous);
+    EXPECT_EQ(engine::render::choose_lod(c.size, c.previous), c.level);
+  }
+}
+
+TEST_F(RenderFrame, FarModelsDrawAtCoarserLevelsAndPrimitivesStayWhole) {
+  Model m;
+  m.name = "boulder";
+  m.parts.push_back({kSphere, glm::mat4(1), {}});
+  m.parts.back().levels = 3;
+  m.radius = 1;
+  add_model(m);
+  auto stone = mat();
+  // The camera stands at z = -10 looking along +z, 60 degrees high.
+  const Ref<MeshRenderer> near = thing(vec3(0, 0, -7), stone, "boulder");
+  const Ref<MeshRenderer> mid = thing(vec3(0, 0, 5), stone, "boulder");
+  const Ref<MeshRenderer> far = thing(vec3(0, 0, 40), stone, "boulder");
+  thing(vec3(0, 0, 40), stone, "sphere");
+  auto f = build();
+  EXPECT_EQ(near->lod, 0);
+  EXPECT_EQ(mid->lod, 1);
+  EXPECT_EQ(far->lod, 2);
+  // The boulders' three levels apart, the far primitive in the batch of level 0 with the near one.
+  ASSERT_EQ(f.batches.size(), 3u);
+  for (const auto& b : f.batches) EXPECT_EQ(b.count, b.lod == 0 ? 2u : 1u);
+  // By the pixels drawn: half the render scale, half the size.
+  engine::render::CameraView v;
+  engine::render::make_view(*camera, v);
+  const float full = engine::render::lod_size(v, 1, 15);
+  EXPECT_NEAR(full, 1.0f / 15 / std::tan(glm::radians(30.0f)), 1e-4f);
+  quality::set_render_scale(0.5f);
+  EXPECT_NEAR(engine::render::lod_size(v, 1, 15), full * 0.5f, 1e-5f);
+  quality::set_render_scale(1.0f);
+}
+
+// The sky's grid by shared points draws the very triangles the shader makes from the vertex id
+// alone: each index, decoded as the shader does, lands on the point the id would have.
+TEST(RenderSkyGrid, SharedPointsDrawTheSameTrianglesAsIdsAlone) {
+  const auto point = [](uint32_t vertex_id, int columns) {
+    const int cell = int(vertex_id) / 6, corner = int(vertex_id) % 6;
+    return std::pair{cell % columns + (corner == 1 || corner == 2 || corner == 4 ? 1 : 0),
+                     cell / columns + (corner == 2 || corner == 4 || corner == 5 ? 1 : 0)};
+  };
+  for (const auto& [columns, rows] : {std::pair{32, 32}, {1, 1}, {5, 3}}) {
+    SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+    std::vector<uint32_t> indices;
+    engine::render::shared_grid_indices(columns, rows, indices);
+    ASSERT_EQ(indices.size(), std::size_t(columns * rows * 6));
+    std::vector<uint32_t> used;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      EXPECT_EQ(point(indices[i], columns), point(uint32_t(i), columns)) << "index " << i;
+      EXPECT_LT(indices[i], uint32_t(columns * rows * 6));
+      used.push_back(indices[i]);
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    EXPECT_EQ(used.size(), std::size_t((columns + 1) * (rows + 1)));  // one id a point
+  }
 }

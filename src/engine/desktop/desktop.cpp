@@ -210,8 +210,10 @@ class DesktopPresent final : public PresentBackend {
 
   bool init_renderer(std::string& error) {
     gamepads_.start();
+    renderer_.set_pass_timing(options_.bench && options_.bench_passes);
     return renderer_.init(error, options_.fail_shader);
   }
+  desktop::GlRenderer& renderer() { return renderer_; }
   void shutdown() {
     gamepads_.stop(input_state());
     renderer_.shutdown();
@@ -684,7 +686,10 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
         dt = double(now - last) / double(freq);
         last = now;
         // The first frames build shaders and buffers; leave them out of the figures.
-        if (frames == 10) bench_start = now;
+        if (frames == 10) {
+          bench_start = now;
+          present.renderer().reset_totals();
+        }
         if (frames > 10 && frame_ms.size() < frame_ms.capacity()) frame_ms.push_back(dt * 1000.0);
         double t = present.elapsed();
         if (World::get().quit_requested()) break;
@@ -724,6 +729,10 @@ int run_desktop(const DesktopOptions& options, DesktopReport* report) {
             models.files, models.seconds * 1000,
             std::string(mf::quality::preset_name(mf::quality::current_preset())).c_str(),
             double(mf::quality::render_scale()) * 100);
+        const auto& renderer = present.renderer();
+        std::printf("bench-passes: %s\n",
+                    desktop::describe_passes(renderer.totals(), renderer.total_frames(), options.bench_passes)
+                        .c_str());
         std::fflush(stdout);
       }
       if (report) *report = r;

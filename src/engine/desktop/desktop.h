@@ -30,6 +30,9 @@ struct DesktopOptions {
   // "bench-render: ..." with fps, frame-time median and p99 and peak memory, then quits.
   bool bench = false;
   double bench_seconds = 10;
+  // --bench-passes with it: one more line "bench-passes: ..." gets each pass's time, measured by
+  // waiting for the GPU between passes (so the frame rate it reports is lower).
+  bool bench_passes = false;
 
   // --bench-startup: runs until the first frame of `startup_scene` is shown, prints one line
   // "bench-startup: ..." with the time since the process started, less the scaled game time the

@@ -96,6 +96,7 @@ void GlRenderer::use_effect_program(const FxProgram& f, const render::CameraView
 
 void GlRenderer::draw_decals(const render::CameraView& view) {
   if (frame_.decals.empty() || !fx_decals_.p.ok) return;
+  enter_pass(kEffectsPass);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -109,7 +110,7 @@ void GlRenderer::draw_decals(const render::CameraView& view) {
   glBindVertexArray(decal_vao_);
   stream(decal_vbo_, decal_capacity_, frame_.decals.data(), frame_.decals.size() * sizeof(render::FxDecal));
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(frame_.decals.size()));
-  ++stats_.draw_calls;
+  count_strip(kEffectsPass, static_cast<uint32_t>(frame_.decals.size()));
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
@@ -117,6 +118,7 @@ void GlRenderer::draw_decals(const render::CameraView& view) {
 
 void GlRenderer::draw_effects(const render::CameraView& view) {
   if ((frame_.fx_blend.empty() && frame_.fx_add.empty()) || !fx_sprites_.p.ok) return;
+  enter_pass(kEffectsPass);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -133,7 +135,7 @@ void GlRenderer::draw_effects(const render::CameraView& view) {
     glBindVertexArray(fx_vao_[k]);
     stream(fx_vbo_[k], fx_capacity_[k], lists[k]->data(), lists[k]->size() * sizeof(render::FxSprite));
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(lists[k]->size()));
-    ++stats_.draw_calls;
+    count_strip(kEffectsPass, static_cast<uint32_t>(lists[k]->size()));
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

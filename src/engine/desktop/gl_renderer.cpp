@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -152,11 +153,15 @@ void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* dat
   if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
-void make_stream_vao(GLuint& vao, GLuint& vbo) {
+// A vertex array with one buffer bound at `target` (vertices, or the indices), given its data
+// once when there is some.
+void make_stream_vao(GLuint& vao, GLuint& vbo, GLenum target = GL_ARRAY_BUFFER, const void* data = nullptr,
+                     std::size_t bytes = 0) {
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
   glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBindBuffer(target, vbo);
+  if (data) glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
 }
 
 void float_attrib(GLuint index, GLint n, std::size_t stride, std::size_t offset, GLuint divisor) {
@@ -305,7 +310,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
       box.hi = glm::max(box.hi, v.pos);
     }
     meshes_[i] = {static_cast<int32_t>(vertices.size()), static_cast<uint32_t>(indices.size()),
-                  static_cast<uint32_t>(m.indices.size()), box};
+                  static_cast<uint32_t>(m.indices.size()), box, static_cast<uint32_t>(m.vertices.size())};
     vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
     indices.insert(indices.end(), m.indices.begin(), m.indices.end());
   }
@@ -331,6 +336,12 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   }
 
   glGenVertexArrays(1, &empty_vao_);
+  {
+    std::vector<uint32_t> sky;
+    render::shared_grid_indices(shaders::kSkyColumns, shaders::kSkyRows, sky);
+    make_stream_vao(sky_vao_, sky_ibo_, GL_ELEMENT_ARRAY_BUFFER, sky.data(), sky.size() * sizeof(uint32_t));
+    glBindVertexArray(0);
+  }
 
   make_stream_vao(particle_vao_, particle_vbo_);
   float_attrib(0, 4, sizeof(render::ParticleQuad), 0, 1);
@@ -353,12 +364,7 @@ bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
       const float u = next();
       stars.emplace_back(d / len, 0.12f + 0.88f * u * u * u * u * u * u);
     }
-    glGenVertexArrays(1, &star_vao_);
-    glBindVertexArray(star_vao_);
-    glGenBuffers(1, &star_vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, star_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stars.size() * sizeof(vec4)), stars.data(),
-                 GL_STATIC_DRAW);
+    make_stream_vao(star_vao_, star_vbo_, GL_ARRAY_BUFFER, stars.data(), stars.size() * sizeof(vec4));
     float_attrib(0, 4, sizeof(vec4), 0, 0);
     star_count_ = static_cast<int>(stars.size());
   }
@@ -435,6 +441,9 @@ void GlRenderer::shutdown() {
   glDeleteBuffers(6, buffers);
   GLuint vaos[] = {mesh_vao_, empty_vao_, particle_vao_, line_vao_, ui_vao_, star_vao_};
   glDeleteVertexArrays(6, vaos);
+  glDeleteVertexArrays(1, &sky_vao_);
+  glDeleteBuffers(1, &sky_ibo_);
+  sky_vao_ = sky_ibo_ = 0;
   glDeleteBuffers(1, &star_vbo_);
   star_count_ = 0;
   GLuint own_textures[] = {white_tex_, flat_normal_tex_, no_shadow_tex_};
@@ -526,6 +535,7 @@ bool GlRenderer::bind_bloom_targets(int width, int height) {
 }
 
 void GlRenderer::present(int width, int height) {
+  enter_pass(kPostPass);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -546,11 +556,12 @@ void GlRenderer::present(int width, int height) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.draw_calls;
+  count_draw(kPostPass, 3, 3);
   glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::apply_bloom(int width, int height) {
+  enter_pass(kPostPass);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -591,6 +602,8 @@ void GlRenderer::apply_bloom(int width, int height) {
   add_glow(width, height);
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
+  // The bright pass and the two blurs; the glow's own draws are counted where they are made.
+  for (int i = 0; i < 3; ++i) count_draw(kPostPass, 3, 3);
   glDepthMask(GL_TRUE);
 }
 
@@ -608,7 +621,7 @@ void GlRenderer::add_glow(int width, int height) {
   for (const render::GlowRect& r : glow_rects_) area += long(r.x1 - r.x0) * long(r.y1 - r.y0);
   if (area * 4 > long(bloom_w_) * long(bloom_h_) * 3) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.draw_calls;
+    count_draw(kPostPass, 3, 3);
     return;
   }
   const float sx = float(width) / float(bloom_w_), sy = float(height) / float(bloom_h_);
@@ -619,12 +632,13 @@ void GlRenderer::add_glow(int width, int height) {
     const int y1 = r.y1 >= bloom_h_ ? height : int(std::ceil(float(r.y1) * sy));
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.draw_calls;
+    count_draw(kPostPass, 3, 3);
   }
 }
 
 void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   stats_ = Stats{};
+  enter_pass(kOtherPass);
   sync_models();
   prepare_lit_programs();
   screen_h_ = height;
@@ -698,6 +712,7 @@ void GlRenderer::render(int width, int height, const ui::DrawList& ui) {
   if (scaled) present(width, height);
   if (bloom) apply_bloom(width, height);
   draw_ui(width, height, ui);
+  end_frame_stats();
 }
 
 void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
@@ -726,6 +741,7 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
       break;
   }
 
+  enter_pass(kOtherPass);
   render::build_frame(view, frame_, mf::quality::point_light_limit(), mf::quality::pixel_light_count());
   stats_.culled += static_cast<uint32_t>(frame_.culled);
   draw_meshes(view, false);
@@ -744,6 +760,7 @@ void GlRenderer::draw_camera(const render::CameraView& view, bool clear_depth) {
 
 void GlRenderer::draw_sky(const render::CameraView& view) {
   if (!sky_.ok) return;
+  enter_pass(kSkyPass);
   const Environment& env = mf::render::environment();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -771,9 +788,11 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
   const vec4 fog = fog_uniform(env);
   glUniform4f(sky_.u[uFog], fog.x, fog.y, fog.z, fog.w);
   glUniform1f(sky_.u[uDust], dust_layer(env));
-  glBindVertexArray(empty_vao_);
-  glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
-  ++stats_.draw_calls;
+  // Indexed, so each point of the grid is shaded once: the same triangles as drawn by id alone.
+  constexpr int kSkyIndices = shaders::kSkyColumns * shaders::kSkyRows * 6;
+  glBindVertexArray(sky_vao_);
+  glDrawElements(GL_TRIANGLES, kSkyIndices, GL_UNSIGNED_INT, nullptr);
+  count_draw(kSkyPass, kSkyIndices, (shaders::kSkyColumns + 1) * (shaders::kSkyRows + 1));
   draw_stars(view, env);
   draw_moons(view, env, sun_dir);
   if (sun && sun_.ok && env.stars < 0.5f &&
@@ -786,7 +805,7 @@ void GlRenderer::draw_sky(const render::CameraView& view) {
     set_vec3(sun_.u[uSunDir], sun_dir);
     set_rgb(sun_.u[uSunColor], sun_color);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    ++stats_.draw_calls;
+    count_strip(kSkyPass, 1);
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);
@@ -802,7 +821,7 @@ void GlRenderer::draw_stars(const render::CameraView& view, const Environment& e
   glUniform1f(star_.u[uStars], env.stars);
   glBindVertexArray(star_vao_);
   glDrawArrays(GL_POINTS, 0, star_count_);
-  ++stats_.draw_calls;
+  count_draw(kSkyPass, 0, static_cast<uint32_t>(star_count_));
   glDisable(GL_BLEND);
 }
 
@@ -835,7 +854,7 @@ void GlRenderer::draw_moons(const render::CameraView& view, const Environment& e
     set_vec3(moon_.u[uSunDir], env.stars >= 0.5f ? glm::normalize(d - vec3(0, 0.6f, 0)) : sun_dir);
     set_rgb(moon_.u[uColor3], m.color);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    ++stats_.draw_calls;
+    count_strip(kSkyPass, 1);
   }
   if (ready) glDisable(GL_BLEND);
 }
@@ -902,6 +921,7 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
     }
   }
   if (!sun || sun->intensity <= 0) return;
+  enter_pass(kShadowPass);
   if (size != shadow_size_) {
     free_shadow_map();
     if (!make_depth_target(size, true, shadow_tex_, shadow_fbo_)) {
@@ -1018,12 +1038,12 @@ void GlRenderer::draw_shadow_map(const render::CameraView& view) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo_);
     if (live_ox_ < 0) {
       glBlitFramebuffer(ox, oy, ox + size, oy + size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-      ++stats_.draw_calls;
+      count_draw(kShadowPass, 0, 0);
     } else {
       for (const glm::ivec4& r : live_dirty_) {
         glBlitFramebuffer(ox + r.x, oy + r.y, ox + r.z, oy + r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT,
                           GL_NEAREST);
-        ++stats_.draw_calls;
+        count_draw(kShadowPass, 0, 0);
       }
     }
     live_ox_ = ox;
@@ -1103,6 +1123,7 @@ void GlRenderer::draw_ground_shadow(const render::CameraView& view) {
     }
   }
   if (ground_rects_.empty()) return;
+  enter_pass(kShadowPass);
   const Environment& env = mf::render::environment();
   const vec3 sun = frame_.directional.empty() ? vec3(0.0f) : lin(frame_.directional[0].color);
   const vec3 ambient = lin(env.ambient);
@@ -1129,7 +1150,7 @@ void GlRenderer::draw_ground_shadow(const render::CameraView& view) {
   upload(GL_ARRAY_BUFFER, ground_shadow_vbo_, ground_shadow_capacity_, ground_rects_.data(),
          ground_rects_.size() * sizeof(vec4));
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(ground_rects_.size()));
-  ++stats_.draw_calls;
+  count_strip(kShadowPass, static_cast<uint32_t>(ground_rects_.size()));
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
@@ -1206,9 +1227,9 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view, bool cached
       vao = want;
     }
     glBindBuffer(GL_ARRAY_BUFFER, shadow_instance_vbo_);
-    const MeshRange mr = model_mesh
-                             ? MeshRange{0, model_meshes_[slot].first_index, model_meshes_[slot].count, {}}
-                             : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
+    const ModelMesh::Level* lv = model_mesh ? &model_meshes_[slot].level(b.lod) : nullptr;
+    const MeshRange mr = lv ? MeshRange{0, lv->first_index, lv->count, {}, lv->vertices}
+                            : meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
     // Runs of instances between the ones skipped.
     const float r =
         model_mesh ? model_meshes_[slot].radius
@@ -1224,7 +1245,7 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view, bool cached
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
                                           reinterpret_cast<void*>(std::size_t(mr.first_index) * 4),
                                           static_cast<GLsizei>(j - i), mr.base_vertex);
-        ++stats_.draw_calls;
+        count_draw(kShadowPass, mr.count, mr.vertices, j - i);
       }
       i = j + 1;  // past the one skipped
     }
@@ -1245,9 +1266,10 @@ void GlRenderer::draw_shadow_casters(const render::CameraView& view, bool cached
       point_at(d.instance_index);
       glUniform4fv(shadow_[1].u[uJoints], static_cast<GLsizei>(d.joint_count * 3),
                    &f.joint_rows[d.joint_first].x);
-      glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mm.count), GL_UNSIGNED_INT,
-                                        reinterpret_cast<void*>(std::size_t(mm.first_index) * 4), 1, 0);
-      ++stats_.draw_calls;
+      const ModelMesh::Level& lv = mm.level(d.lod);
+      glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(lv.count), GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(std::size_t(lv.first_index) * 4), 1, 0);
+      count_draw(kShadowPass, lv.count, lv.vertices);
     }
   }
   glBindVertexArray(0);
@@ -1337,6 +1359,17 @@ const GlRenderer::Program* GlRenderer::lit_variant(int kind, int pixel, int deta
   return p.ok ? &p : nullptr;
 }
 
+namespace {
+
+// How many vertices a range's indices use: what the vertex shader runs on.
+uint32_t distinct_vertices(const mf::render::GltfAsset& a, uint32_t first, uint32_t count) {
+  std::vector<uint32_t> used(a.indices.begin() + first, a.indices.begin() + first + count);
+  std::sort(used.begin(), used.end());
+  return static_cast<uint32_t>(std::unique(used.begin(), used.end()) - used.begin());
+}
+
+}  // namespace
+
 void GlRenderer::sync_models() {
   const auto& assets = mf::render::gltf_assets();
   while (model_geometry_.size() < assets.size()) {
@@ -1380,8 +1413,20 @@ void GlRenderer::sync_models() {
       if (a.ranges[i].count == 0) box = Bounds{};
       const vec3 mid = (box.lo + box.hi) * 0.5f;
       box = {mid + (box.lo - mid) * 1.25f, mid + (box.hi - mid) * 1.25f};
-      model_meshes_[first + i] = {g.vao, a.ranges[i].first_index, a.ranges[i].count, std::sqrt(r2) * 1.25f,
-                                  box};
+      ModelMesh& mm = model_meshes_[first + i];
+      mm = ModelMesh{};
+      mm.vao = g.vao;
+      mm.first_index = a.ranges[i].first_index;
+      mm.count = a.ranges[i].count;
+      mm.radius = std::sqrt(r2) * 1.25f;
+      mm.bounds = box;
+      mm.vertices = distinct_vertices(a, mm.first_index, mm.count);
+      mm.pass = uint8_t(a.name.starts_with("rock") ? kRockPass : kOpaquePass);
+      mm.levels[0] = {mm.first_index, mm.count, mm.vertices};
+      for (int l = 1; l < mf::render::kLodLevels && l < 3; ++l) {
+        const uint32_t at = a.ranges[i].lod_first[l], n = a.ranges[i].lod_count[l];
+        if (n && at + n <= a.indices.size()) mm.levels[l] = {at, n, distinct_vertices(a, at, n)};
+      }
     }
     model_geometry_.push_back(g);
   }
@@ -1497,6 +1542,10 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
       const std::size_t slot = model_mesh ? std::size_t(b.mesh) - mf::render::kPrimitiveCount : 0;
       if (model_mesh && slot >= model_meshes_.size()) continue;
       const int kind = model_mesh ? 1 : 0;
+      const int pass = transparent  ? kTransparentPass
+                       : model_mesh ? int(model_meshes_[slot].pass)
+                                    : int(kOpaquePass);
+      enter_pass(pass);
       const bool placeholder = &m == Material::placeholder().get();
       const int pixel = std::popcount(b.pixel_lights);
       const Program* lit = placeholder ? nullptr : lit_program(model_mesh ? kTextured : kPlain, pixel);
@@ -1537,17 +1586,18 @@ void GlRenderer::draw_meshes(const render::CameraView& view, bool transparent_pa
                               reinterpret_cast<void*>(base + offsetof(render::Instance, normal) + c * 12));
       }
       if (model_mesh) {
-        const ModelMesh& mm = model_meshes_[slot];
-        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mm.count), GL_UNSIGNED_INT,
-                                          reinterpret_cast<void*>(std::size_t(mm.first_index) * 4),
+        const ModelMesh::Level& lv = model_meshes_[slot].level(b.lod);
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(lv.count), GL_UNSIGNED_INT,
+                                          reinterpret_cast<void*>(std::size_t(lv.first_index) * 4),
                                           static_cast<GLsizei>(b.count), 0);
+        count_draw(pass, lv.count, lv.vertices, b.count);
       } else {
         const MeshRange& mr = meshes_[b.mesh < mf::render::kPrimitiveCount ? b.mesh : 0];
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mr.count), GL_UNSIGNED_INT,
                                           reinterpret_cast<void*>(std::size_t(mr.first_index) * 4),
                                           static_cast<GLsizei>(b.count), mr.base_vertex);
+        count_draw(pass, mr.count, mr.vertices, b.count);
       }
-      ++stats_.draw_calls;
       ++stats_.batches;
       stats_.instances += b.count;
     }
@@ -1570,6 +1620,7 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
     const bool placeholder = &m == Material::placeholder().get();
     const Program* p = placeholder ? nullptr : lit_program(kSkinned, pixel);
     if (!p) continue;  // logged when it failed to build
+    enter_pass(transparent_pass ? kTransparentPass : kPeoplePass);
     if (!ready[pixel]) {
       set_scene_uniforms(*p, view);
       ready[pixel] = true;
@@ -1605,15 +1656,17 @@ void GlRenderer::draw_skinned(const render::CameraView& view, bool transparent_p
     for (GLuint c = 0; c < 3; ++c)
       glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<void*>(base + offsetof(render::Instance, normal) + c * 12));
-    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(mm.count), GL_UNSIGNED_INT,
-                                      reinterpret_cast<void*>(std::size_t(mm.first_index) * 4), 1, 0);
-    ++stats_.draw_calls;
+    const ModelMesh::Level& lv = mm.level(d.lod);
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(lv.count), GL_UNSIGNED_INT,
+                                      reinterpret_cast<void*>(std::size_t(lv.first_index) * 4), 1, 0);
+    count_draw(transparent_pass ? kTransparentPass : kPeoplePass, lv.count, lv.vertices);
     ++stats_.instances;
   }
 }
 
 void GlRenderer::draw_particles(const render::CameraView& view) {
   if (frame_.particles.empty() || !particle_.ok) return;
+  enter_pass(kEffectsPass);
   const Environment& env = mf::render::environment();
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -1632,13 +1685,14 @@ void GlRenderer::draw_particles(const render::CameraView& view) {
   upload(GL_ARRAY_BUFFER, particle_vbo_, particle_capacity_, frame_.particles.data(),
          frame_.particles.size() * sizeof(render::ParticleQuad));
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(frame_.particles.size()));
-  ++stats_.draw_calls;
+  count_strip(kEffectsPass, static_cast<uint32_t>(frame_.particles.size()));
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::draw_lines(const render::CameraView& view) {
   if (frame_.lines.empty() || !line_.ok) return;
+  enter_pass(kEffectsPass);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
@@ -1649,7 +1703,8 @@ void GlRenderer::draw_lines(const render::CameraView& view) {
   upload(GL_ARRAY_BUFFER, line_vbo_, line_capacity_, frame_.lines.data(),
          frame_.lines.size() * sizeof(render::LineVertex));
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(frame_.lines.size()));
-  ++stats_.draw_calls;
+  count_draw(kEffectsPass, static_cast<uint32_t>(frame_.lines.size()),
+             static_cast<uint32_t>(frame_.lines.size()));
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 }
@@ -1680,6 +1735,7 @@ uint32_t GlRenderer::ui_texture(uint32_t id) {
 
 void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
   if (ui.cmds.empty() || !ui_.ok) return;
+  enter_pass(kUiPass);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -1710,11 +1766,99 @@ void GlRenderer::draw_ui(int width, int height, const ui::DrawList& ui) {
     }
     if (&p == &ui_) glBindTexture(GL_TEXTURE_2D, ui_texture(r.texture));
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
-    ++stats_.draw_calls;
+    count_draw(kUiPass, r.count, r.count);
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+}
+
+const char* GlRenderer::pass_name(int pass) {
+  static const char* const kNames[kPassCount] = {"shadow",  "opaque", "rocks",       "people",
+                                                 "terrain", "sky",    "transparent", "effects",
+                                                 "post",    "ui",     "other"};
+  return pass >= 0 && pass < kPassCount ? kNames[pass] : "?";
+}
+
+namespace {
+uint64_t now_ns() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+}  // namespace
+
+void GlRenderer::enter_pass(int pass) {
+  if (pass == pass_now_) return;
+  if (pass_timing_) {
+    glFinish();
+    const uint64_t now = now_ns();
+    if (pass_now_ >= 0) stats_.pass[pass_now_].ms += double(now - pass_start_) * 1e-6;
+    pass_start_ = now;
+  }
+  pass_now_ = pass;
+}
+
+void GlRenderer::count_draw(int pass, uint32_t indices, uint32_t vertices, uint32_t copies) {
+  ++stats_.draw_calls;
+  PassStats& p = stats_.pass[pass];
+  ++p.draws;
+  p.triangles += uint64_t(indices / 3) * copies;
+  p.vertices += uint64_t(vertices) * copies;
+}
+
+void GlRenderer::count_strip(int pass, uint32_t copies) {
+  ++stats_.draw_calls;
+  PassStats& p = stats_.pass[pass];
+  ++p.draws;
+  p.triangles += uint64_t(2) * copies;
+  p.vertices += uint64_t(4) * copies;
+}
+
+void GlRenderer::end_frame_stats() {
+  enter_pass(-1);
+  ++total_frames_;
+  totals_.draw_calls += stats_.draw_calls;
+  totals_.batches += stats_.batches;
+  totals_.instances += stats_.instances;
+  totals_.culled += stats_.culled;
+  for (int i = 0; i < kPassCount; ++i) {
+    totals_.pass[i].draws += stats_.pass[i].draws;
+    totals_.pass[i].triangles += stats_.pass[i].triangles;
+    totals_.pass[i].vertices += stats_.pass[i].vertices;
+    totals_.pass[i].ms += stats_.pass[i].ms;
+  }
+}
+
+void GlRenderer::reset_totals() {
+  totals_ = Stats{};
+  total_frames_ = 0;
+}
+
+std::string describe_passes(const GlRenderer::Stats& totals, uint32_t frames, bool timed) {
+  if (frames == 0) return "no frames";
+  std::string out;
+  char part[128];
+  const double n = double(frames);
+  double ms = 0;
+  for (int i = 0; i < GlRenderer::kPassCount; ++i) {
+    const GlRenderer::PassStats& p = totals.pass[i];
+    ms += p.ms;
+    if (p.draws == 0 && (!timed || p.ms <= 0)) continue;
+    std::snprintf(part, sizeof part, "%s%s %.0fd %.1fkt %.1fkv", out.empty() ? "" : ", ",
+                  GlRenderer::pass_name(i), double(p.draws) / n, double(p.triangles) / n * 1e-3,
+                  double(p.vertices) / n * 1e-3);
+    out += part;
+    if (timed) {
+      std::snprintf(part, sizeof part, " %.2fms", p.ms / n);
+      out += part;
+    }
+  }
+  if (timed) {
+    std::snprintf(part, sizeof part, ", in all %.2fms", ms / n);
+    out += part;
+  }
+  return out;
 }
 
 void GlRenderer::read_pixels(int width, int height, std::vector<uint8_t>& rgba) {

@@ -16,8 +16,31 @@ namespace mf::engine::desktop {
 
 class GlRenderer {
  public:
+  // What each part of the frame sends: the shadow map, opaque meshes, rocks, the skinned people,
+  // the ground, the sky, transparent meshes, effects (decals, particles, tracers), the upscale and
+  // bloom, the interface; `other` is the frame's own work between them (only timed).
+  enum Pass {
+    kShadowPass,
+    kOpaquePass,
+    kRockPass,
+    kPeoplePass,
+    kTerrainPass,
+    kSkyPass,
+    kTransparentPass,
+    kEffectsPass,
+    kPostPass,
+    kUiPass,
+    kOtherPass,
+    kPassCount
+  };
+  static const char* pass_name(int pass);
+  struct PassStats {
+    uint64_t draws = 0, triangles = 0, vertices = 0;
+    double ms = 0;  // with set_pass_timing only
+  };
   struct Stats {
     uint32_t draw_calls = 0, batches = 0, instances = 0, culled = 0;
+    PassStats pass[kPassCount];
   };
 
   // Compiles the shaders and uploads the meshes. A shader that fails logs one line and draws
@@ -29,6 +52,13 @@ class GlRenderer {
   // Reads the frame just drawn as top-down RGBA8.
   void read_pixels(int width, int height, std::vector<uint8_t>& rgba);
   const Stats& stats() const { return stats_; }
+  // The sum of every frame's stats since the last reset, and how many frames that is.
+  const Stats& totals() const { return totals_; }
+  uint32_t total_frames() const { return total_frames_; }
+  void reset_totals();
+  // Each pass waits for the GPU at its start and end (glFinish) to time it: for a benchmark only,
+  // as it takes away the overlap of the CPU and the GPU.
+  void set_pass_timing(bool on) { pass_timing_ = on; }
 
   static constexpr int kMaxUniforms = 48;
   struct Program {
@@ -48,6 +78,7 @@ class GlRenderer {
     int32_t base_vertex = 0;
     uint32_t first_index = 0, count = 0;
     Bounds bounds;
+    uint32_t vertices = 0;  // distinct ones its indices use
   };
 
   // One lit program without per-pixel lights and one for each count up to 8.
@@ -221,6 +252,14 @@ class GlRenderer {
     uint32_t vao = 0, first_index = 0, count = 0;
     float radius = 0;  // of a sphere about the mesh's origin that holds it
     Bounds bounds;
+    uint32_t vertices = 0;       // distinct ones its indices use
+    uint8_t pass = kOpaquePass;  // whose figures it counts in when opaque
+    // Each distance level's indices and the distinct vertices they use (level 0 as above).
+    struct Level {
+      uint32_t first_index = 0, count = 0, vertices = 0;
+    };
+    Level levels[3];
+    const Level& level(int lod) const { return levels[lod >= 0 && lod < 3 && levels[lod].count ? lod : 0]; }
   };
   std::vector<ModelMesh> model_meshes_;   // by mesh id - kPrimitiveCount
   std::vector<uint32_t> model_textures_;  // by texture id - 1
@@ -229,6 +268,7 @@ class GlRenderer {
   std::size_t instance_capacity_ = 0;
   MeshRange meshes_[8];
   uint32_t empty_vao_ = 0;
+  uint32_t sky_vao_ = 0, sky_ibo_ = 0;  // the sky's grid by shared points (no vertex buffer)
   uint32_t star_vao_ = 0, star_vbo_ = 0;
   int star_count_ = 0;
   uint32_t particle_vao_ = 0, particle_vbo_ = 0;
@@ -255,7 +295,21 @@ class GlRenderer {
   bool target_failed_ = false;
   float scale_x_ = 1, scale_y_ = 1;          // 3D target size over screen size this frame
   int target_w_now_ = 0, target_h_now_ = 0;  // the size drawn at this frame
-  Stats stats_;
+  Stats stats_, totals_;
+  uint32_t total_frames_ = 0;
+  bool pass_timing_ = false;
+  int pass_now_ = -1;        // the pass being drawn, -1 outside a frame
+  uint64_t pass_start_ = 0;  // when it began (steady clock, ns), when timed
+  // Marks the passes' changes (and times them when asked); count_draw adds one draw call of
+  // `indices` (or vertices, unindexed) a copy, `vertices` distinct ones a copy, `copies` instanced.
+  void enter_pass(int pass);
+  void count_draw(int pass, uint32_t indices, uint32_t vertices, uint32_t copies = 1);
+  void count_strip(int pass, uint32_t copies);  // instanced quads of 4 vertices
+  void end_frame_stats();
 };
+
+// Per frame, of `frames` frames' totals, each pass that drew: its draw calls, thousands of triangles
+// and of vertices shaded, and with `timed` its time: "shadow 40d 52.1kt 31.0kv 3.10ms, ...".
+std::string describe_passes(const GlRenderer::Stats& totals, uint32_t frames, bool timed);
 
 }  // namespace mf::engine::desktop

@@ -319,6 +319,7 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
   // The plain program without the shadow is the one every preset can fall back on.
   if (!t || !terrain_programs_[0][0].p.ok || !t->data() || !(view.mask & layer_bit(t->object().layer())))
     return;
+  enter_pass(kTerrainPass);
   if (t->data() != terrain_.data) upload_terrain(t->data());
   const vec3 at = t->transform().position();
   float tints[TerrainData::kMaterials * 3];
@@ -412,7 +413,8 @@ void GlRenderer::draw_terrain(const render::CameraView& view) {
     use(detail && distance <= kDetailDistance ? 1 : 0, shadowed ? 1 : 0);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count[level]), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(std::size_t(c.first[level]) * 4));
-    ++stats_.draw_calls;
+    // A grid has about half as many vertices as triangles.
+    count_draw(kTerrainPass, c.count[level], c.count[level] / 6);
   }
   glBindVertexArray(0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/render/fx_frame.h"
 #include "engine/render/gltf.h"
@@ -41,7 +42,8 @@ uint8_t lights_reaching(const FrameData& out, int count, vec3 centre, float radi
   return mask;
 }
 
-void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_t lights, FrameData& out) {
+void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_t lights, int lod,
+              FrameData& out) {
   const mf::render::Model& model = r.model();
   const Material& own = *r.shared_material().get();
   const mf::render::Pose* pose = r.pose();
@@ -52,6 +54,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
     const Material& m = set ? *set : part.material.is_set() ? *part.material.get() : own;
     const uint8_t lit = m.shading == Material::Shading::Lit ? lights : 0;
     const uint8_t pixel_lit = static_cast<uint8_t>(lit & out.pixel_mask);
+    const auto level = static_cast<uint8_t>(std::min(lod, part.levels - 1));
     if (part.skinned && pose && !pose->joints.empty()) {
       if (joints_at == UINT32_MAX) {
         joints_at = static_cast<uint32_t>(out.joint_rows.size());
@@ -64,6 +67,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
       }
       SkinnedDraw d;
       d.mesh = part.mesh;
+      d.lod = level;
       d.lights = lit;
       d.pixel_lights = pixel_lit;
       d.material = &m;
@@ -77,7 +81,7 @@ void add_mesh(const MeshRenderer& r, const glm::mat4& world, float depth, uint8_
     const glm::mat4 local = pose && part.node >= 0 && static_cast<std::size_t>(part.node) < pose->node.size()
                                 ? pose->node[static_cast<std::size_t>(part.node)]
                                 : part.local;
-    out.scratch_items.push_back({batch_key(m, part.mesh, lit), m.transparent() ? -depth : depth, 0.0f,
+    out.scratch_items.push_back({batch_key(m, part.mesh, lit, level), m.transparent() ? -depth : depth, 0.0f,
                                  static_cast<uint32_t>(out.scratch_instances.size()), &m});
     out.scratch_instances.emplace_back();
     fill_instance(world * local, out.scratch_instances.back());
@@ -160,6 +164,7 @@ void finish_batches(FrameData& out) {
       Batch b;
       b.key = item.key;
       b.mesh = static_cast<uint16_t>((item.key >> 8) & 0xffff);
+      b.lod = static_cast<uint8_t>((item.key >> 24) & 3);
       b.lights = static_cast<uint8_t>(item.key & 0xff);
       b.pixel_lights = static_cast<uint8_t>(b.lights & out.pixel_mask);
       b.material = item.material;
@@ -177,9 +182,50 @@ void finish_batches(FrameData& out) {
 
 }  // namespace
 
-uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights) {
-  return (m.transparent() ? kTransparentBit : 0) | (uint64_t(m.render_id()) << 24) | (uint64_t(mesh) << 8) |
-         pixel_lights;
+uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights, uint8_t lod) {
+  return (m.transparent() ? kTransparentBit : 0) | (uint64_t(m.render_id()) << 26) |
+         (uint64_t(lod & 3) << 24) | (uint64_t(mesh) << 8) | pixel_lights;
+}
+
+namespace {
+// A mesh spanning at least this much of the view's half-height is drawn at the level before;
+// it goes coarser once under kLodKeep of it.
+constexpr float kLodSize[mf::render::kLodLevels - 1] = {0.2f, 0.07f};
+constexpr float kLodKeep = 0.8f;
+constexpr float kLodLines = 720.0f;
+}  // namespace
+
+void shared_grid_indices(int columns, int rows, std::vector<uint32_t>& out) {
+  out.clear();
+  // The id that makes grid point (x, y): corner 0 of its own cell, or on the last column or row a
+  // corner of the cell before it.
+  const auto id = [&](int x, int y) {
+    const int cx = std::min(x, columns - 1), cy = std::min(y, rows - 1);
+    const int corner = x == cx && y == cy ? 0 : x != cx && y != cy ? 2 : x != cx ? 1 : 5;
+    return static_cast<uint32_t>((cy * columns + cx) * 6 + corner);
+  };
+  for (int cy = 0; cy < rows; ++cy) {
+    for (int cx = 0; cx < columns; ++cx) {
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+        out.push_back(id(cx + dx, cy + dy));
+    }
+  }
+}
+
+int choose_lod(float size, int previous) {
+  int level = std::clamp(previous, 0, mf::render::kLodLevels - 1);
+  while (level > 0 && size >= kLodSize[level - 1]) --level;
+  while (level < mf::render::kLodLevels - 1 && size < kLodSize[level] * kLodKeep) ++level;
+  return level;
+}
+
+float lod_size(const CameraView& view, float radius, float depth) {
+  // proj[1][1]: the cotangent of half the field of view; an orthographic view has no depth term.
+  const float size =
+      view.proj[3][3] != 0.0f ? radius * view.proj[1][1] : radius * view.proj[1][1] / std::max(depth, 0.1f);
+  // In pixels drawn, as on a 720-line view: a smaller render scale takes coarser levels sooner.
+  const float lines = view.viewport.w > 0 ? view.viewport.w * quality::render_scale() : kLodLines;
+  return size * lines / kLodLines;
 }
 
 void make_view(const Camera& camera, CameraView& out) {
@@ -266,8 +312,9 @@ void build_frame(const CameraView& view, FrameData& out, int max_point_lights, i
           ++out.culled;
           break;
         }
-        add_mesh(*mr, world, glm::dot(centre - view.position, view.forward),
-                 lights_reaching(out, reaching, centre, radius), out);
+        const float depth = glm::dot(centre - view.position, view.forward);
+        mr->lod = static_cast<uint8_t>(choose_lod(lod_size(view, radius, depth), mr->lod));
+        add_mesh(*mr, world, depth, lights_reaching(out, reaching, centre, radius), mr->lod, out);
         break;
       }
       case Renderer::Type::Particles:
@@ -381,7 +428,8 @@ void build_caster_frame(const CameraView& view, const StillCasters& s, bool cach
       ++out.culled;
       continue;
     }
-    add_mesh(*mr, world, glm::dot(centre - view.position, view.forward), 0, out);
+    // The level the camera drew it at: the map's texels are coarser than the screen's pixels.
+    add_mesh(*mr, world, glm::dot(centre - view.position, view.forward), 0, r->lod, out);
   }
   finish_batches(out);
 }

@@ -29,6 +29,7 @@ struct Batch {
   uint16_t mesh = 0;
   const Material* material = nullptr;
   uint32_t first = 0, count = 0;  // range in FrameData::instances
+  uint8_t lod = 0;                // the distance level of the mesh drawn
   // The point lights (bit i: FrameData::point[i]) that reach some instance of the batch, and of
   // those the ones lit per pixel; the others light it per vertex. Lights out of reach are left out.
   uint8_t lights = 0;
@@ -77,6 +78,7 @@ struct LightData {
 // One skinned part of one object: drawn on its own with its joints.
 struct SkinnedDraw {
   uint16_t mesh = 0;
+  uint8_t lod = 0;     // as Batch
   uint8_t lights = 0;  // as Batch
   uint8_t pixel_lights = 0;
   const Material* material = nullptr;
@@ -111,9 +113,19 @@ struct FrameData {
   std::vector<Instance> scratch_instances;
 };
 
-// Batch key: transparent materials after opaque ones, then by material, then mesh, then the
-// per-pixel lights that reach it.
-uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights = 0);
+// Batch key: transparent materials after opaque ones, then by material, then mesh and its distance
+// level, then the per-pixel lights that reach it.
+uint64_t batch_key(const Material& m, uint16_t mesh, uint8_t pixel_lights = 0, uint8_t lod = 0);
+
+// The distance level (0 the full mesh, up to mf::render::kLodLevels - 1) of a mesh whose bounding
+// sphere spans `size` of the view's half-height, drawn at `previous` the frame before: a level is
+// left for a coarser one only once the mesh is well smaller than the size that chose it, so one at
+// the edge does not flicker between two.
+int choose_lod(float size, int previous);
+// That size for a sphere of `radius` at `depth` along the view (at least a near distance, so one
+// about the eye counts as large), as on a view of 720 lines of pixels: scaled by the lines the view
+// is drawn at (its height times the quality's render scale).
+float lod_size(const CameraView& view, float radius, float depth);
 void make_view(const Camera& camera, CameraView& out);
 // Fills view.planes from view.view_proj (for views that are not a camera's, as the sun's).
 void set_frustum_planes(CameraView& view);
@@ -124,6 +136,12 @@ bool sphere_visible(const CameraView& view, vec3 centre, float radius);
 // Opaque batches come nearest first, and the instances of each near to far (fewer shaded fragments);
 // transparent instances of a batch far to near.
 void build_frame(const CameraView& view, FrameData& out, int max_point_lights = 8, int pixel_lights = 0);
+
+// Indices that draw a grid of `columns` x `rows` cells made from gl_VertexID as the sky's vertex
+// shader makes them (six vertices a cell, corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1)), the
+// same triangles in the same order, but each grid point always by one id, so the vertex cache
+// shades it once instead of up to six times.
+void shared_grid_indices(int columns, int rows, std::vector<uint32_t>& out);
 
 // The sun's shadow casters by whether they keep still, so a cached shadow map can hold those that
 // do: each frame every enabled mesh renderer's world matrix, model and material are compared with

@@ -1,5 +1,6 @@
 #include "engine/render/gltf.h"
 
+#include <meshoptimizer.h>
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -346,6 +347,7 @@ struct Loader {
   const NotedImages& noted;
   std::vector<int> new_index;  // glTF node -> ordered index
   uint32_t placeholder_id = 0;
+  std::vector<uint32_t> clustered;  // add_levels' scratch
 
   bool fail(std::string what) {
     error = std::move(what);
@@ -598,8 +600,46 @@ struct Loader {
     r.first_index = static_cast<uint32_t>(a.indices.size());
     r.count = static_cast<uint32_t>(idx.size());
     for (uint32_t i : idx) a.indices.push_back(base + i);
+    add_levels(r, idx, base, n, joint_count > 0);
     a.ranges.push_back(r);
     return true;
+  }
+
+  // The coarser levels of one primitive after its own indices. One that would save little of the
+  // level before it is that level again.
+  void add_levels(GltfAsset::Range& r, const std::vector<uint32_t>& idx, uint32_t base, std::size_t n,
+                  bool skinned) {
+    r.lod_first[0] = r.first_index;
+    r.lod_count[0] = r.count;
+    std::vector<uint32_t> out(idx.size());
+    clustered.resize(idx.size());
+    for (int level = 1; level < kLodLevels; ++level) {
+      r.lod_first[level] = r.lod_first[level - 1];
+      r.lod_count[level] = r.lod_count[level - 1];
+      if (idx.size() / 3 < kLodMinTriangles) continue;
+      const auto target = static_cast<std::size_t>(float(idx.size() / 3) * kLodShare[level]) * 3;
+      // The error allowed grows with the level, as a share of the mesh's size.
+      const float allowed = level == 1 ? 0.02f : 0.05f;
+      const float* pos = &a.vertices[base].pos.x;
+      std::size_t got = meshopt_simplify(out.data(), idx.data(), idx.size(), pos, n, sizeof(SkinVertex),
+                                         target, allowed, 0, nullptr);
+      if (skinned && got > target + target / 4) {
+        // Held back by its seams and the borders of its pieces (as a character's are): its vertices
+        // clustered instead, when that strays no further. Not for other meshes: clustering takes
+        // away thin parts (a lamp's pole) whole.
+        float strayed = 0;
+        const std::size_t loose = meshopt_simplifySloppy(clustered.data(), idx.data(), idx.size(), pos, n,
+                                                         sizeof(SkinVertex), target, allowed, &strayed);
+        if (loose > 0 && loose < got && strayed <= allowed) {
+          std::copy(clustered.begin(), clustered.begin() + static_cast<std::ptrdiff_t>(loose), out.begin());
+          got = loose;
+        }
+      }
+      if (got == 0 || float(got) > float(r.lod_count[level - 1]) * 0.85f) continue;
+      r.lod_first[level] = static_cast<uint32_t>(a.indices.size());
+      r.lod_count[level] = static_cast<uint32_t>(got);
+      for (std::size_t i = 0; i < got; ++i) a.indices.push_back(base + out[i]);
+    }
   }
 
   bool clips() {
@@ -841,6 +881,9 @@ bool load_gltf(const std::string& path, std::string_view name, Model& out, std::
       part.local = rest.node[k];
       part.node = static_cast<int>(k);
       part.skinned = skinned;
+      const GltfAsset::Range& range = asset->ranges[seen->second - g_next_mesh];
+      for (int level = 1; level < kLodLevels; ++level)
+        if (range.lod_first[level] != range.first_index) part.levels = static_cast<uint8_t>(level + 1);
       part.material =
           p.material >= 0 ? asset->materials[static_cast<std::size_t>(p.material)] : Ref<Material>();
       model.parts.push_back(std::move(part));

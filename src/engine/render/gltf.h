@@ -16,6 +16,12 @@ namespace mf::render {
 struct Model;
 
 inline constexpr int kMaxJoints = 64;
+// Distance levels of a model's meshes: the full one and coarser copies made at load on the same
+// vertices (so skins, UVs and seams stay as they are), each with about this share of the triangles.
+inline constexpr int kLodLevels = 3;
+inline constexpr float kLodShare[kLodLevels] = {1.0f, 0.4f, 0.15f};
+// Meshes with fewer triangles keep one level.
+inline constexpr uint32_t kLodMinTriangles = 200;
 
 struct SkinVertex {
   vec3 pos{0};
@@ -93,6 +99,8 @@ struct GltfAsset {
   std::vector<uint32_t> indices;
   struct Range {
     uint32_t first_index = 0, count = 0;
+    // The indices of each distance level (level 0 is the range itself); a count of 0: level 0.
+    uint32_t lod_first[kLodLevels] = {}, lod_count[kLodLevels] = {};
   };
   std::vector<Range> ranges;  // by mesh id - mesh_base
   uint16_t mesh_base = 0;     // the mesh id of ranges[0]

@@ -37,6 +37,7 @@ struct ModelPart {
   Ref<Material> material;  // unset: the renderer's material
   int node = -1;           // glTF: the node it hangs from (its pose moves the part)
   bool skinned = false;    // glTF: drawn by the skin's joints instead of `local`
+  uint8_t levels = 1;      // glTF: its distance levels (see kLodLevels), the full mesh included
 };
 
 struct Model {
