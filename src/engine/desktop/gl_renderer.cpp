@@ -7,6 +7,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iterator>
+#include <string_view>
 
 #include "engine/desktop/gl_api.h"
 #include "engine/desktop/gl_light.h"
@@ -269,6 +270,9 @@ GlRenderer::Program GlRenderer::build(const char* name, const char* vs, const ch
 
 bool GlRenderer::init(std::string& error, const std::string& fail_shader) {
   fail_shader_ = fail_shader;
+  const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string_view name = gl_renderer ? gl_renderer : "";
+  software_gl_ = name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos;
   flat_ = build("flat", shaders::kFlatVs, shaders::kFlatFs, fail_shader);
   if (!flat_.ok) {
     error = "the placeholder shader does not build on this OpenGL driver";
@@ -608,6 +612,12 @@ void GlRenderer::apply_bloom(int width, int height) {
 }
 
 void GlRenderer::add_glow(int width, int height) {
+  // A GPU would stall on the read-back below; it blends the whole screen in less time than that.
+  if (!software_gl_) {
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    count_draw(kPostPass, 3, 3);
+    return;
+  }
   // Software GL has finished the frame to read it for the blit: reading back the small glow costs
   // little more, and where it is dark (most of a frame, mostly) the full-size pass is left out.
   glow_pixels_.resize(std::size_t(bloom_w_) * std::size_t(bloom_h_) * 4);

@@ -195,6 +195,7 @@ class GlRenderer {
 
   Program lit_[kLitVariants], flat_, sky_, sun_, moon_, star_, particle_, line_, ui_, ui_solid_;
   bool lit_tried_[kLitVariants] = {};
+  bool software_gl_ = false;          // llvmpipe or softpipe: reading back costs no GPU stall
   std::vector<uint8_t> glow_pixels_;  // the glow read back, and where it shows
   std::vector<render::GlowRect> glow_rects_;
   Program present_, bright_, blur_;
